@@ -1,0 +1,56 @@
+// The one window of the program as a back end provides it, and the screen beneath it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/Event.h"
+#include "platform/Frame.h"
+#include "platform/Picture.h"
+#include "platform/TextStyle.h"
+
+namespace riddled::platform {
+
+// What a window is created with. It is always borderless, covers the whole display it is on
+// when shown, has no task-bar or pager entry and starts hidden.
+struct WindowSettings {
+  std::string caption;
+  std::span<const std::uint8_t> icon;     // .ico bytes: the window's icon
+  std::span<const std::uint8_t> pointer;  // .ico bytes: the pointer, hot spot at its centre
+};
+
+class Window {
+ public:
+  virtual ~Window() = default;
+
+  // The size of the display the window covers, in logical pixels.
+  virtual int WidthPixels() const = 0;
+  virtual int HeightPixels() const = 0;
+
+  // Reads the screen over exactly the area the window covers, without the pointer. Throws
+  // PlatformError when the screen cannot be read.
+  virtual PicturePtr CaptureScreen() = 0;
+
+  virtual void Show() = 0;
+
+  // The next event; with wait set, blocks until there is one. Empty when none is waiting, or,
+  // with wait set, when the window system has gone away.
+  virtual std::optional<Event> NextEvent(bool wait) = 0;
+
+  virtual void Present(const Frame& frame) = 0;
+
+  // Draws a frame into a new picture instead of onto the screen: the window's own frame, as a
+  // screen capture would see it once the window covers the display.
+  virtual PicturePtr Compose(const Frame& frame) = 0;
+
+  // Decodes .ico bytes into a picture, transparency kept.
+  virtual PicturePtr LoadPicture(std::span<const std::uint8_t> ico) = 0;
+
+  // Renders UTF-8 text with a transparent background, wrapped at wrapWidth pixels.
+  virtual PicturePtr RenderText(std::string_view text, const TextStyle& style, int wrapWidth) = 0;
+};
+
+}  // namespace riddled::platform

@@ -1,0 +1,129 @@
+// The scripted, recording back end used by the unit tests.
+#include "platform/fake/FakePlatform.h"
+
+#include <algorithm>
+
+#include "platform/PlatformError.h"
+
+namespace riddled::platform::fake {
+
+std::vector<Stamp> StampsOf(const Frame& frame, int width, int height) {
+  std::vector<Stamp> stamps;
+  for (const Layer& layer : frame) {
+    const auto& picture = static_cast<const FakePicture&>(*layer.picture);
+    const int shownWidth = std::min(picture.WidthPixels(), layer.clipWidth);
+    const int shownHeight = std::min(picture.HeightPixels(), layer.clipHeight);
+    if (layer.x + shownWidth <= 0 || layer.y + shownHeight <= 0 || layer.x >= width ||
+        layer.y >= height) {
+      continue;
+    }
+    for (const Stamp& stamp : picture.Stamps()) {
+      stamps.push_back({stamp.name, layer.x + stamp.x, layer.y + stamp.y});
+    }
+  }
+  return stamps;
+}
+
+int FakeWindow::WidthPixels() const { return platform_.widthPixels; }
+
+int FakeWindow::HeightPixels() const { return platform_.heightPixels; }
+
+PicturePtr FakeWindow::CaptureScreen() {
+  platform_.calls.push_back("CaptureScreen");
+  if (!platform_.screenReadable) {
+    throw PlatformError("failed to read the screen", "scripted failure");
+  }
+  return std::make_unique<FakePicture>("screen", platform_.widthPixels, platform_.heightPixels,
+                                       std::vector<Stamp>{{"screen", 0, 0}});
+}
+
+void FakeWindow::Show() { platform_.calls.push_back("Show"); }
+
+std::optional<Event> FakeWindow::NextEvent(bool wait) {
+  if (wait && platform_.events.empty() && !platform_.later.empty()) {
+    platform_.events.assign(platform_.later.front().begin(), platform_.later.front().end());
+    platform_.later.pop_front();
+  }
+  if (platform_.events.empty()) {
+    return std::nullopt;
+  }
+  Event event = platform_.events.front();
+  platform_.events.pop_front();
+  return event;
+}
+
+void FakeWindow::Present(const Frame& frame) {
+  platform_.calls.push_back("Present");
+  shown = StampsOf(frame, platform_.widthPixels, platform_.heightPixels);
+  ++presents;
+}
+
+PicturePtr FakeWindow::Compose(const Frame& frame) {
+  platform_.calls.push_back("Compose");
+  return std::make_unique<FakePicture>(
+      "frame" + std::to_string(++composed_), platform_.widthPixels, platform_.heightPixels,
+      StampsOf(frame, platform_.widthPixels, platform_.heightPixels));
+}
+
+PicturePtr FakeWindow::LoadPicture(std::span<const std::uint8_t> /*ico*/) {
+  return std::make_unique<FakePicture>("icon", 32, 32, std::vector<Stamp>{{"icon", 0, 0}});
+}
+
+PicturePtr FakeWindow::RenderText(std::string_view text, const TextStyle& /*style*/,
+                                  int wrapWidth) {
+  platform_.calls.push_back("RenderText");
+  return std::make_unique<FakePicture>(std::string(text), wrapWidth, 33,
+                                       std::vector<Stamp>{{"text", 0, 0}});
+}
+
+std::unique_ptr<Sound> FakeSoundDevice::Load(const std::filesystem::path& file) {
+  platform_.calls.push_back("Load " + file.string());
+  if (failure) {
+    throw PlatformError("failed to open " + file.string(), *failure);
+  }
+  return std::make_unique<FakeSound>(file.string());
+}
+
+void FakeSoundDevice::Play(const Sound& sound) {
+  const auto& fakeSound = static_cast<const FakeSound&>(sound);
+  platform_.calls.push_back("Play " + fakeSound.file);
+  playing = fakeSound.file;
+}
+
+void FakeSoundDevice::Stop() {
+  platform_.calls.push_back("Stop");
+  playing.reset();
+}
+
+FakePlatform::FakePlatform() : sound(*this) {}
+
+std::unique_ptr<Window> FakePlatform::CreateWindow(const WindowSettings& windowSettings) {
+  calls.push_back("CreateWindow");
+  if (!displayPresent) {
+    throw PlatformError("failed to open the display", "scripted failure");
+  }
+  settings = windowSettings;
+  auto created = std::make_unique<FakeWindow>(*this);
+  window = created.get();
+  return created;
+}
+
+Event KeyPress(int keyCode, Modifiers modifiers) {
+  Event event;
+  event.kind = Event::Kind::KeyDown;
+  event.keyCode = keyCode;
+  event.modifiers = modifiers;
+  return event;
+}
+
+Event MousePress(int x, int y, MouseButton button, Modifiers modifiers) {
+  Event event;
+  event.kind = Event::Kind::MouseDown;
+  event.x = x;
+  event.y = y;
+  event.button = button;
+  event.modifiers = modifiers;
+  return event;
+}
+
+}  // namespace riddled::platform::fake

@@ -1,0 +1,30 @@
+// Rendering of a text object's letters, kept until its text or width changes.
+#include "platform/forms/Label.h"
+
+#include "platform/Platform.h"
+#include "platform/PlatformError.h"
+#include "platform/Twips.h"
+#include "platform/Window.h"
+
+namespace riddled::platform {
+
+const Picture* Label::Rendered(Window& window, Platform& platform) {
+  const int wrapWidth = PixelsFromTwips(Width);
+  if (renderedCaption_ != Caption || renderedWidth_ != wrapWidth) {
+    renderedCaption_ = Caption;
+    renderedWidth_ = wrapWidth;
+    failed_ = false;
+    rendered_.reset();
+  }
+  if (!rendered_ && !failed_) {
+    try {
+      rendered_ = window.RenderText(Caption, Style, wrapWidth);
+    } catch (const PlatformError& error) {
+      failed_ = true;
+      platform.Warn(error.what());
+    }
+  }
+  return rendered_.get();
+}
+
+}  // namespace riddled::platform

@@ -1,0 +1,31 @@
+// A windowless text object with a transparent background: only its letters are drawn.
+#pragma once
+
+#include <string>
+
+#include "platform/Picture.h"
+#include "platform/TextStyle.h"
+#include "platform/forms/Control.h"
+
+namespace riddled::platform {
+
+class Platform;
+class Window;
+
+class Label : public Control {
+ public:
+  std::string Caption;
+  TextStyle Style;
+
+  // The letters, wrapped at the object's width; rendered once, on the first paint that needs them.
+  // Empty when they cannot be rendered (no font): that is said once and the rest still works.
+  const Picture* Rendered(Window& window, Platform& platform);
+
+ private:
+  PicturePtr rendered_;
+  std::string renderedCaption_;
+  int renderedWidth_ = -1;
+  bool failed_ = false;
+};
+
+}  // namespace riddled::platform

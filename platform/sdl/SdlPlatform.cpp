@@ -1,0 +1,72 @@
+// The native back end on Linux: SDL for the window, events and sound, Xlib for the screen.
+#include <SDL.h>
+
+#include <cstdio>
+#include <system_error>
+
+#include "platform/NativePlatform.h"
+#include "platform/PlatformError.h"
+#include "platform/sdl/SdlSoundDevice.h"
+#include "platform/sdl/SdlWindow.h"
+
+namespace riddled::platform {
+
+namespace {
+
+// Ends SDL once everything made with it is gone.
+struct SdlLifetime {
+  SdlLifetime() = default;
+  ~SdlLifetime() {
+    if (started) {
+      SDL_Quit();
+    }
+  }
+  SdlLifetime(const SdlLifetime&) = delete;
+  SdlLifetime& operator=(const SdlLifetime&) = delete;
+  bool started = false;
+};
+
+class SdlPlatform : public Platform {
+ public:
+  std::unique_ptr<Window> CreateWindow(const WindowSettings& settings) override {
+    // The software renderer draws straight into the window's own surface: no GPU context to set up.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A press that focuses the window still shoots.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      throw PlatformError("failed to open the display", SDL_GetError());
+    }
+    sdl_.started = true;
+    return std::make_unique<sdl::SdlWindow>(settings);
+  }
+
+  SoundDevice& Sound() override { return sound_; }
+
+  std::filesystem::path ProgramDirectory() override {
+    std::error_code error;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+      // Never the current directory: a sound lying there is not ours.
+      char* base = SDL_GetBasePath();
+      std::filesystem::path directory = base ? base : "/nonexistent";
+      SDL_free(base);
+      return directory;
+    }
+    return program.parent_path();
+  }
+
+  void Warn(std::string_view message) override {
+    std::fprintf(stderr, "riddled: %.*s\n", static_cast<int>(message.size()), message.data());
+  }
+
+ private:
+  // Declared first, so it ends after the sound device that uses it.
+  SdlLifetime sdl_;
+  sdl::SdlSoundDevice sound_;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> CreateNativePlatform() { return std::make_unique<SdlPlatform>(); }
+
+}  // namespace riddled::platform

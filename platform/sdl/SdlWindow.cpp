@@ -1,0 +1,259 @@
+// The program's window over SDL.
+#include "platform/sdl/SdlWindow.h"
+
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include "platform/PlatformError.h"
+#include "platform/Twips.h"
+#include "platform/sdl/FontLookup.h"
+#include "platform/sdl/X11Screen.h"
+#include "platform/sdl/X11WindowState.h"
+
+namespace riddled::platform::sdl {
+
+namespace {
+
+class SdlPicture : public Picture {
+ public:
+  SdlPicture(TextureHandle texture, int width, int height)
+      : texture_(std::move(texture)), width_(width), height_(height) {}
+  int WidthPixels() const override { return width_; }
+  int HeightPixels() const override { return height_; }
+  SDL_Texture* Texture() const { return texture_.get(); }
+
+ private:
+  TextureHandle texture_;
+  int width_;
+  int height_;
+};
+
+[[noreturn]] void Fail(const std::string& what) { throw PlatformError(what, SDL_GetError()); }
+
+// The display under the pointer: the one the user is looking at.
+int DisplayUnderPointer() {
+  int x = 0;
+  int y = 0;
+  SDL_GetGlobalMouseState(&x, &y);
+  const SDL_Point pointer{x, y};
+  for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(display, &bounds) == 0 && SDL_PointInRect(&pointer, &bounds)) {
+      return display;
+    }
+  }
+  return 0;
+}
+
+SurfaceHandle DecodeIcon(std::span<const std::uint8_t> ico) {
+  SDL_RWops* bytes = SDL_RWFromConstMem(ico.data(), static_cast<int>(ico.size()));
+  SurfaceHandle decoded(IMG_LoadICO_RW(bytes));
+  SDL_RWclose(bytes);
+  if (!decoded) {
+    Fail("failed to decode an icon");
+  }
+  SurfaceHandle argb(SDL_ConvertSurfaceFormat(decoded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+  if (!argb) {
+    Fail("failed to convert an icon");
+  }
+  return argb;
+}
+
+int KeyCodeOf(SDL_Keycode key) {
+  if (key == SDLK_ESCAPE) return kKeyEscape;
+  if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+  if ((key >= SDLK_0 && key <= SDLK_9) || key == SDLK_SPACE || key == SDLK_RETURN) return key;
+  // Keys the program never looks at all arrive as one code that matches none.
+  return 0;
+}
+
+Modifiers ModifiersOf(Uint16 mod) {
+  return {.shift = (mod & KMOD_SHIFT) != 0,
+          .ctrl = (mod & KMOD_CTRL) != 0,
+          .alt = (mod & KMOD_ALT) != 0};
+}
+
+MouseButton ButtonOf(Uint8 button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT:
+      return MouseButton::Left;
+    case SDL_BUTTON_RIGHT:
+      return MouseButton::Right;
+    case SDL_BUTTON_MIDDLE:
+      return MouseButton::Middle;
+    default:
+      return MouseButton::Other;
+  }
+}
+
+std::optional<Event> Translate(const SDL_Event& native) {
+  Event event;
+  switch (native.type) {
+    case SDL_KEYDOWN:
+      event.kind = Event::Kind::KeyDown;
+      event.keyCode = KeyCodeOf(native.key.keysym.sym);
+      event.modifiers = ModifiersOf(native.key.keysym.mod);
+      return event;
+    case SDL_MOUSEBUTTONDOWN:
+      event.kind = Event::Kind::MouseDown;
+      event.button = ButtonOf(native.button.button);
+      event.modifiers = ModifiersOf(static_cast<Uint16>(SDL_GetModState()));
+      event.x = native.button.x;
+      event.y = native.button.y;
+      return event;
+    case SDL_WINDOWEVENT:
+      if (native.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          native.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        event.kind = Event::Kind::Exposed;
+        return event;
+      }
+      return std::nullopt;
+    case SDL_QUIT:
+      // A window manager's close, or SIGINT/SIGTERM: the user wants the desktop back.
+      event.kind = Event::Kind::Closed;
+      return event;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+SdlWindow::SdlWindow(const WindowSettings& settings) {
+  const int display = DisplayUnderPointer();
+  if (SDL_GetDisplayBounds(display, &bounds_) != 0) {
+    Fail("failed to find the display's size");
+  }
+  // Created at the display's own place and size, not through SDL's fullscreen flag: without a
+  // window manager that flag leaves the X window at its created size.
+  window_.reset(
+      SDL_CreateWindow(settings.caption.c_str(), bounds_.x, bounds_.y, bounds_.w, bounds_.h,
+                       SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR));
+  if (!window_) {
+    Fail("failed to create the window");
+  }
+  // The software renderer is the quickest to create and to draw here; every frame is a few
+  // unscaled copies.
+  renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+  if (!renderer_) {
+    Fail("failed to create the renderer");
+  }
+  SurfaceHandle icon = DecodeIcon(settings.icon);
+  SDL_SetWindowIcon(window_.get(), icon.get());
+  // An icon used as a pointer has its hot spot at its centre.
+  SurfaceHandle pointer = DecodeIcon(settings.pointer);
+  cursor_.reset(SDL_CreateColorCursor(pointer.get(), pointer->w / 2, pointer->h / 2));
+  if (!cursor_) {
+    Fail("failed to create the pointer");
+  }
+  SDL_SetCursor(cursor_.get());
+  RequestFullscreenState(window_.get());
+}
+
+PicturePtr SdlWindow::CaptureScreen() {
+  TextureHandle texture(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
+                                          SDL_TEXTUREACCESS_STATIC, bounds_.w, bounds_.h));
+  if (!texture) {
+    Fail("failed to make room for the screen's picture");
+  }
+  ReadX11Screen({bounds_.x, bounds_.y, bounds_.w, bounds_.h},
+                [&](std::span<const std::uint8_t> pixels, int pitch) {
+                  if (SDL_UpdateTexture(texture.get(), nullptr, pixels.data(), pitch) != 0) {
+                    Fail("failed to keep the screen's picture");
+                  }
+                });
+  SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
+  return std::make_unique<SdlPicture>(std::move(texture), bounds_.w, bounds_.h);
+}
+
+void SdlWindow::Show() {
+  SDL_ShowWindow(window_.get());
+  // Without this a window manager may leave the keyboard focus elsewhere, and Escape is lost.
+  SDL_RaiseWindow(window_.get());
+}
+
+std::optional<Event> SdlWindow::NextEvent(bool wait) {
+  SDL_Event native;
+  for (;;) {
+    if (wait ? SDL_WaitEvent(&native) == 0 : SDL_PollEvent(&native) == 0) {
+      return std::nullopt;
+    }
+    if (std::optional<Event> event = Translate(native)) {
+      return event;
+    }
+  }
+}
+
+void SdlWindow::Draw(const Frame& frame) {
+  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+  SDL_RenderClear(renderer_.get());
+  for (const Layer& layer : frame) {
+    const auto& picture = static_cast<const SdlPicture&>(*layer.picture);
+    const int width = std::min(picture.WidthPixels(), layer.clipWidth);
+    const int height = std::min(picture.HeightPixels(), layer.clipHeight);
+    if (width <= 0 || height <= 0) {
+      continue;
+    }
+    const SDL_Rect source{0, 0, width, height};
+    const SDL_Rect target{layer.x, layer.y, width, height};
+    SDL_RenderCopy(renderer_.get(), picture.Texture(), &source, &target);
+  }
+}
+
+void SdlWindow::Present(const Frame& frame) {
+  Draw(frame);
+  SDL_RenderPresent(renderer_.get());
+}
+
+PicturePtr SdlWindow::Compose(const Frame& frame) {
+  TextureHandle texture(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
+                                          SDL_TEXTUREACCESS_TARGET, bounds_.w, bounds_.h));
+  if (!texture) {
+    Fail("failed to compose the window's picture");
+  }
+  SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
+  SDL_SetRenderTarget(renderer_.get(), texture.get());
+  Draw(frame);
+  SDL_SetRenderTarget(renderer_.get(), nullptr);
+  return std::make_unique<SdlPicture>(std::move(texture), bounds_.w, bounds_.h);
+}
+
+PicturePtr SdlWindow::LoadPicture(std::span<const std::uint8_t> ico) {
+  SurfaceHandle surface = DecodeIcon(ico);
+  TextureHandle texture(SDL_CreateTextureFromSurface(renderer_.get(), surface.get()));
+  if (!texture) {
+    Fail("failed to load a picture");
+  }
+  SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
+  return std::make_unique<SdlPicture>(std::move(texture), surface->w, surface->h);
+}
+
+PicturePtr SdlWindow::RenderText(std::string_view text, const TextStyle& style, int wrapWidth) {
+  const std::optional<std::string> file = FindFontFile(style.font);
+  if (!file) {
+    throw PlatformError("failed to find a font", style.font.name + " bold italic with Cyrillic");
+  }
+  if (!TTF_WasInit() && TTF_Init() != 0) {
+    Fail("failed to start the font renderer");
+  }
+  const int pixels = static_cast<int>(style.font.points * kTwipsPerPoint / kTwipsPerPixel + 0.5f);
+  std::unique_ptr<TTF_Font, decltype(&TTF_CloseFont)> font(TTF_OpenFont(file->c_str(), pixels),
+                                                           &TTF_CloseFont);
+  if (!font) {
+    Fail("failed to open " + *file);
+  }
+  const SDL_Color colour{style.colour.red, style.colour.green, style.colour.blue, 255};
+  SurfaceHandle surface(TTF_RenderUTF8_Blended_Wrapped(font.get(), std::string(text).c_str(),
+                                                       colour, static_cast<Uint32>(wrapWidth)));
+  if (!surface) {
+    Fail("failed to render text");
+  }
+  TextureHandle texture(SDL_CreateTextureFromSurface(renderer_.get(), surface.get()));
+  if (!texture) {
+    Fail("failed to keep rendered text");
+  }
+  SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
+  return std::make_unique<SdlPicture>(std::move(texture), surface->w, surface->h);
+}
+
+}  // namespace riddled::platform::sdl

@@ -1,0 +1,33 @@
+// The program's window over SDL: one borderless window covering a display, a software renderer.
+#pragma once
+
+#include "platform/Platform.h"
+#include "platform/sdl/SdlHandles.h"
+
+namespace riddled::platform::sdl {
+
+class SdlWindow : public Window {
+ public:
+  // Creates the window hidden over the display the pointer is on. Throws PlatformError.
+  explicit SdlWindow(const WindowSettings& settings);
+
+  int WidthPixels() const override { return bounds_.w; }
+  int HeightPixels() const override { return bounds_.h; }
+  PicturePtr CaptureScreen() override;
+  void Show() override;
+  std::optional<Event> NextEvent(bool wait) override;
+  void Present(const Frame& frame) override;
+  PicturePtr Compose(const Frame& frame) override;
+  PicturePtr LoadPicture(std::span<const std::uint8_t> ico) override;
+  PicturePtr RenderText(std::string_view text, const TextStyle& style, int wrapWidth) override;
+
+ private:
+  void Draw(const Frame& frame);
+
+  SDL_Rect bounds_{};
+  WindowHandle window_;
+  RendererHandle renderer_;
+  CursorHandle cursor_;
+};
+
+}  // namespace riddled::platform::sdl

@@ -1,0 +1,40 @@
+// The sound control's command words.
+#include "shooting/Mmc.h"
+
+#include "platform/PlatformError.h"
+
+namespace riddled::shooting {
+
+void Mmc::Command(std::string_view word) {
+  if (word == "Open") {
+    Open();
+  } else if (word == "Close") {
+    platform_.Sound().Stop();
+    sound_.reset();
+  } else if (word == "Play") {
+    if (sound_) {
+      platform_.Sound().Play(*sound_);
+    }
+  }
+}
+
+void Mmc::Restart() {
+  Command("Close");
+  Command("Open");
+  Command("Play");
+}
+
+void Mmc::Open() {
+  sound_.reset();
+  try {
+    sound_ = platform_.Sound().Load(FileName);
+  } catch (const platform::PlatformError& error) {
+    // A bang is not worth stopping for: say so once, then shoot in silence.
+    if (!warned_) {
+      warned_ = true;
+      platform_.Warn(std::string(error.what()) + "; carrying on without sound");
+    }
+  }
+}
+
+}  // namespace riddled::shooting

@@ -1,0 +1,15 @@
+// The presses that shoot: each visible object turns its press into window twips.
+#pragma once
+
+#include <functional>
+
+#include "platform/forms/Image.h"
+#include "platform/forms/Label.h"
+
+namespace riddled::shooting {
+
+// Any button, with any keys held, shoots; only presses are handled.
+void ConnectPressHandlers(platform::Image& Picture1, platform::Image& Image1,
+                          platform::Label& Label1, std::function<void(float x, float y)> PMuz);
+
+}  // namespace riddled::shooting

@@ -1,0 +1,138 @@
+// The window on the fake back end: its layout, start-up, activation and Escape.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/Form1.h"
+#include "platform/PlatformError.h"
+#include "platform/fake/FakePlatform.h"
+
+namespace riddled::app {
+namespace {
+
+using platform::Modifiers;
+using platform::fake::FakePicture;
+using platform::fake::FakePlatform;
+using platform::fake::KeyPress;
+using platform::fake::MousePress;
+
+const FakePicture& PictureOf(const platform::Image& image) {
+  return static_cast<const FakePicture&>(*image.GetPicture());
+}
+
+TEST(Form1, StartsWithItsStoredLayoutAndNoHoleInSight) {
+  FakePlatform platform;
+  Form1 form(platform);
+  EXPECT_EQ(platform.settings.caption, "Form1");
+  EXPECT_FALSE(form.Busy);
+  EXPECT_FALSE(form.mmc.Visible);
+  EXPECT_EQ(form.Image1.Left, 1800);
+  EXPECT_EQ(form.Image1.Top, -1000);
+  EXPECT_EQ(form.Image1.Width, 480);
+  EXPECT_EQ(form.Image1.Height, 480);
+  EXPECT_EQ(form.Label1.Left, 240);
+  EXPECT_EQ(form.Label1.Top, 240);
+  EXPECT_EQ(form.Label1.Width, 6495);
+  EXPECT_EQ(form.Label1.Height, 1215);
+  EXPECT_EQ(form.Label1.Caption.rfind("Программист: ", 0), 0u);
+  const platform::TextStyle& style = form.Label1.Style;
+  EXPECT_EQ(style.font.name, "Arial");
+  EXPECT_EQ(style.font.points, 21.75f);
+  EXPECT_TRUE(style.font.bold && style.font.italic);
+  EXPECT_EQ(style.font.charset, 204);
+  EXPECT_EQ(style.colour.red + style.colour.green, 0);
+  EXPECT_EQ(style.colour.blue, 255);
+
+  form.Run();
+  // The whole hole picture lies above the window's top edge.
+  EXPECT_LE(form.Image1.Top + form.Image1.Height, 0);
+  for (const platform::fake::Stamp& stamp : platform.window->shown) EXPECT_NE(stamp.name, "icon");
+}
+
+TEST(Form1, TakesTheDesktopBeforeShowingAndShowsExactlyThat) {
+  FakePlatform platform;
+  Form1 form(platform);
+  form.Run();
+  const auto& calls = platform.calls;
+  const auto capture = std::find(calls.begin(), calls.end(), "CaptureScreen");
+  const auto show = std::find(calls.begin(), calls.end(), "Show");
+  ASSERT_NE(capture, calls.end());
+  EXPECT_LT(capture, show);
+  EXPECT_EQ(PictureOf(form.Picture1).Name(), "screen");
+  EXPECT_EQ(platform.window->shown.front(), (platform::fake::Stamp{"screen", 0, 0}));
+}
+
+TEST(Form1, ActivationSpansTheBackgroundOverTheWindowAndOpensTheSoundOnce) {
+  FakePlatform platform;
+  platform.widthPixels = 1920;
+  platform.heightPixels = 1080;
+  Form1 form(platform);
+  platform.events = {KeyPress('A')};
+  form.Run();
+  EXPECT_EQ(form.Picture1.Width, form.Width());
+  EXPECT_EQ(form.Picture1.Height, form.Height());
+  EXPECT_EQ(form.Width(), 28800);
+  EXPECT_EQ(form.mmc.FileName, "/opt/riddled/Boom.wav");
+  EXPECT_EQ(std::count(platform.calls.begin(), platform.calls.end(), "Load /opt/riddled/Boom.wav"),
+            1);
+  // The sound device is set up after the first frame is on the screen.
+  const auto firstPresent = std::find(platform.calls.begin(), platform.calls.end(), "Present");
+  const auto load =
+      std::find(platform.calls.begin(), platform.calls.end(), "Load /opt/riddled/Boom.wav");
+  EXPECT_LT(firstPresent, load);
+  EXPECT_FALSE(platform.sound.playing);
+}
+
+TEST(Form1, EscapeEndsWithAnyModifiersAndNoOtherKeyDoesAnything) {
+  struct Case {
+    int key;
+    Modifiers modifiers;
+    bool ends;
+  };
+  const Case cases[] = {
+      {27, {}, true},
+      {27, {.shift = true}, true},
+      {27, {.ctrl = true}, true},
+      {27, {.alt = true}, true},
+      {27, {.shift = true, .ctrl = true, .alt = true}, true},
+      {'A', {}, false},
+      {'Q', {.ctrl = true}, false},
+      {13, {}, false},
+      {0, {.alt = true}, false},
+  };
+  for (const Case& c : cases) {
+    FakePlatform platform;
+    Form1 form(platform);
+    platform.events = {KeyPress(c.key, c.modifiers), MousePress(10, 10)};
+    const int status = form.Run();
+    if (c.ends) {
+      EXPECT_EQ(status, 0) << c.key;
+      EXPECT_EQ(platform.events.size(), 1u) << "the press after Escape was handled";
+    } else {
+      EXPECT_NE(status, 0) << c.key << " ended the program";
+      EXPECT_EQ(std::count_if(platform.calls.begin(), platform.calls.end(),
+                              [](const std::string& call) { return call.starts_with("Play"); }),
+                1)
+          << "the press after key " << c.key << " did not shoot";
+    }
+  }
+}
+
+TEST(Form1, AnUnreadableScreenStopsStartUpBeforeTheWindowShows) {
+  FakePlatform platform;
+  platform.screenReadable = false;
+  Form1 form(platform);
+  EXPECT_THROW(form.Run(), platform::PlatformError);
+  EXPECT_EQ(std::count(platform.calls.begin(), platform.calls.end(), "Show"), 0);
+}
+
+TEST(Form1, NoDisplayStopsBeforeAnything) {
+  FakePlatform platform;
+  platform.displayPresent = false;
+  EXPECT_THROW(Form1 form(platform), platform::PlatformError);
+}
+
+}  // namespace
+}  // namespace riddled::app

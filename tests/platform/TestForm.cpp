@@ -1,0 +1,198 @@
+// The forms layer on the fake back end: stacking, hit-testing, DoEvents, End and painting.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/fake/FakePlatform.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Image.h"
+#include "platform/forms/Label.h"
+
+namespace riddled::platform {
+namespace {
+
+using fake::FakePicture;
+using fake::FakePlatform;
+using fake::KeyPress;
+using fake::MousePress;
+
+// Three overlapping objects, from the bottom: a full-window image, a small image, a label.
+class ThreeLayerForm : public Form {
+ public:
+  explicit ThreeLayerForm(Platform& platform) : Form(platform, {}) {
+    bottom.SetPicture(std::make_unique<FakePicture>("bottom", 640, 480));
+    middle.SetPicture(std::make_unique<FakePicture>("middle", 32, 32));
+    middle.Left = 1500;  // 100 px
+    middle.Top = 1500;
+    top.Left = 1800;  // 120 px, overlapping the middle image's right part
+    top.Top = 1500;
+    top.Width = 3000;
+    top.Height = 600;
+    AddImage(bottom);
+    AddImage(middle);
+    AddLabel(top);
+    for (auto [control, name] : {std::pair<Control*, const char*>{&bottom, "bottom"},
+                                 {&middle, "middle"},
+                                 {&top, "top"}}) {
+      control->MouseDown = [this, name](MouseButton, Modifiers, float X, float Y) {
+        presses.push_back(std::string(name) + " " + std::to_string(static_cast<int>(X)) + "," +
+                          std::to_string(static_cast<int>(Y)));
+        if (onPress) onPress();
+      };
+    }
+  }
+  void Load() override {
+    log.push_back("Load");
+    SetVisible(true);
+  }
+  void Activate() override { log.push_back("Activate"); }
+  void KeyDown(int keyCode, Modifiers) override {
+    log.push_back("KeyDown " + std::to_string(keyCode));
+    if (keyCode == kKeyEscape) End();
+  }
+
+  Image bottom;
+  Image middle;
+  Label top;
+  std::vector<std::string> log;
+  std::vector<std::string> presses;
+  std::function<void()> onPress;
+};
+
+TEST(Form, PressGoesToTheTopmostObjectInItsOwnTwips) {
+  struct Case {
+    int x, y;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {0, 0, "bottom 0,0"},
+      {639, 479, "bottom 9585,7185"},
+      {100, 100, "middle 0,0"},      // the middle image's corner
+      {119, 131, "middle 285,465"},  // last pixel of the middle image left of the label
+      {120, 100, "top 0,0"},         // the label lies over the middle image
+      {131, 139, "top 165,585"},
+      {320, 139, "bottom 4800,2085"},  // just right of the label's 200 px
+  };
+  for (const Case& c : cases) {
+    FakePlatform platform;
+    ThreeLayerForm form(platform);
+    platform.events.push_back(MousePress(c.x, c.y));
+    form.Run();
+    ASSERT_EQ(form.presses.size(), 1u) << c.x << "," << c.y;
+    EXPECT_EQ(form.presses[0], c.expected) << c.x << "," << c.y;
+  }
+}
+
+TEST(Form, InvisibleObjectsAreNeitherHitNorDrawn) {
+  FakePlatform platform;
+  ThreeLayerForm form(platform);
+  form.top.Visible = false;
+  platform.events.push_back(MousePress(125, 101));
+  form.Run();
+  EXPECT_EQ(form.presses, std::vector<std::string>{"middle 375,15"});
+  for (const fake::Stamp& stamp : platform.window->shown) EXPECT_NE(stamp.name, "text");
+}
+
+TEST(Form, ActivatesOnceAfterShowingAndBeforeTheFirstEvent) {
+  FakePlatform platform;
+  ThreeLayerForm form(platform);
+  platform.events = {KeyPress('A'), KeyPress(kKeyEscape)};
+  EXPECT_EQ(form.Run(), 0);
+  EXPECT_EQ(form.log, (std::vector<std::string>{"Load", "Activate", "KeyDown 65", "KeyDown 27"}));
+  EXPECT_EQ(platform.calls[0], "CreateWindow");
+  EXPECT_EQ(platform.calls[1], "Show");
+  EXPECT_EQ(platform.calls[2], "RenderText");  // the first frame needs the label's letters
+  EXPECT_EQ(platform.calls[3], "Present");
+}
+
+TEST(Form, DoEventsRunsEveryWaitingEventThenReturns) {
+  FakePlatform platform;
+  ThreeLayerForm form(platform);
+  bool inside = false;
+  form.onPress = [&] {
+    if (inside) return;
+    inside = true;
+    form.DoEvents();
+    form.log.push_back("DoEvents returned with " + std::to_string(platform.events.size()) +
+                       " waiting");
+    inside = false;
+  };
+  platform.events = {MousePress(5, 5), MousePress(6, 6), KeyPress('B'), MousePress(7, 7)};
+  form.Run();
+  EXPECT_EQ(form.presses.size(), 3u);
+  EXPECT_EQ(form.log.back(), "DoEvents returned with 0 waiting");
+}
+
+TEST(Form, EndInsideDoEventsRunsNoFurtherHandler) {
+  FakePlatform platform;
+  ThreeLayerForm form(platform);
+  bool returned = false;
+  form.onPress = [&] {
+    form.DoEvents();
+    returned = true;
+  };
+  platform.events = {MousePress(5, 5), KeyPress(kKeyEscape), MousePress(6, 6)};
+  EXPECT_EQ(form.Run(), 0);
+  EXPECT_FALSE(returned);
+  EXPECT_EQ(form.presses.size(), 1u);
+  EXPECT_EQ(platform.events.size(), 1u);  // the press after Escape was never taken
+}
+
+TEST(Form, PaintsOncePerPassAndDoEventsOnlyForExposure) {
+  FakePlatform platform;
+  ThreeLayerForm form(platform);
+  int presentsSeenInside = -1;
+  form.onPress = [&] {
+    form.middle.Left = 0;
+    form.DoEvents();  // nothing exposed: the move is not painted half-done
+    presentsSeenInside = platform.window->presents;
+  };
+  Event exposed;
+  exposed.kind = Event::Kind::Exposed;
+  platform.events = {MousePress(300, 300), MousePress(301, 301), MousePress(302, 302)};
+  form.Run();
+  // One paint on showing, then one for the whole burst, drained before painting.
+  EXPECT_EQ(presentsSeenInside, 1);
+  EXPECT_EQ(platform.window->presents, 2);
+
+  FakePlatform exposedPlatform;
+  ThreeLayerForm exposedForm(exposedPlatform);
+  exposedForm.onPress = [&] {
+    exposedPlatform.events.push_back(exposed);
+    exposedForm.DoEvents();
+    presentsSeenInside = exposedPlatform.window->presents;
+  };
+  exposedPlatform.events = {MousePress(300, 300)};
+  exposedForm.Run();
+  EXPECT_EQ(presentsSeenInside, 2);
+}
+
+TEST(Form, ClosingTheWindowEndsLikeEnd) {
+  FakePlatform platform;
+  ThreeLayerForm form(platform);
+  Event closed;
+  closed.kind = Event::Kind::Closed;
+  platform.events = {closed, MousePress(1, 1)};
+  EXPECT_EQ(form.Run(), 0);
+  EXPECT_TRUE(form.presses.empty());
+}
+
+TEST(Form, LosingTheWindowSystemEndsWithFailure) {
+  FakePlatform platform;
+  ThreeLayerForm form(platform);
+  EXPECT_NE(form.Run(), 0);
+}
+
+TEST(Form, AnImageTakesThePicturesSizeAndReleasesTheOldOne) {
+  FakePlatform platform;
+  ThreeLayerForm form(platform);
+  form.middle.Width = 1;
+  form.middle.SetPicture(std::make_unique<FakePicture>("wide", 64, 10));
+  EXPECT_EQ(form.middle.Width, 960);
+  EXPECT_EQ(form.middle.Height, 150);
+  EXPECT_EQ(static_cast<const FakePicture*>(form.middle.GetPicture())->Name(), "wide");
+}
+
+}  // namespace
+}  // namespace riddled::platform
