@@ -9,7 +9,7 @@
 //
 // The output must be the same bytes on every run and every machine, because the committed
 // Boom.wav is checked against it. So the noise comes from a PCG32 generator written out here
-// (the standard distributions are not specified the same across libraries), the arithmetic is
+// (the standard distributions may give other numbers with another library), the arithmetic is
 // plain double precision with no fused multiply-adds, and only std::sin, std::cos and std::exp
 // come from the maths library.
 #include <algorithm>

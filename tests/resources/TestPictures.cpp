@@ -176,7 +176,7 @@ TEST(HolePicture, HasCracksReachingOutInEveryDirection) {
   }
 }
 
-// A crack pixel not joined to the rest would show as a speck of dirt beside the hole.
+// A crack pixel not joined to the rest would show as a fleck of dirt beside the hole.
 TEST(HolePicture, IsOneConnectedShape) {
   const ShownPixels pixels = ReadShownPixels(HolePicture());
   std::array<std::array<bool, 32>, 32> reached{};
