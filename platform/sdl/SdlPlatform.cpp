@@ -8,6 +8,7 @@
 #include "platform/PlatformError.h"
 #include "platform/sdl/SdlSoundDevice.h"
 #include "platform/sdl/SdlWindow.h"
+#include "platform/sdl/X11LostDisplay.h"
 
 namespace riddled::platform {
 
@@ -37,6 +38,8 @@ class SdlPlatform : public Platform {
       throw PlatformError("failed to open the display", SDL_GetError());
     }
     sdl_.started = true;
+    // After SDL's own start-up, so that no handler it sets replaces this one.
+    sdl::ExitWhenDisplayIsLost();
     return std::make_unique<sdl::SdlWindow>(settings);
   }
 
