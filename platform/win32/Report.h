@@ -1,0 +1,21 @@
+// Lines for the user: where a program with no console can still say something.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace riddled::platform::win32 {
+
+// "riddled: <message>" to the debugger's output and, when the program has one, to standard
+// error.
+void Warn(std::string_view message);
+
+// A failure that stops the program before its window covers the screen. The caller still
+// throws it on to main, which writes it to standard error; when there is no standard error (the
+// program was started from Explorer), a message box is the only place the user can read it.
+void ReportStartFailure(std::string_view message);
+
+// The system's text for GetLastError(), or the error's number when it has none.
+std::string LastErrorText();
+
+}  // namespace riddled::platform::win32

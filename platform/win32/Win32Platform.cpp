@@ -1,0 +1,53 @@
+// The native back end on Windows: Win32 for the window, events and screen, GDI for drawing, MCI
+// for sound.
+#include <windows.h>
+// The system's macro would rename the platform's own CreateWindow.
+#undef CreateWindow
+
+#include <vector>
+
+#include "platform/NativePlatform.h"
+#include "platform/win32/MciSoundDevice.h"
+#include "platform/win32/Report.h"
+#include "platform/win32/Win32Window.h"
+
+namespace riddled::platform {
+
+namespace {
+
+class Win32Platform : public Platform {
+ public:
+  std::unique_ptr<Window> CreateWindow(const WindowSettings& settings) override {
+    return std::make_unique<win32::Win32Window>(settings);
+  }
+
+  SoundDevice& Sound() override { return sound_; }
+
+  std::filesystem::path ProgramDirectory() override {
+    // The buffer grows until the whole name fits: a deep directory can pass MAX_PATH.
+    std::vector<wchar_t> name(MAX_PATH);
+    for (;;) {
+      const DWORD length =
+          GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+      if (length == 0) {
+        // Never the current directory: a sound lying there is not ours.
+        return L"\\nonexistent";
+      }
+      if (length < name.size()) {
+        return std::filesystem::path(std::wstring(name.data(), length)).parent_path();
+      }
+      name.resize(name.size() * 2);
+    }
+  }
+
+  void Warn(std::string_view message) override { win32::Warn(message); }
+
+ private:
+  win32::MciSoundDevice sound_;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> CreateNativePlatform() { return std::make_unique<Win32Platform>(); }
+
+}  // namespace riddled::platform
