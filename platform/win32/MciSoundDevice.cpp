@@ -1,8 +1,9 @@
 // Playing sounds through mciSendStringW.
 #include "platform/win32/MciSoundDevice.h"
 
-#include <mmsystem.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <mmsystem.h>
 
 #include <vector>
 
