@@ -1,0 +1,140 @@
+// A child process started with fork/exec in a controlled environment, and always reaped.
+#include "ChildProcess.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace riddled::e2e {
+
+namespace {
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& string : strings) {
+    pointers.push_back(string.data());
+  }
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Runs in the child between fork and exec, so it uses only async-signal-safe calls.
+void Redirect(const char* file, int fd, int flags) {
+  const int opened = open(file, flags, 0600);
+  if (opened < 0) {
+    _exit(126);
+  }
+  dup2(opened, fd);
+  close(opened);
+}
+
+}  // namespace
+
+std::filesystem::path FindProgram(const std::string& name) {
+  if (name.find('/') != std::string::npos) {
+    return name;
+  }
+  const char* path = std::getenv("PATH");
+  std::istringstream directories(path ? path : "/usr/bin:/bin");
+  std::string directory;
+  while (std::getline(directories, directory, ':')) {
+    const std::filesystem::path candidate = std::filesystem::path(directory) / name;
+    if (access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+  }
+  return name;
+}
+
+ChildProcess::ChildProcess(const ChildOptions& options) {
+  std::vector<std::string> argv = options.argv;
+  if (argv.empty()) {
+    throw std::runtime_error("ChildProcess: no program");
+  }
+  const std::string program = FindProgram(argv[0]).string();
+  std::vector<std::string> environment = options.environment;
+  std::vector<char*> argvPointers = Pointers(argv);
+  std::vector<char*> environmentPointers = Pointers(environment);
+  const std::string directory = options.workingDirectory.string();
+  const std::string out = options.stdoutFile.empty() ? "/dev/null" : options.stdoutFile.string();
+  const std::string err = options.stderrFile.empty() ? "/dev/null" : options.stderrFile.string();
+  const int inherited = options.inheritedFd;
+
+  pid_ = fork();
+  if (pid_ < 0) {
+    throw std::runtime_error("ChildProcess: fork failed");
+  }
+  if (pid_ == 0) {
+    // A process group of its own, so that a terminal's signals meant for the tests miss it.
+    setpgid(0, 0);
+    Redirect("/dev/null", STDIN_FILENO, O_RDONLY);
+    Redirect(out.c_str(), STDOUT_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
+    Redirect(err.c_str(), STDERR_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
+    if (inherited >= 0) {
+      fcntl(inherited, F_SETFD, 0);
+    }
+    if (!directory.empty() && chdir(directory.c_str()) != 0) {
+      _exit(126);
+    }
+    execve(program.c_str(), argvPointers.data(), environmentPointers.data());
+    _exit(127);
+  }
+}
+
+ChildProcess::~ChildProcess() {
+  if (!status_) {
+    Kill();
+  }
+}
+
+bool ChildProcess::Reap(bool block) {
+  if (status_) {
+    return true;
+  }
+  int status = 0;
+  const pid_t reaped = waitpid(pid_, &status, block ? 0 : WNOHANG);
+  if (reaped != pid_) {
+    return false;
+  }
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return true;
+}
+
+bool ChildProcess::Running() { return !Reap(false); }
+
+std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!Reap(false)) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return status_;
+}
+
+int ChildProcess::Stop(std::chrono::milliseconds grace) {
+  if (!status_) {
+    kill(pid_, SIGTERM);
+    if (!WaitForExit(grace)) {
+      return Kill();
+    }
+  }
+  return *status_;
+}
+
+int ChildProcess::Kill() {
+  if (!status_) {
+    kill(pid_, SIGKILL);
+    Reap(true);
+  }
+  return *status_;
+}
+
+}  // namespace riddled::e2e

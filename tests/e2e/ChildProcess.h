@@ -1,0 +1,57 @@
+// A child process started with fork/exec in a controlled environment, and always reaped.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace riddled::e2e {
+
+struct ChildOptions {
+  // argv[0] is looked up on PATH when it has no slash.
+  std::vector<std::string> argv;
+  // The child's whole environment, as NAME=value; nothing is inherited.
+  std::vector<std::string> environment;
+  // Empty: the test's own.
+  std::filesystem::path workingDirectory;
+  // Empty: /dev/null.
+  std::filesystem::path stdoutFile;
+  std::filesystem::path stderrFile;
+  // A descriptor the child keeps open across exec (Xvfb's -displayfd); -1 for none.
+  int inheritedFd = -1;
+};
+
+class ChildProcess {
+ public:
+  // Throws std::runtime_error when the process cannot be created. A program that cannot be
+  // executed shows up as exit status 127.
+  explicit ChildProcess(const ChildOptions& options);
+  // Kills the child if it is still running, so that no test leaves a process behind.
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  pid_t Pid() const { return pid_; }
+  bool Running();
+  // The exit code, or 128 + the signal's number; nullopt while it is still running after
+  // timeout (the child is left alone).
+  std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
+  // SIGTERM, then SIGKILL if it has not gone after grace; returns the status.
+  int Stop(std::chrono::milliseconds grace = std::chrono::milliseconds(3000));
+  int Kill();
+
+ private:
+  bool Reap(bool block);
+
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// Looks a program up on PATH (of the test's own environment).
+std::filesystem::path FindProgram(const std::string& name);
+
+}  // namespace riddled::e2e

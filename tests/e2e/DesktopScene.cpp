@@ -1,0 +1,111 @@
+// A desktop whose every pixel says where it is: a patterned root and one ordinary client
+// window on top.
+#include "DesktopScene.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <stdexcept>
+
+#include "Polling.h"
+
+namespace riddled::e2e {
+
+namespace {
+
+// A server-side pixmap holding the pattern, to be a window's background: the server then
+// paints it itself, whenever needed, with no client drawing.
+Pixmap PatternPixmap(Display* display, int width, int height, std::uint32_t (*pattern)(int, int)) {
+  const int screen = DefaultScreen(display);
+  const ::Window root = RootWindow(display, screen);
+  const auto depth = static_cast<unsigned>(DefaultDepth(display, screen));
+  const Pixmap pixmap = XCreatePixmap(display, root, static_cast<unsigned>(width),
+                                      static_cast<unsigned>(height), depth);
+  XImage* image = XCreateImage(display, DefaultVisual(display, screen), depth, ZPixmap, 0, nullptr,
+                               static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+  image->data = static_cast<char*>(calloc(
+      static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height), 1));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      XPutPixel(image, x, y, pattern(x, y));
+    }
+  }
+  GC gc = XCreateGC(display, pixmap, 0, nullptr);
+  XPutImage(display, pixmap, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width),
+            static_cast<unsigned>(height));
+  XFreeGC(display, gc);
+  XDestroyImage(image);
+  return pixmap;
+}
+
+}  // namespace
+
+std::uint32_t RootPatternPixel(int x, int y) {
+  const auto red = static_cast<std::uint32_t>(x & 0xff);
+  const auto green = static_cast<std::uint32_t>(y & 0xff);
+  const auto block = static_cast<std::uint32_t>(((x >> 8) & 7) | ((y >> 8) & 7) << 3);
+  return red << 16 | green << 8 | block * 3;
+}
+
+std::uint32_t ClientPatternPixel(int x, int y) {
+  // A warm diagonal ramp with a checkerboard in blue: nothing like the root beneath it.
+  const auto green = static_cast<std::uint32_t>((3 * x + y) & 0xff);
+  const std::uint32_t blue = ((x / 8 + y / 8) % 2) ? 0x90 : 0x30;
+  return 0xe00000u | green << 8 | blue;
+}
+
+RgbImage PaintDesktop(const ScreenProbe& probe) {
+  Display* display = probe.Native();
+  const ::Window root = DefaultRootWindow(display);
+
+  const Pixmap background = PatternPixmap(display, probe.Width(), probe.Height(), RootPatternPixel);
+  XSetWindowBackgroundPixmap(display, root, background);
+  // The root keeps its own reference to the pixmap.
+  XFreePixmap(display, background);
+  XClearWindow(display, root);
+
+  XSetWindowAttributes attributes{};
+  attributes.background_pixmap =
+      PatternPixmap(display, kClientWindow.width, kClientWindow.height, ClientPatternPixel);
+  const ::Window client = XCreateWindow(
+      display, root, kClientWindow.x, kClientWindow.y, static_cast<unsigned>(kClientWindow.width),
+      static_cast<unsigned>(kClientWindow.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+      CWBackPixmap, &attributes);
+  XFreePixmap(display, attributes.background_pixmap);
+  XStoreName(display, client, "riddled e2e desktop window");
+  // A place asked for by the program, which a window manager honours instead of placing it.
+  XSizeHints hints{};
+  hints.flags = PPosition | USPosition;
+  hints.x = kClientWindow.x;
+  hints.y = kClientWindow.y;
+  XSetWMNormalHints(display, client, &hints);
+  XMapWindow(display, client);
+  XSync(display, False);
+
+  auto viewable = [&] {
+    XWindowAttributes state;
+    return XGetWindowAttributes(display, client, &state) && state.map_state == IsViewable;
+  };
+  // A window manager draws its frame a moment after mapping: wait until two pictures a little
+  // apart agree.
+  RgbImage last;
+  std::string state = "the window was never mapped";
+  const bool settled = WaitUntil(
+      [&] {
+        if (!viewable()) {
+          return false;
+        }
+        state = "the screen kept changing";
+        RgbImage now = probe.Screen();
+        const bool same = now == last;
+        last = std::move(now);
+        return same;
+      },
+      kPatience, 150ms);
+  if (!settled) {
+    throw std::runtime_error("PaintDesktop: the desktop never settled: " + state);
+  }
+  return last;
+}
+
+}  // namespace riddled::e2e

@@ -1,0 +1,74 @@
+// The program under test, started as a user would start it, with its stderr kept in a file.
+#include "RiddledProcess.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+namespace riddled::e2e {
+
+RiddledProcess::RiddledProcess(const RiddledOptions& options) {
+  ChildOptions child;
+  child.argv = {options.binary.string()};
+  // Only what a desktop session would surely give; nothing from the test's own environment
+  // (a DISPLAY or WAYLAND_DISPLAY of the machine running the tests) leaks in.
+  const char* home = std::getenv("HOME");
+  child.environment = {"PATH=/usr/bin:/bin", std::string("HOME=") + (home ? home : "/tmp")};
+  if (options.display) {
+    child.environment.push_back("DISPLAY=" + *options.display);
+  }
+  bool audioChosen = false;
+  for (const auto& [name, value] : options.environment) {
+    child.environment.push_back(name + "=" + value);
+    audioChosen = audioChosen || name == "SDL_AUDIODRIVER";
+  }
+  if (!audioChosen) {
+    child.environment.push_back("SDL_AUDIODRIVER=dummy");
+  }
+  child.workingDirectory = options.workingDirectory;
+  child.stdoutFile = files_ / "stdout.txt";
+  child.stderrFile = files_ / "stderr.txt";
+  child_ = std::make_unique<ChildProcess>(child);
+}
+
+std::optional<int> RiddledProcess::WaitForExit(std::chrono::milliseconds timeout) {
+  if (std::optional<int> status = child_->WaitForExit(timeout)) {
+    return status;
+  }
+  child_->Kill();
+  return std::nullopt;
+}
+
+std::vector<std::string> RiddledProcess::StderrLines() const {
+  std::ifstream in(files_ / "stderr.txt");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> RiddledProcess::ProgramStderrLines() const {
+  // SDL 2.26 says "CRITICAL: You are using the SDL disk i/o audio driver!" and then
+  // "CRITICAL:  Writing to file [...]".
+  std::vector<std::string> lines;
+  for (const std::string& line : StderrLines()) {
+    if (line.find("SDL disk i/o audio driver") == std::string::npos &&
+        line.find("Writing to file [") == std::string::npos) {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+long RiddledProcess::ResidentKiB() const {
+  std::ifstream status("/proc/" + std::to_string(Pid()) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) {
+      return std::stol(line.substr(6));
+    }
+  }
+  throw std::runtime_error("no VmRSS for riddled");
+}
+
+}  // namespace riddled::e2e

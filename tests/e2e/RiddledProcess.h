@@ -1,0 +1,51 @@
+// The program under test, started as a user would start it, with its stderr kept in a file.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "TempDir.h"
+
+namespace riddled::e2e {
+
+struct RiddledOptions {
+  // The program's file; a copy elsewhere looks for its sound beside itself.
+  std::filesystem::path binary = RIDDLED_BINARY;
+  // The X display; nullopt leaves DISPLAY unset.
+  std::optional<std::string> display;
+  // Empty: the test's own.
+  std::filesystem::path workingDirectory;
+  // SDL's silent "dummy" driver unless a test sets SDL_AUDIODRIVER, so that no test reaches a
+  // real sound card.
+  std::vector<std::pair<std::string, std::string>> environment;
+};
+
+class RiddledProcess {
+ public:
+  explicit RiddledProcess(const RiddledOptions& options);
+
+  pid_t Pid() const { return child_->Pid(); }
+  bool Running() { return child_->Running(); }
+  // The exit code; on timeout the program is killed and the result is nullopt, so a hung
+  // program fails its test instead of hanging it.
+  std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
+
+  // Everything written to stderr so far, line by line.
+  std::vector<std::string> StderrLines() const;
+  // The same without the notice SDL's disk audio driver prints about itself.
+  std::vector<std::string> ProgramStderrLines() const;
+  // VmRSS from /proc/<pid>/status, in KiB.
+  long ResidentKiB() const;
+
+ private:
+  TempDir files_{"riddled-e2e-run"};
+  std::unique_ptr<ChildProcess> child_;
+};
+
+}  // namespace riddled::e2e

@@ -1,0 +1,109 @@
+// What the screen should show: the frozen desktop, the holes shot into it, the credit line.
+#include "ScreenExpectations.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "ScreenProbe.h"
+#include "resources/Pictures.h"
+
+namespace riddled::e2e {
+
+namespace {
+
+std::string Hex(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%06x", value);
+  return text;
+}
+
+}  // namespace
+
+const IconPicture& HolePicture() {
+  static const IconPicture picture = DecodeIcon(resources::HolePicture());
+  return picture;
+}
+
+const IconPicture& GunSightPicture() {
+  static const IconPicture picture = DecodeIcon(resources::GunSightPicture());
+  return picture;
+}
+
+PixelRect HoleAt(int pressX, int pressY) { return {pressX - 16, pressY - 17, 32, 32}; }
+
+void StampHole(RgbImage& screen, int pressX, int pressY) {
+  const IconPicture& hole = HolePicture();
+  const PixelRect at = HoleAt(pressX, pressY);
+  for (int y = 0; y < hole.height; ++y) {
+    for (int x = 0; x < hole.width; ++x) {
+      const IconPixel& pixel = hole.At(x, y);
+      if (pixel.opaque && screen.Has(at.x + x, at.y + y)) {
+        screen.Set(at.x + x, at.y + y, pixel.rgb);
+      }
+    }
+  }
+}
+
+::testing::AssertionResult SameOutside(const RgbImage& actual, const RgbImage& expected,
+                                       const PixelRect& excluded) {
+  if (actual.width != expected.width || actual.height != expected.height) {
+    return ::testing::AssertionFailure()
+           << "the screen is " << actual.width << "x" << actual.height << ", expected "
+           << expected.width << "x" << expected.height;
+  }
+  long differences = 0;
+  std::ostringstream first;
+  for (int y = 0; y < actual.height; ++y) {
+    for (int x = 0; x < actual.width; ++x) {
+      if (excluded.Contains(x, y) || actual.At(x, y) == expected.At(x, y)) {
+        continue;
+      }
+      if (++differences <= 8) {
+        first << " (" << x << "," << y << ") is " << Hex(actual.At(x, y)) << " not "
+              << Hex(expected.At(x, y)) << ";";
+      }
+    }
+  }
+  if (differences == 0) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << differences << " pixels differ outside the credit box:" << first.str();
+}
+
+int BluePixelsIn(const RgbImage& screen, const PixelRect& box) {
+  int count = 0;
+  for (int y = box.y; y < box.y + box.height; ++y) {
+    for (int x = box.x; x < box.x + box.width; ++x) {
+      if (screen.Has(x, y)) {
+        const std::uint32_t pixel = screen.At(x, y);
+        count += Blue(pixel) >= 200 && Red(pixel) <= 60 && Green(pixel) <= 60;
+      }
+    }
+  }
+  return count;
+}
+
+::testing::AssertionResult IsGunSight(const PointerImage& pointer) {
+  const IconPicture& sight = GunSightPicture();
+  if (pointer.width != sight.width || pointer.height != sight.height || pointer.xhot != 16 ||
+      pointer.yhot != 16) {
+    return ::testing::AssertionFailure()
+           << "the pointer is " << pointer.width << "x" << pointer.height
+           << " with its hot spot at (" << pointer.xhot << "," << pointer.yhot
+           << "), not the 32x32 gun sight at (16,16)";
+  }
+  for (int y = 0; y < sight.height; ++y) {
+    for (int x = 0; x < sight.width; ++x) {
+      const std::uint32_t got = pointer.argb[static_cast<std::size_t>(y * pointer.width + x)];
+      if (got != sight.Argb(x, y)) {
+        return ::testing::AssertionFailure()
+               << "pointer pixel (" << x << "," << y << ") is " << Hex(got)
+               << ", the gun sight's is " << Hex(sight.Argb(x, y));
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace riddled::e2e

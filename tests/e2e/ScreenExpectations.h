@@ -1,0 +1,39 @@
+// What the screen should show: the frozen desktop, the holes shot into it, the credit line.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "IconPicture.h"
+#include "RgbImage.h"
+#include "ScreenProbe.h"
+
+namespace riddled::e2e {
+
+// The credit line's box: at (16, 16), 433×81 pixels. Its letters are drawn over everything, so
+// what lies inside it is never compared pixel for pixel.
+inline constexpr PixelRect kCreditBox{16, 16, 433, 81};
+
+const IconPicture& HolePicture();
+const IconPicture& GunSightPicture();
+
+// Where a press's hole lands: its 32×32 picture's top-left corner is 16 pixels left of and 17
+// above the pixel pressed (the program puts the hole's centre 10 twips, under a pixel, above
+// the point hit, and rounds halves up).
+PixelRect HoleAt(int pressX, int pressY);
+
+// Draws the hole for a press at (pressX, pressY) into a picture of the screen: black or white
+// where the hole is opaque, the screen unchanged where it is transparent, clipped at the edges.
+void StampHole(RgbImage& screen, int pressX, int pressY);
+
+// Whether two pictures of the screen agree everywhere outside the excluded box; on failure the
+// message counts the differences and shows the first few.
+::testing::AssertionResult SameOutside(const RgbImage& actual, const RgbImage& expected,
+                                       const PixelRect& excluded = kCreditBox);
+
+// How many of the box's pixels are the credit line's blue or close to it.
+int BluePixelsIn(const RgbImage& screen, const PixelRect& box = kCreditBox);
+
+// Whether the pointer's picture is exactly the gun sight, hot spot (16, 16) included.
+::testing::AssertionResult IsGunSight(const PointerImage& pointer);
+
+}  // namespace riddled::e2e

@@ -1,0 +1,228 @@
+// The tests' own X connection: what is on the screen, what the pointer looks like, which windows
+// are up, and XTest input at exact pixels.
+#include "ScreenProbe.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
+
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+namespace riddled::e2e {
+
+namespace {
+
+// Windows come and go while the tests look at them; a vanished window is not an error here.
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
+// XDestroyImage is a macro, so it cannot be a deleter itself.
+struct ImageDeleter {
+  void operator()(XImage* image) const { XDestroyImage(image); }
+};
+
+struct XFreeDeleter {
+  void operator()(void* data) const {
+    if (data) XFree(data);
+  }
+};
+
+// A 32-bit property's values, empty when it is missing.
+std::vector<unsigned long> Property32(Display* display, ::Window window, const char* name,
+                                      Atom type) {
+  Atom actualType = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* raw = nullptr;
+  const Atom property = XInternAtom(display, name, False);
+  if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actualType, &format,
+                         &count, &after, &raw) != Success) {
+    return {};
+  }
+  std::unique_ptr<unsigned char, XFreeDeleter> data(raw);
+  if (!data || format != 32) {
+    return {};
+  }
+  // Xlib hands 32-bit properties over as an array of long.
+  const auto* values = reinterpret_cast<const unsigned long*>(data.get());
+  return {values, values + count};
+}
+
+}  // namespace
+
+ScreenProbe::ScreenProbe(const std::string& displayName) {
+  display_ = XOpenDisplay(displayName.c_str());
+  if (!display_) {
+    throw std::runtime_error("ScreenProbe: cannot open " + displayName);
+  }
+  XSetErrorHandler(IgnoreErrors);
+  int event = 0;
+  int error = 0;
+  int major = 0;
+  int minor = 0;
+  if (!XTestQueryExtension(display_, &event, &error, &major, &minor) ||
+      !XFixesQueryExtension(display_, &event, &error)) {
+    XCloseDisplay(display_);
+    throw std::runtime_error("ScreenProbe: the X server lacks XTest or XFixes");
+  }
+}
+
+ScreenProbe::~ScreenProbe() { XCloseDisplay(display_); }
+
+int ScreenProbe::Width() const { return DisplayWidth(display_, DefaultScreen(display_)); }
+
+int ScreenProbe::Height() const { return DisplayHeight(display_, DefaultScreen(display_)); }
+
+RgbImage ScreenProbe::Screen() const {
+  const int width = Width();
+  const int height = Height();
+  XImage* raw = XGetImage(display_, DefaultRootWindow(display_), 0, 0, static_cast<unsigned>(width),
+                          static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (!raw) {
+    throw std::runtime_error("ScreenProbe: XGetImage of the root failed");
+  }
+  std::unique_ptr<XImage, ImageDeleter> image(raw);
+  RgbImage picture(width, height);
+  const bool xrgb = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+                    image->red_mask == 0xff0000 && image->green_mask == 0xff00 &&
+                    image->blue_mask == 0xff;
+  for (int y = 0; y < height; ++y) {
+    if (xrgb) {
+      const char* row = image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
+      for (int x = 0; x < width; ++x) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, row + 4 * x, 4);
+        picture.Set(x, y, pixel & 0xffffff);
+      }
+    } else {
+      // Any other depth is only looked at whole, never compared pixel by pixel.
+      for (int x = 0; x < width; ++x) {
+        picture.Set(x, y, static_cast<std::uint32_t>(XGetPixel(image.get(), x, y)));
+      }
+    }
+  }
+  return picture;
+}
+
+PointerImage ScreenProbe::Pointer() const {
+  std::unique_ptr<XFixesCursorImage, XFreeDeleter> cursor(XFixesGetCursorImage(display_));
+  if (!cursor) {
+    throw std::runtime_error("ScreenProbe: XFixesGetCursorImage failed");
+  }
+  PointerImage pointer;
+  pointer.width = cursor->width;
+  pointer.height = cursor->height;
+  pointer.xhot = cursor->xhot;
+  pointer.yhot = cursor->yhot;
+  const std::size_t count = static_cast<std::size_t>(cursor->width) * cursor->height;
+  for (std::size_t i = 0; i < count; ++i) {
+    // Each pixel comes as a sign-extended unsigned long.
+    pointer.argb.push_back(static_cast<std::uint32_t>(cursor->pixels[i] & 0xffffffffu));
+  }
+  return pointer;
+}
+
+std::optional<XWindowId> ScreenProbe::ViewableWindowOf(pid_t pid) const {
+  // Top-level windows are the root's children, or with a window manager its frames' children.
+  std::vector<::Window> look = {DefaultRootWindow(display_)};
+  for (int depth = 0; depth < 3 && !look.empty(); ++depth) {
+    std::vector<::Window> next;
+    for (::Window parent : look) {
+      ::Window root = 0;
+      ::Window parentOfParent = 0;
+      ::Window* children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(display_, parent, &root, &parentOfParent, &children, &count)) {
+        continue;
+      }
+      std::unique_ptr<::Window, XFreeDeleter> owned(children);
+      for (unsigned i = 0; i < count; ++i) {
+        const std::vector<unsigned long> owner =
+            Property32(display_, children[i], "_NET_WM_PID", XA_CARDINAL);
+        XWindowAttributes attributes;
+        if (!owner.empty() && owner[0] == static_cast<unsigned long>(pid) &&
+            XGetWindowAttributes(display_, children[i], &attributes) &&
+            attributes.map_state == IsViewable) {
+          return children[i];
+        }
+        next.push_back(children[i]);
+      }
+    }
+    look = std::move(next);
+  }
+  return std::nullopt;
+}
+
+PixelRect ScreenProbe::RectOnScreen(XWindowId window) const {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display_, window, &attributes)) {
+    return {};
+  }
+  int x = 0;
+  int y = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+  return {x, y, attributes.width, attributes.height};
+}
+
+std::vector<std::string> ScreenProbe::WmStateOf(XWindowId window) const {
+  std::vector<std::string> names;
+  for (unsigned long atom : Property32(display_, window, "_NET_WM_STATE", XA_ATOM)) {
+    std::unique_ptr<char, XFreeDeleter> name(XGetAtomName(display_, atom));
+    if (name) {
+      names.emplace_back(name.get());
+    }
+  }
+  return names;
+}
+
+void ScreenProbe::MovePointer(int x, int y) const {
+  XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+  XSync(display_, False);
+}
+
+void ScreenProbe::Click(int x, int y, unsigned button) const {
+  XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+  XTestFakeButtonEvent(display_, button, True, CurrentTime);
+  XTestFakeButtonEvent(display_, button, False, CurrentTime);
+  XSync(display_, False);
+}
+
+void ScreenProbe::PressKeys(const std::vector<std::string>& keysyms) const {
+  std::vector<KeyCode> codes;
+  for (const std::string& name : keysyms) {
+    const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(name.c_str()));
+    if (code == 0) {
+      throw std::runtime_error("ScreenProbe: no key for " + name);
+    }
+    codes.push_back(code);
+  }
+  for (KeyCode code : codes) {
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+  }
+  for (auto it = codes.rbegin(); it != codes.rend(); ++it) {
+    XTestFakeKeyEvent(display_, *it, False, CurrentTime);
+  }
+  XSync(display_, False);
+}
+
+void ScreenProbe::WatchForMaps() const {
+  XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+  XSync(display_, False);
+}
+
+bool ScreenProbe::SawAMap() const {
+  XSync(display_, False);
+  XEvent event;
+  bool mapped = false;
+  while (XCheckTypedEvent(display_, MapNotify, &event)) {
+    mapped = true;
+  }
+  return mapped;
+}
+
+}  // namespace riddled::e2e

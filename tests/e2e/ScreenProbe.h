@@ -1,0 +1,68 @@
+// The tests' own X connection: what is on the screen, what the pointer looks like, which windows
+// are up, and XTest input at exact pixels.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "RgbImage.h"
+
+struct _XDisplay;
+
+namespace riddled::e2e {
+
+using XWindowId = unsigned long;
+
+struct PointerImage {
+  int width = 0;
+  int height = 0;
+  int xhot = 0;
+  int yhot = 0;
+  std::vector<std::uint32_t> argb;  // top row first
+};
+
+class ScreenProbe {
+ public:
+  // Throws std::runtime_error if the display cannot be opened or lacks XTest or XFixes.
+  explicit ScreenProbe(const std::string& displayName);
+  ~ScreenProbe();
+  ScreenProbe(const ScreenProbe&) = delete;
+  ScreenProbe& operator=(const ScreenProbe&) = delete;
+
+  _XDisplay* Native() const { return display_; }
+  int Width() const;
+  int Height() const;
+
+  // The whole screen as a person sees it (the pointer aside).
+  RgbImage Screen() const;
+  // The pointer's current picture through XFixes.
+  PointerImage Pointer() const;
+
+  // The mapped top-level window whose _NET_WM_PID is pid: the client window itself, which a
+  // window manager may have put in a frame.
+  std::optional<XWindowId> ViewableWindowOf(pid_t pid) const;
+  // Where a window is on the screen.
+  PixelRect RectOnScreen(XWindowId window) const;
+  // The atom names in a window's _NET_WM_STATE.
+  std::vector<std::string> WmStateOf(XWindowId window) const;
+
+  void MovePointer(int x, int y) const;
+  // Moves the pointer to (x, y), then presses and releases the button there.
+  void Click(int x, int y, unsigned button) const;
+  // Presses the keys in order and releases them in reverse, as a chord: {"Shift_L", "Escape"}.
+  void PressKeys(const std::vector<std::string>& keysyms) const;
+
+  // From now on, remembers every window mapped anywhere on the screen.
+  void WatchForMaps() const;
+  // Whether any window was mapped since WatchForMaps.
+  bool SawAMap() const;
+
+ private:
+  _XDisplay* display_ = nullptr;
+};
+
+}  // namespace riddled::e2e

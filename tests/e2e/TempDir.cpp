@@ -1,0 +1,25 @@
+// A private temporary directory that is removed with everything in it when the test is done.
+#include "TempDir.h"
+
+#include <stdlib.h>
+
+#include <string>
+#include <system_error>
+
+namespace riddled::e2e {
+
+TempDir::TempDir(std::string_view prefix) {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+  if (!mkdtemp(pattern.data())) {
+    throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
+  }
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace riddled::e2e

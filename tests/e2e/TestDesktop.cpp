@@ -1,0 +1,114 @@
+// One test's screen: its own X server, the patterned desktop, and the picture of it taken
+// before the program starts, with the steps every test takes against the running program.
+#include "TestDesktop.h"
+
+#include "DesktopScene.h"
+#include "Polling.h"
+#include "ScreenExpectations.h"
+
+namespace riddled::e2e {
+
+namespace {
+
+// The credit line's letters cover a few hundred of the box's pixels in full blue.
+constexpr int kEnoughBlue = 100;
+
+}  // namespace
+
+std::string Describe(const RiddledProcess& riddled) {
+  std::string text = "riddled's stderr:";
+  for (const std::string& line : riddled.StderrLines()) {
+    text += "\n  " + line;
+  }
+  return text;
+}
+
+TestDesktop::TestDesktop(const XServerOptions& options, bool paint)
+    : server_(options), probe_(server_.DisplayName()) {
+  before_ = paint ? PaintDesktop(probe_) : probe_.Screen();
+  expected_ = before_;
+}
+
+RiddledOptions TestDesktop::Riddled() const {
+  RiddledOptions options;
+  options.display = server_.DisplayName();
+  return options;
+}
+
+::testing::AssertionResult TestDesktop::WaitUntilFrozen(RiddledProcess& riddled, RgbImage* shown) {
+  const PixelRect whole{0, 0, probe_.Width(), probe_.Height()};
+  std::string state = "no window of riddled's was mapped";
+  RgbImage screen;
+  const bool frozen = WaitUntil([&] {
+    if (!riddled.Running()) {
+      state = "riddled ended";
+      return true;
+    }
+    const std::optional<XWindowId> window = probe_.ViewableWindowOf(riddled.Pid());
+    if (!window) {
+      return false;
+    }
+    const PixelRect rect = probe_.RectOnScreen(*window);
+    if (rect.x != whole.x || rect.y != whole.y || rect.width != whole.width ||
+        rect.height != whole.height) {
+      state = "riddled's window is at (" + std::to_string(rect.x) + "," + std::to_string(rect.y) +
+              ") " + std::to_string(rect.width) + "x" + std::to_string(rect.height) +
+              ", not over the whole screen";
+      return false;
+    }
+    screen = probe_.Screen();
+    state = "riddled's window covers the screen but shows no credit line";
+    return BluePixelsIn(screen) >= kEnoughBlue;
+  });
+  if (!frozen || !riddled.Running()) {
+    return ::testing::AssertionFailure() << state << "\n" << Describe(riddled);
+  }
+  if (shown) {
+    *shown = std::move(screen);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult TestDesktop::WaitForScreen(const RgbImage& expected) {
+  ::testing::AssertionResult last = ::testing::AssertionFailure();
+  auto matches = [&] {
+    last = SameOutside(probe_.Screen(), expected);
+    return static_cast<bool>(last);
+  };
+  // Seen once is not enough: it must not be painted over again straight away.
+  if (WaitUntil(matches) && (std::this_thread::sleep_for(100ms), matches())) {
+    return ::testing::AssertionSuccess();
+  }
+  return last;
+}
+
+::testing::AssertionResult TestDesktop::Shoot(int x, int y, unsigned button) {
+  probe_.Click(x, y, button);
+  StampHole(expected_, x, y);
+  ::testing::AssertionResult shown = WaitForScreen(expected_);
+  if (!shown) {
+    shown << "\nafter a press of button " << button << " at (" << x << "," << y << ")";
+  }
+  return shown;
+}
+
+RgbImage TestDesktop::WaitUntilStill() {
+  RgbImage last;
+  WaitUntil(
+      [&] {
+        RgbImage now = probe_.Screen();
+        const bool same = now == last;
+        last = std::move(now);
+        return same;
+      },
+      kPatience, 300ms);
+  return last;
+}
+
+std::optional<int> TestDesktop::PressAndWaitForExit(RiddledProcess& riddled,
+                                                    const std::vector<std::string>& keys) {
+  probe_.PressKeys(keys);
+  return riddled.WaitForExit(5s);
+}
+
+}  // namespace riddled::e2e

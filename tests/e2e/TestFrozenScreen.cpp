@@ -1,0 +1,105 @@
+// The frozen screen: what the user sees once the program is up, and Escape giving it back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Polling.h"
+#include "ScreenExpectations.h"
+#include "TestDesktop.h"
+
+namespace riddled::e2e {
+namespace {
+
+struct FrozenCase {
+  const char* name;
+  int width;
+  int height;
+  bool openbox;
+};
+
+class FrozenScreen : public ::testing::TestWithParam<FrozenCase> {};
+
+bool Has(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+TEST_P(FrozenScreen, LooksExactlyLikeTheDesktopUntilEscape) {
+  const FrozenCase& param = GetParam();
+  TestDesktop desktop({.width = param.width, .height = param.height, .openbox = param.openbox});
+  RiddledProcess riddled(desktop.Riddled());
+
+  RgbImage shown;
+  ASSERT_TRUE(desktop.WaitUntilFrozen(riddled, &shown));
+  // Every pixel of the desktop in its place, the client window's included: nothing shifted or
+  // scaled, no black flash, no hole yet.
+  EXPECT_TRUE(SameOutside(shown, desktop.Before()));
+  EXPECT_GE(BluePixelsIn(shown), 100);
+
+  PointerImage pointer;
+  WaitUntil([&] { return static_cast<bool>(IsGunSight(pointer = desktop.Probe().Pointer())); });
+  EXPECT_TRUE(IsGunSight(pointer));
+
+  if (param.openbox) {
+    // What openbox made of the program's request: the states it actually applied.
+    const std::optional<XWindowId> window = desktop.Probe().ViewableWindowOf(riddled.Pid());
+    ASSERT_TRUE(window);
+    const std::vector<std::string> state = desktop.Probe().WmStateOf(*window);
+    EXPECT_TRUE(Has(state, "_NET_WM_STATE_FULLSCREEN"));
+    EXPECT_TRUE(Has(state, "_NET_WM_STATE_SKIP_TASKBAR"));
+    EXPECT_TRUE(Has(state, "_NET_WM_STATE_SKIP_PAGER"));
+  }
+
+  EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << Describe(riddled);
+  // The desktop comes back as it was, credit box and all.
+  EXPECT_TRUE(WaitUntil([&] { return desktop.Probe().Screen() == desktop.Before(); }));
+  EXPECT_TRUE(riddled.ProgramStderrLines().empty()) << Describe(riddled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, FrozenScreen,
+                         ::testing::Values(FrozenCase{"NoWindowManager720p", 1280, 720, false},
+                                           FrozenCase{"NoWindowManager1080p", 1920, 1080, false},
+                                           FrozenCase{"Openbox720p", 1280, 720, true},
+                                           FrozenCase{"Openbox1080p", 1920, 1080, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ChordCase {
+  const char* name;
+  std::vector<std::string> keys;
+};
+
+class EscapeChord : public ::testing::TestWithParam<ChordCase> {};
+
+// Escape ends the program whatever modifier is held with it.
+TEST_P(EscapeChord, EndsTheProgram) {
+  TestDesktop desktop({});
+  RiddledProcess riddled(desktop.Riddled());
+  ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
+  EXPECT_EQ(desktop.PressAndWaitForExit(riddled, GetParam().keys), 0) << Describe(riddled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chords, EscapeChord,
+    ::testing::Values(ChordCase{"Plain", {"Escape"}}, ChordCase{"Shift", {"Shift_L", "Escape"}},
+                      ChordCase{"Control", {"Control_L", "Escape"}},
+                      ChordCase{"Alt", {"Alt_L", "Escape"}},
+                      ChordCase{"ShiftControl", {"Shift_R", "Control_R", "Escape"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Other keys, the usual ways out of a program included, leave the screen frozen and untouched.
+TEST(OtherKeys, LeaveTheScreenFrozen) {
+  TestDesktop desktop({});
+  RiddledProcess riddled(desktop.Riddled());
+  ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
+  for (const std::vector<std::string>& keys : std::vector<std::vector<std::string>>{
+           {"q"}, {"Return"}, {"space"}, {"F4"}, {"Alt_L", "F4"}, {"Control_L", "c"}}) {
+    desktop.Probe().PressKeys(keys);
+  }
+  // Escape after them still ends the program, so they were all read by then.
+  const RgbImage still = desktop.WaitUntilStill();
+  EXPECT_TRUE(riddled.Running()) << Describe(riddled);
+  EXPECT_TRUE(SameOutside(still, desktop.Before()));
+  EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << Describe(riddled);
+}
+
+}  // namespace
+}  // namespace riddled::e2e

@@ -1,0 +1,159 @@
+// A private Xvfb screen for one test, optionally with openbox managing it.
+#include "XServer.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace riddled::e2e {
+
+namespace {
+
+constexpr auto kStartTimeout = std::chrono::seconds(10);
+
+std::string ReadAll(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Descriptors of a pipe, closed on scope exit.
+struct Pipe {
+  Pipe() {
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+      throw std::runtime_error("XServer: pipe failed");
+    }
+  }
+  ~Pipe() {
+    for (int fd : fds) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  void CloseWriteEnd() {
+    close(fds[1]);
+    fds[1] = -1;
+  }
+  int fds[2] = {-1, -1};
+};
+
+// The window named by the root's _NET_SUPPORTING_WM_CHECK, if it names itself the same way, is
+// the EWMH sign that a window manager is up. openbox puts it up before it has taken over the
+// windows already there, and a window mapped meanwhile may never be managed; openbox gives that
+// window the input focus when it is done, so that is waited for too.
+bool WindowManagerReady(Display* display) {
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  auto read = [&](::Window window) -> ::Window {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    ::Window result = 0;
+    if (XGetWindowProperty(display, window, check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                           &after, &data) == Success &&
+        data && count == 1 && format == 32) {
+      result = *reinterpret_cast<unsigned long*>(data);
+    }
+    if (data) XFree(data);
+    return result;
+  };
+  const ::Window child = read(DefaultRootWindow(display));
+  if (child == 0 || read(child) != child) {
+    return false;
+  }
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  return focus == child;
+}
+
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+XServer::XServer(const XServerOptions& options) : options_(options) {
+  Pipe ready;
+  ChildOptions xvfb;
+  xvfb.argv = {"Xvfb", "-displayfd", std::to_string(ready.fds[1]), "-screen", "0",
+               std::to_string(options.width) + "x" + std::to_string(options.height) + "x" +
+                   std::to_string(options.depth),
+               // Without it the server resets when its last client leaves, and loses the root's
+               // background and the pointer's place.
+               "-noreset", "-nolisten", "tcp"};
+  if (options.blackRoot) {
+    xvfb.argv.push_back("-br");
+  }
+  xvfb.environment = {"PATH=/usr/bin:/bin"};
+  xvfb.stderrFile = logs_ / "xvfb.log";
+  xvfb.inheritedFd = ready.fds[1];
+  xvfb_ = std::make_unique<ChildProcess>(xvfb);
+  ready.CloseWriteEnd();
+
+  // Xvfb writes the display number once it is listening.
+  std::string number;
+  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+  while (number.empty() || number.back() != '\n') {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd waiting{ready.fds[0], POLLIN, 0};
+    char buffer[16];
+    ssize_t got = 0;
+    if (left.count() <= 0 || poll(&waiting, 1, static_cast<int>(left.count())) <= 0 ||
+        (got = read(ready.fds[0], buffer, sizeof buffer)) <= 0) {
+      throw std::runtime_error("Xvfb did not start: " + ReadAll(logs_ / "xvfb.log"));
+    }
+    number.append(buffer, static_cast<std::size_t>(got));
+  }
+  number.pop_back();
+  displayName_ = ":" + number;
+  if (options.openbox) {
+    StartOpenbox();
+  }
+}
+
+void XServer::StartOpenbox() {
+  ChildOptions openbox;
+  openbox.argv = {"openbox", "--sm-disable"};
+  // A home of its own, so that nobody's openbox settings change what the tests see.
+  const std::filesystem::path home = logs_ / "home";
+  std::filesystem::create_directories(home);
+  openbox.environment = {"PATH=/usr/bin:/bin", "DISPLAY=" + displayName_, "HOME=" + home.string(),
+                         "XDG_CONFIG_HOME=" + (home / ".config").string()};
+  openbox.stderrFile = logs_ / "openbox.log";
+  openbox_ = std::make_unique<ChildProcess>(openbox);
+
+  Display* display = XOpenDisplay(displayName_.c_str());
+  if (!display) {
+    throw std::runtime_error("XServer: cannot connect to " + displayName_);
+  }
+  auto previous = XSetErrorHandler(IgnoreErrors);
+  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+  bool ready = false;
+  while (!(ready = WindowManagerReady(display)) && std::chrono::steady_clock::now() < deadline &&
+         openbox_->Running()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  XSetErrorHandler(previous);
+  XCloseDisplay(display);
+  if (!ready) {
+    throw std::runtime_error("openbox did not take the screen: " + ReadAll(logs_ / "openbox.log"));
+  }
+}
+
+XServer::~XServer() {
+  if (openbox_) {
+    openbox_->Stop();
+  }
+  xvfb_->Stop();
+}
+
+}  // namespace riddled::e2e
