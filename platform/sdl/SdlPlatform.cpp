@@ -1,7 +1,9 @@
-// The native back end on Linux: SDL for the window, events and sound, Xlib for the screen.
+// The native back end on Linux: SDL for the window, events and sound; Xlib or the portal for the
+// screen.
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
 #include "platform/NativePlatform.h"
@@ -34,6 +36,11 @@ class SdlPlatform : public Platform {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // A press that focuses the window still shoots.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // SDL prefers XWayland when both are there, and XWayland cannot see the screen: native
+    // Wayland first, X11 when it is not there. The user's own SDL_VIDEODRIVER still wins.
+    if (std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       throw PlatformError("failed to open the display", SDL_GetError());
     }

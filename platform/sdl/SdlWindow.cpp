@@ -7,7 +7,7 @@
 #include "platform/PlatformError.h"
 #include "platform/Twips.h"
 #include "platform/sdl/FontLookup.h"
-#include "platform/sdl/X11Screen.h"
+#include "platform/sdl/ScreenSource.h"
 #include "platform/sdl/X11WindowState.h"
 
 namespace riddled::platform::sdl {
@@ -124,17 +124,24 @@ SdlWindow::SdlWindow(const WindowSettings& settings) {
   if (SDL_GetDisplayBounds(display, &bounds_) != 0) {
     Fail("failed to find the display's size");
   }
+  screenSource_ = ScreenSourceFor(SDL_GetCurrentVideoDriver());
   // Created at the display's own place and size, not through SDL's fullscreen flag: without a
-  // window manager that flag leaves the X window at its created size.
-  window_.reset(
-      SDL_CreateWindow(settings.caption.c_str(), bounds_.x, bounds_.y, bounds_.w, bounds_.h,
-                       SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR));
+  // window manager that flag leaves the X window at its created size. A Wayland client cannot
+  // place itself, so there the compositor is asked for fullscreen on the display instead.
+  const Uint32 fullscreen =
+      screenSource_ == ScreenSource::Portal ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+  window_.reset(SDL_CreateWindow(
+      settings.caption.c_str(), bounds_.x, bounds_.y, bounds_.w, bounds_.h,
+      SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | fullscreen));
   if (!window_) {
     Fail("failed to create the window");
   }
   // The software renderer is the quickest to create and to draw here; every frame is a few
-  // unscaled copies.
-  renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+  // unscaled copies. SDL's Wayland driver has no window surface of its own to draw into, so
+  // there it takes the accelerated renderer.
+  renderer_.reset(SDL_CreateRenderer(
+      window_.get(), -1,
+      screenSource_ == ScreenSource::Portal ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE));
   if (!renderer_) {
     Fail("failed to create the renderer");
   }
@@ -156,12 +163,12 @@ PicturePtr SdlWindow::CaptureScreen() {
   if (!texture) {
     Fail("failed to make room for the screen's picture");
   }
-  ReadX11Screen({bounds_.x, bounds_.y, bounds_.w, bounds_.h},
-                [&](std::span<const std::uint8_t> pixels, int pitch) {
-                  if (SDL_UpdateTexture(texture.get(), nullptr, pixels.data(), pitch) != 0) {
-                    Fail("failed to keep the screen's picture");
-                  }
-                });
+  ReadScreen(screenSource_, {bounds_.x, bounds_.y, bounds_.w, bounds_.h},
+             [&](std::span<const std::uint8_t> pixels, int pitch) {
+               if (SDL_UpdateTexture(texture.get(), nullptr, pixels.data(), pitch) != 0) {
+                 Fail("failed to keep the screen's picture");
+               }
+             });
   SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
   return std::make_unique<SdlPicture>(std::move(texture), bounds_.w, bounds_.h);
 }

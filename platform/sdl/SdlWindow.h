@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/sdl/ScreenSource.h"
 #include "platform/sdl/SdlHandles.h"
 
 namespace riddled::platform::sdl {
@@ -25,6 +26,7 @@ class SdlWindow : public Window {
   void Draw(const Frame& frame);
 
   SDL_Rect bounds_{};
+  ScreenSource screenSource_ = ScreenSource::X11;
   WindowHandle window_;
   RendererHandle renderer_;
   CursorHandle cursor_;

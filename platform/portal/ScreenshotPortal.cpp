@@ -1,0 +1,315 @@
+// The xdg-desktop-portal Screenshot request over libdbus, on a private connection with one
+// deadline for every step, so that a silent bus or portal cannot hang the program.
+#include "platform/portal/ScreenshotPortal.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <random>
+
+#include "platform/PlatformError.h"
+#include "platform/portal/DbusHandles.h"
+
+namespace riddled::platform::portal {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* const kWhat = "failed to read the screen";
+const char* const kPortalName = "org.freedesktop.portal.Desktop";
+const char* const kPortalPath = "/org/freedesktop/portal/desktop";
+const char* const kScreenshotInterface = "org.freedesktop.portal.Screenshot";
+const char* const kRequestInterface = "org.freedesktop.portal.Request";
+const char* const kAllowHint =
+    "to let programs take screenshots without asking on GNOME, run: busctl --user call "
+    "org.freedesktop.impl.portal.PermissionStore /org/freedesktop/impl/portal/PermissionStore "
+    "org.freedesktop.impl.portal.PermissionStore SetPermission sbssas screenshot true "
+    "screenshot \"\" 1 yes";
+
+[[noreturn]] void Fail(const std::string& why) { throw PlatformError(kWhat, why); }
+
+class Deadline {
+ public:
+  explicit Deadline(std::chrono::milliseconds limit) : limit_(limit), end_(Clock::now() + limit) {}
+  // What is left, at least 1 ms so that libdbus never reads it as "its own default".
+  int RemainingMs() const {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end_ - Clock::now()).count();
+    return static_cast<int>(std::max<long long>(left, 1));
+  }
+  bool Passed() const { return Clock::now() >= end_; }
+  std::string LimitText() const {
+    const auto ms = limit_.count();
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+  }
+
+ private:
+  std::chrono::milliseconds limit_;
+  Clock::time_point end_;
+};
+
+std::string SessionBusAddress(const PortalOptions& options) {
+  if (!options.busAddress.empty()) {
+    return options.busAddress;
+  }
+  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) {
+    return address;
+  }
+  // Where systemd and dbus-user-session put the bus when nobody exported its address.
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+    const std::string socket = std::string(runtime) + "/bus";
+    struct stat info {};
+    if (stat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
+      return "unix:path=" + socket;
+    }
+  }
+  Fail(
+      "there is no session bus to reach the screenshot portal (DBUS_SESSION_BUS_ADDRESS is "
+      "not set)");
+}
+
+MessageHandle NewCall(const char* destination, const char* path, const char* interface,
+                      const char* method) {
+  MessageHandle message(dbus_message_new_method_call(destination, path, interface, method));
+  if (!message) {
+    Fail("out of memory for a D-Bus message");
+  }
+  return message;
+}
+
+// Sends a call and waits for its reply until the deadline. Returns the reply, or leaves the
+// error set.
+MessageHandle Call(DBusConnection* connection, DBusMessage* message, const Deadline& deadline,
+                   DbusError& error) {
+  return MessageHandle(dbus_connection_send_with_reply_and_block(
+      connection, message, deadline.RemainingMs(), error.Get()));
+}
+
+bool IsTimeout(const DbusError& error) {
+  return error.Is(DBUS_ERROR_NO_REPLY) || error.Is(DBUS_ERROR_TIMEOUT) ||
+         error.Is(DBUS_ERROR_TIMED_OUT);
+}
+
+// A token the request path is made of: letters, digits and underscores only.
+std::string NewToken() {
+  std::random_device random;
+  const std::uint64_t value = (std::uint64_t{random()} << 32) | random();
+  char text[17];
+  std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(value));
+  return std::string("riddled_") + text;
+}
+
+// The request object the portal will create for this connection and token: the unique name
+// without its colon and with its dots as underscores.
+std::string RequestPath(std::string_view uniqueName, const std::string& token) {
+  std::string sender(uniqueName.substr(uniqueName.starts_with(':') ? 1 : 0));
+  for (char& c : sender) {
+    if (c == '.') c = '_';
+  }
+  return std::string(kPortalPath) + "/request/" + sender + "/" + token;
+}
+
+void AddResponseMatch(DBusConnection* connection, const std::string& path,
+                      const Deadline& deadline) {
+  const std::string rule = std::string("type='signal',interface='") + kRequestInterface +
+                           "',member='Response',path='" + path + "'";
+  MessageHandle call = NewCall(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "AddMatch");
+  const char* text = rule.c_str();
+  if (!dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID)) {
+    Fail("out of memory for a D-Bus message");
+  }
+  DbusError error;
+  if (!Call(connection, call.get(), deadline, error)) {
+    Fail(IsTimeout(error)
+             ? "the session bus did not answer within " + deadline.LimitText()
+             : "the session bus refused to pass on the portal's answer (" + error.Message() + ")");
+  }
+}
+
+void AppendOption(DBusMessageIter& dict, const char* key, int type, const void* value) {
+  const char signature[2] = {static_cast<char>(type), '\0'};
+  DBusMessageIter entry;
+  DBusMessageIter variant;
+  if (!dbus_message_iter_open_container(&dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry) ||
+      !dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key) ||
+      !dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, signature, &variant) ||
+      !dbus_message_iter_append_basic(&variant, type, value) ||
+      !dbus_message_iter_close_container(&entry, &variant) ||
+      !dbus_message_iter_close_container(&dict, &entry)) {
+    Fail("out of memory for a D-Bus message");
+  }
+}
+
+MessageHandle NewScreenshotCall(const std::string& token) {
+  MessageHandle call = NewCall(kPortalName, kPortalPath, kScreenshotInterface, "Screenshot");
+  DBusMessageIter arguments;
+  dbus_message_iter_init_append(call.get(), &arguments);
+  const char* parentWindow = "";
+  DBusMessageIter options;
+  if (!dbus_message_iter_append_basic(&arguments, DBUS_TYPE_STRING, &parentWindow) ||
+      !dbus_message_iter_open_container(&arguments, DBUS_TYPE_ARRAY, "{sv}", &options)) {
+    Fail("out of memory for a D-Bus message");
+  }
+  const char* tokenText = token.c_str();
+  const dbus_bool_t interactive = FALSE;
+  AppendOption(options, "handle_token", DBUS_TYPE_STRING, &tokenText);
+  AppendOption(options, "interactive", DBUS_TYPE_BOOLEAN, &interactive);
+  if (!dbus_message_iter_close_container(&arguments, &options)) {
+    Fail("out of memory for a D-Bus message");
+  }
+  return call;
+}
+
+std::string CallFailure(const DbusError& error, const Deadline& deadline) {
+  if (error.Is(DBUS_ERROR_SERVICE_UNKNOWN) || error.Is(DBUS_ERROR_NAME_HAS_NO_OWNER)) {
+    return "no screenshot portal is running (org.freedesktop.portal.Desktop is not on the "
+           "session bus; install xdg-desktop-portal and a back end for this desktop)";
+  }
+  if (error.Is(DBUS_ERROR_UNKNOWN_METHOD) || error.Is(DBUS_ERROR_UNKNOWN_INTERFACE) ||
+      error.Is(DBUS_ERROR_UNKNOWN_OBJECT)) {
+    return "the desktop portal has no screenshot service (no back end for this desktop "
+           "implements org.freedesktop.portal.Screenshot)";
+  }
+  if (IsTimeout(error)) {
+    return "the screenshot portal did not answer within " + deadline.LimitText();
+  }
+  return "the screenshot portal failed (" + error.Name() + ": " + error.Message() + ")";
+}
+
+// Reads a Response's (u, a{sv}) body: the code, and the "uri" result if it is a string.
+std::string UriFromResponse(DBusMessage* response) {
+  DBusMessageIter body;
+  if (!dbus_message_iter_init(response, &body) ||
+      dbus_message_iter_get_arg_type(&body) != DBUS_TYPE_UINT32) {
+    Fail("the screenshot portal sent a malformed answer");
+  }
+  dbus_uint32_t code = 0;
+  dbus_message_iter_get_basic(&body, &code);
+  if (code == 1) {
+    Fail("the screenshot was cancelled; " + std::string(kAllowHint));
+  }
+  if (code == 2) {
+    Fail("the desktop refused the screenshot; " + std::string(kAllowHint));
+  }
+  if (code != 0) {
+    Fail("the screenshot portal answered with the unknown code " + std::to_string(code));
+  }
+  std::optional<std::string> uri;
+  if (dbus_message_iter_next(&body) && dbus_message_iter_get_arg_type(&body) == DBUS_TYPE_ARRAY &&
+      dbus_message_iter_get_element_type(&body) == DBUS_TYPE_DICT_ENTRY) {
+    DBusMessageIter results;
+    dbus_message_iter_recurse(&body, &results);
+    for (; dbus_message_iter_get_arg_type(&results) == DBUS_TYPE_DICT_ENTRY;
+         dbus_message_iter_next(&results)) {
+      DBusMessageIter entry;
+      dbus_message_iter_recurse(&results, &entry);
+      if (dbus_message_iter_get_arg_type(&entry) != DBUS_TYPE_STRING) {
+        continue;
+      }
+      const char* key = nullptr;
+      dbus_message_iter_get_basic(&entry, &key);
+      DBusMessageIter value;
+      if (std::string_view(key) != "uri" || !dbus_message_iter_next(&entry) ||
+          dbus_message_iter_get_arg_type(&entry) != DBUS_TYPE_VARIANT) {
+        continue;
+      }
+      dbus_message_iter_recurse(&entry, &value);
+      if (dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_STRING) {
+        const char* text = nullptr;
+        dbus_message_iter_get_basic(&value, &text);
+        uri = text;
+      }
+    }
+  }
+  if (!uri) {
+    Fail("the screenshot portal answered without a picture");
+  }
+  return *uri;
+}
+
+// Withdraws a request that took too long, so the desktop does not take the screenshot later
+// and leave the picture on disk with nobody to delete it.
+void CloseRequest(DBusConnection* connection, const std::string& path) {
+  MessageHandle close(
+      dbus_message_new_method_call(kPortalName, path.c_str(), kRequestInterface, "Close"));
+  if (close) {
+    dbus_message_set_no_reply(close.get(), TRUE);
+    dbus_connection_send(connection, close.get(), nullptr);
+    dbus_connection_flush(connection);
+  }
+}
+
+}  // namespace
+
+std::string RequestScreenshotUri(const PortalOptions& options) {
+  const Deadline deadline(options.timeout);
+  const std::string address = SessionBusAddress(options);
+  DbusError error;
+  ConnectionHandle connection(dbus_connection_open_private(address.c_str(), error.Get()));
+  if (!connection) {
+    Fail("cannot connect to the session bus to reach the screenshot portal (" + error.Message() +
+         ")");
+  }
+  // libdbus would otherwise end the whole program when the bus goes away.
+  dbus_connection_set_exit_on_disconnect(connection.get(), FALSE);
+
+  // Hello, sent by hand rather than through dbus_bus_register, so that it too has the deadline.
+  MessageHandle hello = NewCall(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
+  MessageHandle welcome = Call(connection.get(), hello.get(), deadline, error);
+  const char* uniqueName = nullptr;
+  if (!welcome || !dbus_message_get_args(welcome.get(), error.Get(), DBUS_TYPE_STRING, &uniqueName,
+                                         DBUS_TYPE_INVALID)) {
+    Fail(IsTimeout(error)
+             ? "the session bus did not answer within " + deadline.LimitText()
+             : "the session bus did not accept the connection (" + error.Message() + ")");
+  }
+  dbus_bus_set_unique_name(connection.get(), uniqueName);
+
+  // Subscribed before the call: the portal may answer before its reply to the call arrives.
+  const std::string token = NewToken();
+  const std::string expectedPath = RequestPath(uniqueName, token);
+  AddResponseMatch(connection.get(), expectedPath, deadline);
+
+  MessageHandle call = NewScreenshotCall(token);
+  MessageHandle reply = Call(connection.get(), call.get(), deadline, error);
+  const char* handle = nullptr;
+  if (!reply) {
+    Fail(CallFailure(error, deadline));
+  }
+  if (!dbus_message_get_args(reply.get(), error.Get(), DBUS_TYPE_OBJECT_PATH, &handle,
+                             DBUS_TYPE_INVALID)) {
+    Fail("the screenshot portal sent a malformed reply (" + error.Message() + ")");
+  }
+  const std::string requestPath = handle;
+  // Only the portal that took the call can answer it.
+  const std::string portal = dbus_message_get_sender(reply.get());
+  if (requestPath != expectedPath) {
+    // Portals older than the handle_token scheme choose their own path.
+    AddResponseMatch(connection.get(), requestPath, deadline);
+  }
+
+  for (;;) {
+    while (MessageHandle message{dbus_connection_pop_message(connection.get())}) {
+      if (dbus_message_is_signal(message.get(), DBUS_INTERFACE_LOCAL, "Disconnected")) {
+        Fail("the session bus went away while waiting for the screenshot portal");
+      }
+      const char* path = dbus_message_get_path(message.get());
+      const char* sender = dbus_message_get_sender(message.get());
+      if (dbus_message_is_signal(message.get(), kRequestInterface, "Response") && path && sender &&
+          requestPath == path && portal == sender) {
+        return UriFromResponse(message.get());
+      }
+    }
+    if (deadline.Passed()) {
+      CloseRequest(connection.get(), requestPath);
+      Fail("the screenshot portal did not answer within " + deadline.LimitText());
+    }
+    if (!dbus_connection_read_write(connection.get(), deadline.RemainingMs())) {
+      Fail("the session bus went away while waiting for the screenshot portal");
+    }
+  }
+}
+
+}  // namespace riddled::platform::portal
