@@ -77,11 +77,13 @@ PicturePtr FakeWindow::RenderText(std::string_view text, const TextStyle& /*styl
 }
 
 std::unique_ptr<Sound> FakeSoundDevice::Load(const std::filesystem::path& file) {
-  platform_.calls.push_back("Load " + file.string());
+  // With forward slashes on every system, so the tests read the same on Windows.
+  const std::string name = file.generic_string();
+  platform_.calls.push_back("Load " + name);
   if (failure) {
-    throw PlatformError("failed to open " + file.string(), *failure);
+    throw PlatformError("failed to open " + name, *failure);
   }
-  return std::make_unique<FakeSound>(file.string());
+  return std::make_unique<FakeSound>(name);
 }
 
 void FakeSoundDevice::Play(const Sound& sound) {

@@ -1,0 +1,101 @@
+// The resources linked into riddled.exe: its icon is the hole, its version reads 1.00 and its
+// manifest asks for real pixels on every monitor.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "resources/Pictures.h"
+
+namespace {
+
+// riddled.exe is built beside the test program.
+std::filesystem::path ProgramFile() {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  return std::filesystem::path(self).parent_path() / L"riddled.exe";
+}
+
+class ProgramFileTest : public ::testing::Test {
+ protected:
+  ProgramFileTest()
+      : module_(LoadLibraryExW(ProgramFile().c_str(), nullptr,
+                               LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
+  ~ProgramFileTest() override {
+    if (module_) {
+      FreeLibrary(module_);
+    }
+  }
+
+  std::span<const std::uint8_t> Resource(LPCWSTR name, LPCWSTR type) {
+    HRSRC found = FindResourceW(module_, name, type);
+    if (!found) {
+      return {};
+    }
+    const auto* bytes =
+        static_cast<const std::uint8_t*>(LockResource(LoadResource(module_, found)));
+    return {bytes, SizeofResource(module_, found)};
+  }
+
+  HMODULE module_;
+};
+
+// The icon group's layout (GRPICONDIR and its entries), packed as stored.
+#pragma pack(push, 2)
+struct IconGroupEntry {
+  BYTE width, height, colours, reserved;
+  WORD planes, bitCount;
+  DWORD bytes;
+  WORD id;
+};
+struct IconGroup {
+  WORD reserved, type, count;
+  IconGroupEntry entries[1];
+};
+#pragma pack(pop)
+
+TEST_F(ProgramFileTest, ItsIconIsTheHole) {
+  ASSERT_NE(module_, nullptr) << ProgramFile().string();
+  const std::span<const std::uint8_t> group = Resource(MAKEINTRESOURCEW(1), RT_GROUP_ICON);
+  ASSERT_GE(group.size(), sizeof(IconGroup));
+  const auto& directory = *reinterpret_cast<const IconGroup*>(group.data());
+  ASSERT_EQ(directory.count, 1);
+  const std::span<const std::uint8_t> image =
+      Resource(MAKEINTRESOURCEW(directory.entries[0].id), RT_ICON);
+  const std::span<const std::uint8_t> hole = riddled::resources::HolePicture().subspan(22);
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), hole.begin(), hole.end()));
+}
+
+TEST_F(ProgramFileTest, ItsVersionIsOnePointZero) {
+  const std::wstring file = ProgramFile().wstring();
+  DWORD ignored = 0;
+  std::vector<std::uint8_t> info(GetFileVersionInfoSizeW(file.c_str(), &ignored));
+  ASSERT_FALSE(info.empty());
+  ASSERT_TRUE(GetFileVersionInfoW(file.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT size = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &size));
+  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+  EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+  EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
+  EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+  for (const wchar_t* name : {L"FileVersion", L"ProductVersion"}) {
+    wchar_t* text = nullptr;
+    const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    ASSERT_TRUE(VerQueryValueW(info.data(), path.c_str(), reinterpret_cast<void**>(&text), &size));
+    EXPECT_EQ(std::wstring(text), L"1.00");
+  }
+}
+
+TEST_F(ProgramFileTest, ItsManifestDeclaresPerMonitorDpiAwareness) {
+  const std::span<const std::uint8_t> manifest = Resource(MAKEINTRESOURCEW(1), RT_MANIFEST);
+  const std::string text(manifest.begin(), manifest.end());
+  EXPECT_NE(text.find("<dpiAwareness"), std::string::npos);
+  EXPECT_NE(text.find("PerMonitorV2"), std::string::npos);
+  // Windows before 10 1607 read only the older element.
+  EXPECT_NE(text.find(">true/pm</dpiAware>"), std::string::npos);
+}
+
+}  // namespace
