@@ -1,0 +1,90 @@
+// What the survival tests need beyond the end-to-end harness: servers a test can kill, a
+// watch for the program's frames, and the program started under a wrapper command.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "RiddledProcess.h"
+#include "ScreenProbe.h"
+#include "TempDir.h"
+
+namespace riddled::survive {
+
+using namespace std::chrono_literals;
+
+// An Xvfb of the test's own, which the test may kill while the program is connected to it.
+class KillableXServer {
+ public:
+  KillableXServer(int width, int height);
+  const std::string& DisplayName() const { return displayName_; }
+  // SIGKILL, as when the server crashes: the program's connection breaks without warning.
+  void Kill() { xvfb_->Kill(); }
+
+ private:
+  e2e::TempDir logs_{"riddled-survive-x"};
+  std::unique_ptr<e2e::ChildProcess> xvfb_;
+  std::string displayName_;
+};
+
+// A PulseAudio server with one null sink, reachable only through its own socket.
+class PulseServer {
+ public:
+  PulseServer();
+  // The environment that sends a client's sound here.
+  std::vector<std::pair<std::string, std::string>> ClientEnvironment() const;
+  // How many streams are playing into the server now, through pactl.
+  int StreamCount() const;
+  void Kill() { pulse_->Kill(); }
+
+ private:
+  e2e::TempDir home_{"riddled-survive-pulse"};
+  std::unique_ptr<e2e::ChildProcess> pulse_;
+};
+
+// Counts the program's full-window presents through XDamage on its window: each shot ends
+// with exactly one, so waiting for it is waiting until the program can take the next press.
+class FrameWatch {
+ public:
+  FrameWatch(const e2e::ScreenProbe& probe, e2e::XWindowId window);
+  ~FrameWatch();
+  FrameWatch(const FrameWatch&) = delete;
+  FrameWatch& operator=(const FrameWatch&) = delete;
+
+  // Forgets the frames seen so far.
+  void Reset();
+  // Whether a frame covering at least half the window arrived within the timeout.
+  bool WaitForFrame(std::chrono::milliseconds timeout);
+
+ private:
+  const e2e::ScreenProbe& probe_;
+  e2e::XWindowId window_;
+  unsigned long damage_ = 0;
+  int eventBase_ = 0;
+};
+
+// A program file of the test's own that runs riddled under another command (strace, ...). The
+// wrapper execs the command, which must keep the pid, so _NET_WM_PID still finds the window.
+std::filesystem::path WriteWrapper(const e2e::TempDir& directory,
+                                   const std::vector<std::string>& commandBeforeRiddled);
+
+// The names of the root window's properties, where a program could leave data for others.
+std::set<std::string> RootPropertyNames(const e2e::ScreenProbe& probe);
+// The window owning a selection ("CLIPBOARD", "PRIMARY"), 0 for none.
+e2e::XWindowId SelectionOwner(const e2e::ScreenProbe& probe, const char* selection);
+
+// Runs a program to its end with exactly this environment and returns what it printed on stdout.
+// Throws std::runtime_error if it does not finish within a few seconds.
+std::string Output(const std::vector<std::string>& argv, const std::vector<std::string>& env);
+
+// Whether a program is on PATH; the tests that need one say so instead of failing obscurely.
+bool Installed(const std::string& program);
+
+}  // namespace riddled::survive

@@ -1,0 +1,66 @@
+// The X server dying under the program: it must end at once, with one line and a plain exit
+// status, never hang or dump core.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+#include "Polling.h"
+#include "RiddledProcess.h"
+#include "ScreenProbe.h"
+#include "SurviveSupport.h"
+#include "TempDir.h"
+
+namespace riddled::survive {
+namespace {
+
+struct LostDisplayCase {
+  const char* name;
+  // Presses sent, without waiting, just before the server dies: zero finds the program idle in
+  // its event wait, many find it in the middle of a shot.
+  int pressesBeforeDeath;
+};
+
+class LostDisplay : public ::testing::TestWithParam<LostDisplayCase> {};
+
+TEST_P(LostDisplay, EndsAtOnceWithOneLine) {
+  KillableXServer server(800, 600);
+  e2e::TempDir workingDirectory("riddled-survive-cwd");
+  e2e::RiddledOptions options;
+  options.display = server.DisplayName();
+  options.workingDirectory = workingDirectory.Path();
+  e2e::RiddledProcess riddled(options);
+  {
+    // The test's own connection is closed before the server goes, or it would break too.
+    e2e::ScreenProbe probe(server.DisplayName());
+    ASSERT_TRUE(e2e::WaitUntil(
+        [&] { return !riddled.Running() || probe.ViewableWindowOf(riddled.Pid()).has_value(); }));
+    ASSERT_TRUE(riddled.Running()) << "riddled ended before the server died";
+    // Long enough for the start-up to finish and the program to sit in its event wait.
+    std::this_thread::sleep_for(300ms);
+    for (int press = 0; press < GetParam().pressesBeforeDeath; ++press) {
+      probe.Click(100 + 20 * (press % 30), 200 + 10 * (press / 30), 1);
+    }
+  }
+  server.Kill();
+
+  const std::optional<int> status = riddled.WaitForExit(2s);
+  ASSERT_TRUE(status) << "riddled was still running 2 s after the X server died";
+  // 1, not 128 + a signal: it ended by itself rather than crashing.
+  EXPECT_EQ(*status, 1);
+  const std::vector<std::string> lines = riddled.ProgramStderrLines();
+  ASSERT_EQ(lines.size(), 1u) << "riddled's stderr had " << lines.size() << " lines";
+  EXPECT_EQ(lines[0].rfind("riddled: lost the display: ", 0), 0u) << lines[0];
+  for (const auto& entry : std::filesystem::directory_iterator(workingDirectory.Path())) {
+    ADD_FAILURE() << "riddled left " << entry.path().filename() << " behind";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, LostDisplay,
+                         ::testing::Values(LostDisplayCase{"Idle", 0},
+                                           LostDisplayCase{"WhileShooting", 40}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace riddled::survive

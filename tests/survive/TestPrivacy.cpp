@@ -1,0 +1,167 @@
+// What the program must never do with the user's desktop: touch the clipboard, leave a file,
+// or hand a picture of the screen to anything outside itself.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Polling.h"
+#include "SurviveSupport.h"
+#include "TestDesktop.h"
+
+namespace riddled::survive {
+namespace {
+
+std::vector<std::string> Env(const e2e::TestDesktop& desktop) {
+  return {"PATH=/usr/bin:/bin", "DISPLAY=" + desktop.Server().DisplayName()};
+}
+
+// A selection owned by xclip for as long as the test runs, the way a user's copied text is.
+std::unique_ptr<e2e::ChildProcess> OwnSelection(const e2e::TestDesktop& desktop,
+                                                const e2e::TempDir& scratch,
+                                                const std::string& selection,
+                                                const std::string& text) {
+  const std::filesystem::path file = scratch / (selection + ".txt");
+  std::ofstream(file) << text;
+  e2e::ChildOptions options;
+  // -quiet keeps xclip in the foreground, so the test owns it and ends it.
+  options.argv = {"xclip", "-quiet", "-selection", selection, "-i", file.string()};
+  options.environment = Env(desktop);
+  return std::make_unique<e2e::ChildProcess>(options);
+}
+
+TEST(Privacy, ClipboardAndRootWindowAreAsTheUserLeftThem) {
+  if (!Installed("xclip")) {
+    GTEST_SKIP() << "xclip is not installed (scripts/packages/ship.txt)";
+  }
+  e2e::TempDir scratch("riddled-survive-clip");
+  e2e::TestDesktop desktop({});
+  const auto clipboard = OwnSelection(desktop, scratch, "clipboard", "the user's clipboard");
+  const auto primary = OwnSelection(desktop, scratch, "primary", "the user's selection");
+  ASSERT_TRUE(e2e::WaitUntil([&] {
+    return SelectionOwner(desktop.Probe(), "CLIPBOARD") != 0 &&
+           SelectionOwner(desktop.Probe(), "PRIMARY") != 0;
+  })) << "xclip did not take the selections";
+  const unsigned long clipboardOwner = SelectionOwner(desktop.Probe(), "CLIPBOARD");
+  const unsigned long primaryOwner = SelectionOwner(desktop.Probe(), "PRIMARY");
+  const std::set<std::string> rootProperties = RootPropertyNames(desktop.Probe());
+
+  e2e::RiddledProcess riddled(desktop.Riddled());
+  ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
+  for (int shot = 0; shot < 3; ++shot) {
+    ASSERT_TRUE(desktop.Shoot(600 + 100 * shot, 450)) << e2e::Describe(riddled);
+  }
+  // The keys a user might try for a screenshot or a copy, which must not reach the clipboard.
+  desktop.Probe().PressKeys({"Print"});
+  desktop.Probe().PressKeys({"Control_L", "c"});
+  EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << e2e::Describe(riddled);
+
+  EXPECT_EQ(SelectionOwner(desktop.Probe(), "CLIPBOARD"), clipboardOwner);
+  EXPECT_EQ(SelectionOwner(desktop.Probe(), "PRIMARY"), primaryOwner);
+  EXPECT_EQ(Output({"xclip", "-o", "-selection", "clipboard"}, Env(desktop)),
+            "the user's clipboard");
+  EXPECT_EQ(Output({"xclip", "-o", "-selection", "primary"}, Env(desktop)), "the user's selection");
+  EXPECT_EQ(RootPropertyNames(desktop.Probe()), rootProperties);
+}
+
+// One traced system call that would let something out of the process, in strace's words.
+struct Leak {
+  std::string line;
+};
+
+// The calls that create, change or remove a file, that connect anywhere, or that start a
+// program. Reading is fine: the libraries read their configuration and data.
+const char* const kTracedCalls =
+    "trace=open,openat,openat2,creat,truncate,rename,renameat,renameat2,unlink,unlinkat,mkdir,"
+    "mkdirat,link,linkat,symlink,symlinkat,connect,execve,execveat,fork,vfork,clone,clone3";
+
+// Connections are allowed only to the given local sockets.
+std::vector<Leak> LeaksIn(const std::filesystem::path& log, const std::set<std::string>& sockets) {
+  static const std::regex kWriteOpen(R"(\bopen(at2?)?\(.*(O_WRONLY|O_RDWR|O_CREAT|O_TRUNC))");
+  static const std::regex kFileChange(
+      R"(\b(creat|truncate|rename(at2?)?|unlink(at)?|mkdir(at)?|link(at)?|symlink(at)?)\()");
+  static const std::regex kConnect(R"re(\bconnect\(.*sun_path=(@?)"([^"]*)")re");
+  static const std::regex kAnyConnect(R"(\bconnect\()");
+  static const std::regex kExec(R"(\bexecve(at)?\()");
+  static const std::regex kChild(R"(\b(fork|vfork)\(|\bclone3?\((?!.*CLONE_THREAD))");
+  std::vector<Leak> leaks;
+  std::ifstream in(log);
+  bool firstExec = true;
+  for (std::string line; std::getline(in, line);) {
+    std::smatch match;
+    if (std::regex_search(line, kWriteOpen) || std::regex_search(line, kFileChange) ||
+        std::regex_search(line, kChild)) {
+      leaks.push_back({line});
+    } else if (std::regex_search(line, match, kConnect)) {
+      if (!sockets.contains(match[2].str())) {
+        leaks.push_back({line});
+      }
+    } else if (std::regex_search(line, kAnyConnect)) {
+      // Not a local socket of the X server's: a network connection.
+      leaks.push_back({line});
+    } else if (std::regex_search(line, kExec)) {
+      // The first is the program itself being started.
+      if (!firstExec) {
+        leaks.push_back({line});
+      }
+      firstExec = false;
+    }
+  }
+  return leaks;
+}
+
+TEST(Privacy, WritesNoFileAndTalksOnlyToTheXServer) {
+  if (!Installed("strace")) {
+    GTEST_SKIP() << "strace is not installed (scripts/packages/ship.txt)";
+  }
+  e2e::TempDir scratch("riddled-survive-trace");
+  const std::filesystem::path log = scratch / "trace.log";
+  e2e::TestDesktop desktop({});
+  e2e::RiddledOptions options = desktop.Riddled();
+  // -D traces from a grandchild, so the program keeps the pid its window is found by.
+  options.binary =
+      WriteWrapper(scratch, {"strace", "-D", "-f", "-q", "-o", log.string(), "-e", kTracedCalls});
+  options.workingDirectory = scratch.Path();
+  // A leak checker's own ptrace cannot work under strace; this build may have one. The message
+  // bus address is a desktop's (SDL asks it to keep the screen saver off) with nothing behind
+  // it; without one, D-Bus would try to start a bus of its own.
+  const std::filesystem::path bus = scratch / "bus";
+  options.environment = {{"ASAN_OPTIONS", "detect_leaks=0"},
+                         {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + bus.string()}};
+  e2e::RiddledProcess riddled(options);
+  ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
+  for (int shot = 0; shot < 5; ++shot) {
+    ASSERT_TRUE(desktop.Shoot(560 + 80 * shot, 420 + 30 * shot)) << e2e::Describe(riddled);
+  }
+  EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << e2e::Describe(riddled);
+  // strace writes the program's end into its log once the program has gone.
+  const std::string pid = std::to_string(riddled.Pid()) + " ";
+  ASSERT_TRUE(e2e::WaitUntil([&] {
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind(pid, 0) == 0 && line.find("+++ exited") != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  })) << "strace did not finish its log:\n"
+      << std::ifstream(log).rdbuf();
+
+  const std::string xSocket = "/tmp/.X11-unix/X" + desktop.Server().DisplayName().substr(1);
+  for (const Leak& leak : LeaksIn(log, {xSocket, bus.string()})) {
+    ADD_FAILURE() << "riddled did: " << leak.line;
+  }
+  // The working directory holds only the test's own files.
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.Path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "trace.log" || name == "riddled-wrapped") << "riddled left " << name;
+  }
+}
+
+}  // namespace
+}  // namespace riddled::survive

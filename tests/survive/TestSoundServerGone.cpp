@@ -1,0 +1,61 @@
+// The sound going away or never being there: the program shoots on in silence.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+#include "Polling.h"
+#include "SurviveSupport.h"
+#include "TestDesktop.h"
+
+namespace riddled::survive {
+namespace {
+
+TEST(SoundServerGone, KilledPulseAudioLeavesTheShootingSilentAndQuiet) {
+  if (!Installed("pulseaudio") || !Installed("pactl")) {
+    GTEST_SKIP() << "pulseaudio is not installed (scripts/packages/ship.txt)";
+  }
+  PulseServer pulse;
+  e2e::TestDesktop desktop({});
+  e2e::RiddledOptions options = desktop.Riddled();
+  options.environment = pulse.ClientEnvironment();
+  e2e::RiddledProcess riddled(options);
+  ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
+
+  ASSERT_TRUE(desktop.Shoot(300, 300));
+  // The bang really went to this server, so the test below takes a real sound server away.
+  EXPECT_TRUE(e2e::WaitUntil([&] { return pulse.StreamCount() == 1; }))
+      << "riddled's sound never reached the PulseAudio server";
+  pulse.Kill();
+
+  // The program notices on its next bangs; every shot must still land.
+  for (int shot = 0; shot < 6; ++shot) {
+    ASSERT_TRUE(desktop.Shoot(560 + 60 * shot, 600 - 40 * shot)) << e2e::Describe(riddled);
+  }
+  EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << e2e::Describe(riddled);
+  // Silently: losing the sound is not worth a message once the program is running.
+  EXPECT_TRUE(riddled.ProgramStderrLines().empty()) << e2e::Describe(riddled);
+}
+
+TEST(SoundServerGone, UnusableDeviceGivesOneLineAndSilentShooting) {
+  // SDL's disk driver writes its samples to a file; in a directory that does not exist, the
+  // device cannot open, the way a missing sound card fails.
+  e2e::TempDir scratch("riddled-survive-sound");
+  e2e::TestDesktop desktop({});
+  e2e::RiddledOptions options = desktop.Riddled();
+  options.environment = {{"SDL_AUDIODRIVER", "disk"},
+                         {"SDL_DISKAUDIOFILE", (scratch / "gone" / "sound.raw").string()}};
+  e2e::RiddledProcess riddled(options);
+  ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
+  for (int shot = 0; shot < 3; ++shot) {
+    ASSERT_TRUE(desktop.Shoot(600 + 90 * shot, 400)) << e2e::Describe(riddled);
+  }
+  EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << e2e::Describe(riddled);
+  const std::vector<std::string> lines = riddled.ProgramStderrLines();
+  ASSERT_EQ(lines.size(), 1u) << e2e::Describe(riddled);
+  EXPECT_EQ(lines[0].rfind("riddled: ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("carrying on without sound"), std::string::npos) << lines[0];
+}
+
+}  // namespace
+}  // namespace riddled::survive
