@@ -1,0 +1,610 @@
+// Drives the real program (and the scrot + feh baseline) on an X screen from outside and measures
+// what a user sees: launch to a painted frozen screen, press to hole, press to bang, memory, idle.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace riddled::bench {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start, Clock::time_point end = Clock::now()) {
+  return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+void SleepMs(double ms) {
+  std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms));
+}
+
+double Percentile(std::vector<double> values, double fraction) {
+  if (values.empty()) {
+    return -1;
+  }
+  std::sort(values.begin(), values.end());
+  // Nearest rank: the smallest value with at least `fraction` of the values at or below it.
+  const auto rank = static_cast<std::size_t>(
+      std::max(1.0, std::ceil(fraction * static_cast<double>(values.size()))));
+  return values[std::min(rank, values.size()) - 1];
+}
+
+double Median(const std::vector<double>& values) { return Percentile(values, 0.5); }
+
+struct DisplayCloser {
+  void operator()(Display* display) const { XCloseDisplay(display); }
+};
+using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
+
+struct ImageDestroyer {
+  void operator()(XImage* image) const { XDestroyImage(image); }
+};
+using ImageHandle = std::unique_ptr<XImage, ImageDestroyer>;
+
+// One connection to the X server under test, with the few requests the harness makes.
+class Screen {
+ public:
+  Screen() : display_(XOpenDisplay(nullptr)) {
+    if (!display_) {
+      throw std::runtime_error("cannot open the X display");
+    }
+    root_ = DefaultRootWindow(display_.get());
+    width_ = DisplayWidth(display_.get(), DefaultScreen(display_.get()));
+    height_ = DisplayHeight(display_.get(), DefaultScreen(display_.get()));
+    gc_ = XCreateGC(display_.get(), root_, 0, nullptr);
+  }
+  ~Screen() { XFreeGC(display_.get(), gc_); }
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+  // The pixel as the screen shows it now, 0xRRGGBB; a round trip to the server.
+  std::uint32_t Pixel(int x, int y) {
+    ImageHandle image(XGetImage(display_.get(), root_, x, y, 1, 1, AllPlanes, ZPixmap));
+    return image ? static_cast<std::uint32_t>(XGetPixel(image.get(), 0, 0)) & 0xffffff : 0;
+  }
+
+  // Counts the pure-blue pixels of a rectangle: the credit line is drawn in (0, 0, 255).
+  int BluePixels(int x, int y, int width, int height) {
+    ImageHandle image(XGetImage(display_.get(), root_, x, y, static_cast<unsigned>(width),
+                                static_cast<unsigned>(height), AllPlanes, ZPixmap));
+    int count = 0;
+    for (int row = 0; image && row < height; ++row) {
+      for (int column = 0; column < width; ++column) {
+        count += (XGetPixel(image.get(), column, row) & 0xffffff) == 0x0000ff;
+      }
+    }
+    return count;
+  }
+
+  // Paints a small square onto the desktop itself; windows above it hide it.
+  void PaintMarker(int x, int y, std::uint32_t colour) {
+    XSetForeground(display_.get(), gc_, colour);
+    XFillRectangle(display_.get(), root_, gc_, x, y, 4, 4);
+  }
+
+  // A sample desktop: soft colour bands, never pure black (a hole is black) nor pure blue (the
+  // credit line is), kept as the root window's background.
+  void DrawDesktop() {
+    const auto w = static_cast<unsigned>(width_);
+    const auto h = static_cast<unsigned>(height_);
+    Pixmap pixmap = XCreatePixmap(display_.get(), root_, w, h,
+                                  static_cast<unsigned>(DefaultDepth(display_.get(), 0)));
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < height_; ++y) {
+      for (int x = 0; x < width_; ++x) {
+        const auto red = static_cast<std::uint32_t>(96 + (x * 128) / width_);
+        const auto green = static_cast<std::uint32_t>(96 + (y * 128) / height_);
+        const auto blue = static_cast<std::uint32_t>(((x / 64 + y / 64) % 2) ? 160 : 120);
+        pixels[static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)] =
+            red << 16 | green << 8 | blue;
+      }
+    }
+    XImage* image = XCreateImage(display_.get(), DefaultVisual(display_.get(), 0), 24, ZPixmap, 0,
+                                 reinterpret_cast<char*>(pixels.data()), w, h, 32, 0);
+    XPutImage(display_.get(), pixmap, gc_, image, 0, 0, 0, 0, w, h);
+    image->data = nullptr;  // the vector owns the pixels
+    XDestroyImage(image);
+    XSetWindowBackgroundPixmap(display_.get(), root_, pixmap);
+    XClearWindow(display_.get(), root_);
+    XFreePixmap(display_.get(), pixmap);
+    XSync(display_.get(), False);
+  }
+
+  void MovePointer(int x, int y) {
+    XTestFakeMotionEvent(display_.get(), -1, x, y, CurrentTime);
+    XSync(display_.get(), False);
+  }
+  void Button(bool down) {
+    XTestFakeButtonEvent(display_.get(), 1, down ? True : False, CurrentTime);
+    XFlush(display_.get());
+  }
+  void Key(KeySym key) {
+    const KeyCode code = XKeysymToKeycode(display_.get(), key);
+    XTestFakeKeyEvent(display_.get(), code, True, CurrentTime);
+    XTestFakeKeyEvent(display_.get(), code, False, CurrentTime);
+    XSync(display_.get(), False);
+  }
+  void Sync() { XSync(display_.get(), False); }
+
+ private:
+  DisplayHandle display_;
+  ::Window root_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+  GC gc_{};
+};
+
+// A program the harness started; ended by its id if it is still running when this goes away.
+class Child {
+ public:
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry; ++entry) {
+      env.emplace_back(*entry);
+    }
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> args;
+    for (const std::string& arg : argv) {
+      args.push_back(const_cast<char*>(arg.c_str()));
+    }
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& entry : env) {
+      envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    // The child inherits the affinity it is started with: the harness lends it the cores named
+    // "first-last" in RIDDLED_BENCH_CHILD_CORES for the moment of the start, and keeps its own.
+    cpu_set_t own;
+    sched_getaffinity(0, sizeof own, &own);
+    if (const char* cores = std::getenv("RIDDLED_BENCH_CHILD_CORES")) {
+      int first = 0;
+      int last = 0;
+      if (std::sscanf(cores, "%d-%d", &first, &last) == 2) {
+        cpu_set_t lent;
+        CPU_ZERO(&lent);
+        for (int core = first; core <= last; ++core) CPU_SET(core, &lent);
+        sched_setaffinity(0, sizeof lent, &lent);
+      }
+    }
+    started_ = Clock::now();
+    const int failed = posix_spawnp(&pid_, args[0], nullptr, nullptr, args.data(), envp.data());
+    sched_setaffinity(0, sizeof own, &own);
+    if (failed != 0) {
+      throw std::runtime_error("cannot start " + argv[0]);
+    }
+  }
+  ~Child() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      Wait(1000);
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t Pid() const { return pid_; }
+  Clock::time_point Started() const { return started_; }
+
+  // The exit status, or nothing if it is still running after timeoutMs.
+  std::optional<int> Wait(double timeoutMs) {
+    const auto start = Clock::now();
+    while (pid_ > 0) {
+      int status = 0;
+      const pid_t done = waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      if (MsSince(start) > timeoutMs) {
+        return std::nullopt;
+      }
+      SleepMs(2);
+    }
+    return std::nullopt;
+  }
+  void Terminate() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+  Clock::time_point started_;
+};
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A "Name:   value kB" line of /proc/<pid>/status, or -1.
+long StatusField(const std::string& path, const std::string& name) {
+  std::istringstream lines(ReadText(path));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(name + ":", 0) == 0) {
+      return std::strtol(line.c_str() + name.size() + 1, nullptr, 10);
+    }
+  }
+  return -1;
+}
+
+// utime + stime of /proc/.../stat, in clock ticks.
+long CpuTicks(const std::string& statPath) {
+  const std::string text = ReadText(statPath);
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) {
+    return -1;
+  }
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  long utime = 0;
+  long stime = 0;
+  // Field 3 (state) comes first after the name; utime and stime are fields 14 and 15.
+  for (int index = 3; index <= 15 && fields >> field; ++index) {
+    if (index == 14) utime = std::stol(field);
+    if (index == 15) stime = std::stol(field);
+  }
+  return utime + stime;
+}
+
+struct Usage {
+  long ticks = 0;      // the whole process
+  long mainTicks = 0;  // its main thread, the event loop
+  long switches = 0;   // voluntary context switches of all its threads: wake-ups after waits
+  long mainSwitches = 0;
+};
+
+Usage UsageOf(pid_t pid) {
+  Usage usage;
+  const std::string base = "/proc/" + std::to_string(pid);
+  usage.ticks = CpuTicks(base + "/stat");
+  usage.mainTicks = CpuTicks(base + "/task/" + std::to_string(pid) + "/stat");
+  for (const auto& task : std::filesystem::directory_iterator(base + "/task")) {
+    const long switches = StatusField(task.path() / "status", "voluntary_ctxt_switches");
+    usage.switches += std::max(0L, switches);
+    if (task.path().filename() == std::to_string(pid)) {
+      usage.mainSwitches = switches;
+    }
+  }
+  return usage;
+}
+
+void Report(const std::string& key, double value) { std::printf("%s %.3f\n", key.c_str(), value); }
+
+// Where the launch marker sits: the bottom-right corner, which a top-down painter fills last.
+struct MarkerPlace {
+  int x;
+  int y;
+};
+MarkerPlace MarkerOf(const Screen& screen) { return {screen.Width() - 12, screen.Height() - 12}; }
+
+// Starts a program and returns the time from its start until the screen is covered by a frozen
+// picture. The marker on the desktop changes colour every iteration; once a window covers it the
+// screen stops changing there. The last change seen is the moment the frozen picture was drawn
+// over the marker (before that the still-unpainted window may show the marker's last colour, and
+// the picture shows the colour it was taken with, an older one).
+struct Launch {
+  double paintedMs = -1;
+  long hwmKb = -1;
+  int bluePixels = 0;
+};
+
+Launch MeasureLaunch(Screen& screen, Child& child) {
+  const MarkerPlace marker = MarkerOf(screen);
+  std::uint32_t counter = 0x200000;
+  std::uint32_t last = screen.Pixel(marker.x + 1, marker.y + 1);
+  Clock::time_point lastChange = child.Started();
+  bool changedAfterCover = false;
+  Launch launch;
+  while (MsSince(child.Started()) < 5000) {
+    ++counter;
+    screen.PaintMarker(marker.x, marker.y, counter);
+    const std::uint32_t shown = screen.Pixel(marker.x + 1, marker.y + 1);
+    const auto now = Clock::now();
+    if (shown != last) {
+      last = shown;
+      lastChange = now;
+      changedAfterCover = shown != counter;
+    }
+    // Covered and unchanged for long enough: the frozen picture is up.
+    if (shown != counter && changedAfterCover && MsSince(lastChange, now) > 600) {
+      launch.paintedMs = MsSince(child.Started(), lastChange);
+      break;
+    }
+    SleepMs(0.25);
+  }
+  launch.hwmKb = StatusField("/proc/" + std::to_string(child.Pid()) + "/status", "VmHWM");
+  launch.bluePixels = screen.BluePixels(0, 0, std::min(screen.Width(), 500), 120);
+  return launch;
+}
+
+// Launch to painted for riddled and for scrot + feh, alternating runs so that both see the same
+// machine load.
+int RunLaunch(const std::string& riddled, int runs, const std::string& workDir) {
+  Screen screen;
+  const std::string shot = workDir + "/s.png";
+  std::vector<double> ours;
+  std::vector<double> theirs;
+  long ourHwm = 0;
+  long fehHwm = 0;
+  int credit = 0;
+  for (int run = 0; run < runs; ++run) {
+    {
+      Child child({riddled}, {});
+      const Launch launch = MeasureLaunch(screen, child);
+      if (launch.paintedMs >= 0) ours.push_back(launch.paintedMs);
+      ourHwm = std::max(ourHwm, launch.hwmKb);
+      credit = std::max(credit, launch.bluePixels);
+      screen.Key(XK_Escape);
+      if (!child.Wait(2000)) {
+        std::fprintf(stderr, "riddled did not end on Escape\n");
+      }
+    }
+    SleepMs(150);
+    {
+      // exec, so that the shell's id becomes feh's and its memory can be read.
+      Child child({"sh", "-c", "scrot -o '" + shot + "' && exec feh --fullscreen '" + shot + "'"},
+                  {});
+      const Launch launch = MeasureLaunch(screen, child);
+      if (launch.paintedMs >= 0) theirs.push_back(launch.paintedMs);
+      fehHwm = std::max(fehHwm, launch.hwmKb);
+      child.Terminate();
+      child.Wait(2000);
+    }
+    SleepMs(150);
+  }
+  Report("launch_runs", static_cast<double>(ours.size()));
+  Report("launch_riddled_ms", Median(ours));
+  Report("launch_riddled_min_ms", Percentile(ours, 0));
+  Report("launch_riddled_p95_ms", Percentile(ours, 0.95));
+  Report("launch_baseline_runs", static_cast<double>(theirs.size()));
+  Report("launch_baseline_ms", Median(theirs));
+  Report("launch_baseline_min_ms", Percentile(theirs, 0));
+  Report("launch_ratio", Median(ours) / Median(theirs));
+  Report("launch_credit_pixels", credit);
+  Report("hwm_launch_riddled_kb", static_cast<double>(ourHwm));
+  Report("hwm_feh_kb", static_cast<double>(fehHwm));
+  return ours.empty() || theirs.empty() ? 1 : 0;
+}
+
+// Reads the disk audio driver's output through a pipe and notes when each chunk arrived and
+// whether it held sound: the moment a sample leaves the program.
+class AudioTap {
+ public:
+  explicit AudioTap(std::string fifo) : fifo_(std::move(fifo)) {
+    thread_ = std::thread([this] { Read(); });
+  }
+  ~AudioTap() {
+    stop_ = true;
+    thread_.join();
+  }
+  AudioTap(const AudioTap&) = delete;
+  AudioTap& operator=(const AudioTap&) = delete;
+
+  // The first time after `since` that a chunk holding a non-silent sample arrived.
+  std::optional<Clock::time_point> FirstSoundAfter(Clock::time_point since) {
+    std::lock_guard lock(mutex_);
+    for (const Chunk& chunk : chunks_) {
+      if (chunk.when > since && chunk.loud) {
+        return chunk.when;
+      }
+    }
+    return std::nullopt;
+  }
+  bool Opened() const { return opened_; }
+
+ private:
+  struct Chunk {
+    Clock::time_point when;
+    bool loud;
+  };
+
+  void Read() {
+    const int fd = open(fifo_.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) {
+      return;
+    }
+    std::vector<std::int16_t> buffer(4096);
+    while (!stop_) {
+      const ssize_t got = read(fd, buffer.data(), buffer.size() * sizeof(std::int16_t));
+      if (got <= 0) {
+        // No writer yet, or nothing written: poll again soon.
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        continue;
+      }
+      opened_ = true;
+      const auto when = Clock::now();
+      const auto samples = static_cast<std::size_t>(got) / sizeof(std::int16_t);
+      const bool loud = std::any_of(buffer.begin(), buffer.begin() + static_cast<long>(samples),
+                                    [](std::int16_t sample) { return sample != 0; });
+      std::lock_guard lock(mutex_);
+      chunks_.push_back({when, loud});
+    }
+    close(fd);
+  }
+
+  std::string fifo_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> opened_{false};
+  std::mutex mutex_;
+  std::vector<Chunk> chunks_;
+  std::thread thread_;
+};
+
+// Waits until the program's first frame is up: the credit line is on screen.
+bool WaitForCredit(Screen& screen, double timeoutMs) {
+  const auto start = Clock::now();
+  while (MsSince(start) < timeoutMs) {
+    if (screen.BluePixels(0, 0, std::min(screen.Width(), 500), 120) > 100) {
+      return true;
+    }
+    SleepMs(10);
+  }
+  return false;
+}
+
+// One riddled session: shots timed to the hole on screen, memory, idle, then shots timed to the
+// bang leaving the program.
+int RunSession(const std::string& riddled, int shots, int bangs, double idleMs,
+               const std::string& workDir) {
+  Screen screen;
+  const std::string fifo = workDir + "/audio.fifo";
+  std::filesystem::remove(fifo);
+  if (mkfifo(fifo.c_str(), 0600) != 0) {
+    throw std::runtime_error("cannot make " + fifo);
+  }
+  AudioTap tap(fifo);
+  Child child({riddled}, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + fifo});
+  if (!WaitForCredit(screen, 5000)) {
+    std::fprintf(stderr, "riddled never showed its frame\n");
+    return 1;
+  }
+  // Activation (the sound device) follows the first frame; let it settle.
+  SleepMs(500);
+
+  // Shots on a grid clear of the credit line, each where the desktop is not black.
+  std::vector<double> holes;
+  const int columns = 20;
+  const int rows = (shots + columns - 1) / columns;
+  for (int shot = 0; shot < shots; ++shot) {
+    const int x = screen.Width() / 8 + (shot % columns) * (screen.Width() * 3 / 4) / columns;
+    const int y = screen.Height() / 4 + (shot / columns) * (screen.Height() * 2 / 3) / rows;
+    screen.MovePointer(x, y);
+    const std::uint32_t before = screen.Pixel(x, y);
+    const auto pressed = Clock::now();
+    screen.Button(true);
+    while (screen.Pixel(x, y) == before && MsSince(pressed) < 1000) {
+    }
+    holes.push_back(MsSince(pressed));
+    screen.Button(false);
+    screen.Sync();
+    SleepMs(40);
+  }
+  Report("hole_shots", static_cast<double>(holes.size()));
+  Report("hole_median_ms", Median(holes));
+  Report("hole_p95_ms", Percentile(holes, 0.95));
+  Report("hole_max_ms", Percentile(holes, 1.0));
+  Report("hwm_riddled_kb", static_cast<double>(StatusField(
+                               "/proc/" + std::to_string(child.Pid()) + "/status", "VmHWM")));
+
+  // Idle: after the last bang has died away, nothing happens for idleMs.
+  SleepMs(1000);
+  const Usage before = UsageOf(child.Pid());
+  SleepMs(idleMs);
+  const Usage after = UsageOf(child.Pid());
+  const double ticksMs = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  const double seconds = idleMs / 1000.0;
+  Report("idle_cpu_ms", static_cast<double>(after.ticks - before.ticks) * ticksMs);
+  Report("idle_main_cpu_ms", static_cast<double>(after.mainTicks - before.mainTicks) * ticksMs);
+  Report("idle_wakeups_per_s", static_cast<double>(after.switches - before.switches) / seconds);
+  Report("idle_main_wakeups_per_s",
+         static_cast<double>(after.mainSwitches - before.mainSwitches) / seconds);
+
+  // Bangs, spaced wider than the sound so that each one starts after silence.
+  std::vector<double> bangTimes;
+  for (int bang = 0; bang < bangs && tap.Opened(); ++bang) {
+    const int x = screen.Width() / 8 + bang * (screen.Width() * 3 / 4) / std::max(bangs, 1);
+    const int y = screen.Height() * 15 / 16;
+    screen.MovePointer(x, y);
+    SleepMs(600);
+    const auto pressed = Clock::now();
+    screen.Button(true);
+    screen.Sync();
+    SleepMs(100);
+    screen.Button(false);
+    screen.Sync();
+    if (auto sound = tap.FirstSoundAfter(pressed)) {
+      bangTimes.push_back(MsSince(pressed, *sound));
+    }
+  }
+  Report("bang_shots", static_cast<double>(bangTimes.size()));
+  Report("bang_median_ms", Median(bangTimes));
+  Report("bang_p95_ms", Percentile(bangTimes, 0.95));
+
+  screen.Key(XK_Escape);
+  const std::optional<int> status = child.Wait(3000);
+  Report("exit_status", status ? *status : -1);
+  std::filesystem::remove(fifo);
+  return status == 0 ? 0 : 1;
+}
+
+int Main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  auto option = [&](const std::string& name, const std::string& fallback) {
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+      if (args[i] == name) return args[i + 1];
+    }
+    return fallback;
+  };
+  const std::string mode = args.empty() ? "" : args[0];
+  const std::string riddled = option("--riddled", "riddled");
+  const std::string work = option("--work", "/tmp");
+  if (mode == "desktop") {
+    Screen screen;
+    screen.DrawDesktop();
+    return 0;
+  }
+  if (mode == "launch") {
+    return RunLaunch(riddled, std::stoi(option("--runs", "15")), work);
+  }
+  if (mode == "session") {
+    return RunSession(riddled, std::stoi(option("--shots", "200")),
+                      std::stoi(option("--bangs", "20")), std::stod(option("--idle-ms", "10000")),
+                      work);
+  }
+  std::fprintf(stderr,
+               "usage: riddled_bench_e2e desktop\n"
+               "       riddled_bench_e2e launch --riddled PATH [--runs N] [--work DIR]\n"
+               "       riddled_bench_e2e session --riddled PATH [--shots N] [--bangs N] "
+               "[--idle-ms MS] [--work DIR]\n");
+  return 2;
+}
+
+}  // namespace
+
+}  // namespace riddled::bench
+
+int main(int argc, char** argv) {
+  try {
+    return riddled::bench::Main(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "riddled_bench_e2e: %s\n", error.what());
+    return 1;
+  }
+}
