@@ -13,7 +13,13 @@ RiddledProcess::RiddledProcess(const RiddledOptions& options) {
   // Only what a desktop session would surely give; nothing from the test's own environment
   // (a DISPLAY or WAYLAND_DISPLAY of the machine running the tests) leaks in.
   const char* home = std::getenv("HOME");
-  child.environment = {"PATH=/usr/bin:/bin", std::string("HOME=") + (home ? home : "/tmp")};
+  // Every login session has a private runtime directory; without one libwayland complains on
+  // stderr as soon as SDL looks for a Wayland compositor.
+  const std::filesystem::path runtime = files_ / "runtime";
+  std::filesystem::create_directory(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  child.environment = {"PATH=/usr/bin:/bin", std::string("HOME=") + (home ? home : "/tmp"),
+                       "XDG_RUNTIME_DIR=" + runtime.string()};
   if (options.display) {
     child.environment.push_back("DISPLAY=" + *options.display);
   }

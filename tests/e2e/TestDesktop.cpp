@@ -5,6 +5,7 @@
 #include "DesktopScene.h"
 #include "Polling.h"
 #include "ScreenExpectations.h"
+#include "Screenshot.h"
 
 namespace riddled::e2e {
 
@@ -61,6 +62,7 @@ RiddledOptions TestDesktop::Riddled() const {
     return BluePixelsIn(screen) >= kEnoughBlue;
   });
   if (!frozen || !riddled.Running()) {
+    SaveScreenshot(probe_.Screen(), "not-frozen");
     return ::testing::AssertionFailure() << state << "\n" << Describe(riddled);
   }
   if (shown) {
@@ -71,14 +73,18 @@ RiddledOptions TestDesktop::Riddled() const {
 
 ::testing::AssertionResult TestDesktop::WaitForScreen(const RgbImage& expected) {
   ::testing::AssertionResult last = ::testing::AssertionFailure();
+  RgbImage screen;
   auto matches = [&] {
-    last = SameOutside(probe_.Screen(), expected);
+    screen = probe_.Screen();
+    last = SameOutside(screen, expected);
     return static_cast<bool>(last);
   };
   // Seen once is not enough: it must not be painted over again straight away.
   if (WaitUntil(matches) && (std::this_thread::sleep_for(100ms), matches())) {
     return ::testing::AssertionSuccess();
   }
+  SaveScreenshot(screen, "shown");
+  SaveScreenshot(expected, "expected");
   return last;
 }
 

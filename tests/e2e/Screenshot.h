@@ -1,0 +1,14 @@
+// Pictures of the screen kept for a person to look at, when RIDDLED_E2E_SCREENSHOTS names a
+// directory: every failed screen comparison saves what was on the screen and what was expected.
+#pragma once
+
+#include <string_view>
+
+#include "RgbImage.h"
+
+namespace riddled::e2e {
+
+// Writes <dir>/<test name>-<what>.ppm; does nothing when the variable is unset.
+void SaveScreenshot(const RgbImage& image, std::string_view what);
+
+}  // namespace riddled::e2e
