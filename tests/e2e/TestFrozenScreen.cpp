@@ -17,6 +17,9 @@ struct FrozenCase {
   bool openbox;
 };
 
+// Names the case in test listings, instead of dumping its bytes.
+void PrintTo(const FrozenCase& c, std::ostream* out) { *out << c.name; }
+
 class FrozenScreen : public ::testing::TestWithParam<FrozenCase> {};
 
 bool Has(const std::vector<std::string>& names, const std::string& name) {
@@ -66,6 +69,8 @@ struct ChordCase {
   const char* name;
   std::vector<std::string> keys;
 };
+
+void PrintTo(const ChordCase& c, std::ostream* out) { *out << c.name; }
 
 class EscapeChord : public ::testing::TestWithParam<ChordCase> {};
 

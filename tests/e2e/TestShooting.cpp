@@ -27,6 +27,9 @@ struct ShotsCase {
   bool openbox = false;
 };
 
+// Names the case in test listings, instead of dumping its bytes.
+void PrintTo(const ShotsCase& c, std::ostream* out) { *out << c.name; }
+
 class Shots : public ::testing::TestWithParam<ShotsCase> {};
 
 // Each press must leave the hole's exact picture at its place over everything shot before,

@@ -174,6 +174,9 @@ struct SoundTroubleCase {
   const char* driver = "disk";
 };
 
+// Names the case in test listings, instead of dumping its bytes.
+void PrintTo(const SoundTroubleCase& c, std::ostream* out) { *out << c.name; }
+
 void WriteBoomWith(const std::filesystem::path& wav,
                    const std::function<void(std::vector<std::uint8_t>&)>& change) {
   std::vector<std::uint8_t> bytes = ReadBytes(kBoomWav);

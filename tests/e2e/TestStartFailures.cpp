@@ -36,6 +36,9 @@ struct NoDisplayCase {
   bool setDisplay;
 };
 
+// Names the case in test listings, instead of dumping its bytes.
+void PrintTo(const NoDisplayCase& c, std::ostream* out) { *out << c.name; }
+
 class NoDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
 
 TEST_P(NoDisplay, ExitsWithOneLine) {
@@ -63,6 +66,8 @@ struct UnreadableCase {
   XServerOptions server;
   std::vector<std::pair<std::string, std::string>> environment;
 };
+
+void PrintTo(const UnreadableCase& c, std::ostream* out) { *out << c.name; }
 
 class UnreadableScreen : public ::testing::TestWithParam<UnreadableCase> {};
 
