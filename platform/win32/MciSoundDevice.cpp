@@ -68,6 +68,21 @@ std::optional<std::string> Send(const std::wstring& command) {
   return Utf8FromWide(text);
 }
 
+// The file's 8.3 name, or empty where the volume keeps none.
+std::wstring ShortPathOf(const std::wstring& file) {
+  const DWORD length = GetShortPathNameW(file.c_str(), nullptr, 0);
+  if (length == 0) {
+    return {};
+  }
+  std::wstring shortName(length, L'\0');
+  const DWORD written = GetShortPathNameW(file.c_str(), shortName.data(), length);
+  if (written == 0 || written >= length) {
+    return {};
+  }
+  shortName.resize(written);
+  return shortName;
+}
+
 }  // namespace
 
 MciSoundDevice::~MciSoundDevice() { Close(); }
@@ -75,8 +90,19 @@ MciSoundDevice::~MciSoundDevice() { Close(); }
 std::optional<std::string> MciSoundDevice::Open(const std::wstring& file) {
   Close();
   // The path is quoted: a program directory may hold spaces. Windows file names hold no quote.
-  if (std::optional<std::string> failure =
-          Send(L"open \"" + file + L"\" type waveaudio alias mmc")) {
+  auto open = [](const std::wstring& name) {
+    return Send(L"open \"" + name + L"\" type waveaudio alias mmc");
+  };
+  std::optional<std::string> failure = open(file);
+  if (failure) {
+    // The wave device may open files by their name in the ANSI code page (Wine's does), which
+    // cannot spell every directory a user has; the short name of the same file is plain ASCII.
+    const std::wstring shortName = ShortPathOf(file);
+    if (!shortName.empty() && shortName != file && !open(shortName)) {
+      failure.reset();
+    }
+  }
+  if (failure) {
     return failure;
   }
   open_ = file;
