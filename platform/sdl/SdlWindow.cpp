@@ -4,6 +4,9 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/PlatformError.h"
 #include "platform/Twips.h"
 #include "platform/sdl/FontLookup.h"
@@ -12,21 +15,64 @@
 
 namespace riddled::platform::sdl {
 
+void SpareTexture::Keep(TextureHandle texture, std::uint64_t serial) {
+  texture_ = std::move(texture);
+  serial_ = serial;
+}
+
+TextureHandle SpareTexture::Take(std::uint64_t& serial) {
+  serial = serial_;
+  serial_ = 0;
+  return std::move(texture_);
+}
+
 namespace {
 
 class SdlPicture : public Picture {
  public:
-  SdlPicture(TextureHandle texture, int width, int height)
-      : texture_(std::move(texture)), width_(width), height_(height) {}
+  SdlPicture(TextureHandle texture, int width, int height, std::uint64_t serial)
+      : texture_(std::move(texture)), width_(width), height_(height), serial_(serial) {}
+  // A screen-sized picture hands its texture back to the window when released, so that the next
+  // composed picture is drawn into it instead of into a freshly allocated one.
+  ~SdlPicture() override {
+    if (std::shared_ptr<SpareTexture> spare = spare_.lock()) {
+      spare->Keep(std::move(texture_), serial_);
+    }
+  }
+  SdlPicture(const SdlPicture&) = delete;
+  SdlPicture& operator=(const SdlPicture&) = delete;
+
   int WidthPixels() const override { return width_; }
   int HeightPixels() const override { return height_; }
   SDL_Texture* Texture() const { return texture_.get(); }
+  std::uint64_t Serial() const { return serial_; }
+
+  // What it was composed from: the picture with this serial, different only inside `changed`.
+  void SetOrigin(std::uint64_t parent, std::vector<SDL_Rect> changed) {
+    parent_ = parent;
+    changed_ = std::move(changed);
+  }
+  std::uint64_t Parent() const { return parent_; }
+  const std::vector<SDL_Rect>& Changed() const { return changed_; }
+
+  void ReturnTextureTo(const std::shared_ptr<SpareTexture>& spare) { spare_ = spare; }
 
  private:
   TextureHandle texture_;
   int width_;
   int height_;
+  // Which pixels these are: a serial is never reused within a window.
+  std::uint64_t serial_;
+  std::uint64_t parent_ = 0;
+  std::vector<SDL_Rect> changed_;
+  std::weak_ptr<SpareTexture> spare_;
 };
+
+// The part of a layer that is drawn, in window pixels.
+SDL_Rect DrawnRect(const Layer& layer) {
+  return {layer.x, layer.y, std::max(0, std::min(layer.picture->WidthPixels(), layer.clipWidth)),
+          std::max(0, std::min(layer.picture->HeightPixels(), layer.clipHeight))};
+}
 
 [[noreturn]] void Fail(const std::string& what) { throw PlatformError(what, SDL_GetError()); }
 
@@ -158,8 +204,9 @@ SdlWindow::SdlWindow(const WindowSettings& settings) {
 }
 
 PicturePtr SdlWindow::CaptureScreen() {
+  // A render target, so that once released it can take the next composed frame.
   TextureHandle texture(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
-                                          SDL_TEXTUREACCESS_STATIC, bounds_.w, bounds_.h));
+                                          SDL_TEXTUREACCESS_TARGET, bounds_.w, bounds_.h));
   if (!texture) {
     Fail("failed to make room for the screen's picture");
   }
@@ -170,7 +217,9 @@ PicturePtr SdlWindow::CaptureScreen() {
                }
              });
   SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
-  return std::make_unique<SdlPicture>(std::move(texture), bounds_.w, bounds_.h);
+  auto picture = std::make_unique<SdlPicture>(std::move(texture), bounds_.w, bounds_.h, ++serials_);
+  picture->ReturnTextureTo(spare_);
+  return picture;
 }
 
 void SdlWindow::Show() {
@@ -213,16 +262,60 @@ void SdlWindow::Present(const Frame& frame) {
 }
 
 PicturePtr SdlWindow::Compose(const Frame& frame) {
-  TextureHandle texture(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
-                                          SDL_TEXTUREACCESS_TARGET, bounds_.w, bounds_.h));
+  std::uint64_t spareSerial = 0;
+  TextureHandle texture = spare_->Take(spareSerial);
   if (!texture) {
-    Fail("failed to compose the window's picture");
+    texture.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
+                                    SDL_TEXTUREACCESS_TARGET, bounds_.w, bounds_.h));
+    if (!texture) {
+      Fail("failed to compose the window's picture");
+    }
+    SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
   }
-  SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
   SDL_SetRenderTarget(renderer_.get(), texture.get());
-  Draw(frame);
+  // When the bottom layer is an opaque screen-sized picture, the frame is that picture with the
+  // other layers drawn over it. If the spare texture holds the picture it was composed from, only
+  // the pixels where the two differ need copying before the layers are drawn; the whole screen
+  // need not be copied on every shot.
+  const SdlPicture* bottom =
+      frame.empty() ? nullptr : static_cast<const SdlPicture*>(frame.front().picture);
+  const bool covers = bottom && frame.front().x == 0 && frame.front().y == 0 &&
+                      DrawnRect(frame.front()).w == bounds_.w &&
+                      DrawnRect(frame.front()).h == bounds_.h;
+  std::vector<SDL_Rect> changed;
+  if (covers && spareSerial != 0 &&
+      (spareSerial == bottom->Serial() || spareSerial == bottom->Parent())) {
+    if (spareSerial != bottom->Serial()) {
+      for (const SDL_Rect& rect : bottom->Changed()) {
+        SDL_RenderCopy(renderer_.get(), bottom->Texture(), &rect, &rect);
+      }
+    }
+    for (std::size_t index = 1; index < frame.size(); ++index) {
+      const auto& picture = static_cast<const SdlPicture&>(*frame[index].picture);
+      const SDL_Rect target = DrawnRect(frame[index]);
+      if (target.w > 0 && target.h > 0) {
+        const SDL_Rect source{0, 0, target.w, target.h};
+        SDL_RenderCopy(renderer_.get(), picture.Texture(), &source, &target);
+      }
+    }
+  } else {
+    Draw(frame);
+  }
   SDL_SetRenderTarget(renderer_.get(), nullptr);
-  return std::make_unique<SdlPicture>(std::move(texture), bounds_.w, bounds_.h);
+  auto picture = std::make_unique<SdlPicture>(std::move(texture), bounds_.w, bounds_.h, ++serials_);
+  if (covers) {
+    const SDL_Rect screen{0, 0, bounds_.w, bounds_.h};
+    for (std::size_t index = 1; index < frame.size(); ++index) {
+      const SDL_Rect drawn = DrawnRect(frame[index]);
+      SDL_Rect visible;
+      if (SDL_IntersectRect(&drawn, &screen, &visible)) {
+        changed.push_back(visible);
+      }
+    }
+    picture->SetOrigin(bottom->Serial(), std::move(changed));
+  }
+  picture->ReturnTextureTo(spare_);
+  return picture;
 }
 
 PicturePtr SdlWindow::LoadPicture(std::span<const std::uint8_t> ico) {
@@ -232,7 +325,7 @@ PicturePtr SdlWindow::LoadPicture(std::span<const std::uint8_t> ico) {
     Fail("failed to load a picture");
   }
   SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
-  return std::make_unique<SdlPicture>(std::move(texture), surface->w, surface->h);
+  return std::make_unique<SdlPicture>(std::move(texture), surface->w, surface->h, ++serials_);
 }
 
 PicturePtr SdlWindow::RenderText(std::string_view text, const TextStyle& style, int wrapWidth) {
@@ -260,7 +353,7 @@ PicturePtr SdlWindow::RenderText(std::string_view text, const TextStyle& style, 
     Fail("failed to keep rendered text");
   }
   SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
-  return std::make_unique<SdlPicture>(std::move(texture), surface->w, surface->h);
+  return std::make_unique<SdlPicture>(std::move(texture), surface->w, surface->h, ++serials_);
 }
 
 }  // namespace riddled::platform::sdl

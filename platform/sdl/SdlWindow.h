@@ -1,11 +1,27 @@
 // The program's window over SDL: one borderless window covering a display, a software renderer.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 #include "platform/Platform.h"
 #include "platform/sdl/ScreenSource.h"
 #include "platform/sdl/SdlHandles.h"
 
 namespace riddled::platform::sdl {
+
+// The texture of the last screen-sized picture released, kept for the next composed frame, with
+// the serial of the pixels it still holds.
+class SpareTexture {
+ public:
+  void Keep(TextureHandle texture, std::uint64_t serial);
+  // Empty when there is none; serial is then 0.
+  TextureHandle Take(std::uint64_t& serial);
+
+ private:
+  TextureHandle texture_;
+  std::uint64_t serial_ = 0;
+};
 
 class SdlWindow : public Window {
  public:
@@ -30,6 +46,9 @@ class SdlWindow : public Window {
   WindowHandle window_;
   RendererHandle renderer_;
   CursorHandle cursor_;
+  // After the renderer, so that its texture goes before the renderer does.
+  std::shared_ptr<SpareTexture> spare_ = std::make_shared<SpareTexture>();
+  std::uint64_t serials_ = 0;
 };
 
 }  // namespace riddled::platform::sdl
