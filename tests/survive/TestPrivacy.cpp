@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <memory>
-#include <regex>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Polling.h"
@@ -80,36 +82,69 @@ const char* const kTracedCalls =
     "trace=open,openat,openat2,creat,truncate,rename,renameat,renameat2,unlink,unlinkat,mkdir,"
     "mkdirat,link,linkat,symlink,symlinkat,connect,execve,execveat,fork,vfork,clone,clone3";
 
+bool Contains(const std::string& text, std::string_view part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The system call a line of strace's log is about ("openat"), or empty for its notes about
+// signals and exits.
+std::string CallOf(const std::string& line) {
+  std::size_t at = line.find_first_not_of("0123456789 ");
+  const std::size_t open = line.find('(', at);
+  if (at == std::string::npos || open == std::string::npos) {
+    return {};
+  }
+  std::string name = line.substr(at, open - at);
+  const bool word = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  });
+  return word ? name : std::string();
+}
+
+// The path a connect() went to, when it was a local socket.
+std::optional<std::string> SocketPathOf(const std::string& line) {
+  std::size_t at = line.find("sun_path=");
+  if (at == std::string::npos) {
+    return std::nullopt;
+  }
+  at = line.find('"', at);
+  const std::size_t end = at == std::string::npos ? at : line.find('"', at + 1);
+  if (end == std::string::npos) {
+    return std::nullopt;
+  }
+  return line.substr(at + 1, end - at - 1);
+}
+
 // Connections are allowed only to the given local sockets.
 std::vector<Leak> LeaksIn(const std::filesystem::path& log, const std::set<std::string>& sockets) {
-  static const std::regex kWriteOpen(R"(\bopen(at2?)?\(.*(O_WRONLY|O_RDWR|O_CREAT|O_TRUNC))");
-  static const std::regex kFileChange(
-      R"(\b(creat|truncate|rename(at2?)?|unlink(at)?|mkdir(at)?|link(at)?|symlink(at)?)\()");
-  static const std::regex kConnect(R"re(\bconnect\(.*sun_path=(@?)"([^"]*)")re");
-  static const std::regex kAnyConnect(R"(\bconnect\()");
-  static const std::regex kExec(R"(\bexecve(at)?\()");
-  static const std::regex kChild(R"(\b(fork|vfork)\(|\bclone3?\((?!.*CLONE_THREAD))");
+  static const std::set<std::string> kFileChanges = {
+      "creat", "truncate", "rename", "renameat", "renameat2", "unlink",   "unlinkat",
+      "mkdir", "mkdirat",  "link",   "linkat",   "symlink",   "symlinkat"};
   std::vector<Leak> leaks;
   std::ifstream in(log);
   bool firstExec = true;
   for (std::string line; std::getline(in, line);) {
-    std::smatch match;
-    if (std::regex_search(line, kWriteOpen) || std::regex_search(line, kFileChange) ||
-        std::regex_search(line, kChild)) {
-      leaks.push_back({line});
-    } else if (std::regex_search(line, match, kConnect)) {
-      if (!sockets.contains(match[2].str())) {
-        leaks.push_back({line});
-      }
-    } else if (std::regex_search(line, kAnyConnect)) {
-      // Not a local socket of the X server's: a network connection.
-      leaks.push_back({line});
-    } else if (std::regex_search(line, kExec)) {
+    const std::string call = CallOf(line);
+    bool leak = false;
+    if (call == "open" || call == "openat" || call == "openat2") {
+      leak = Contains(line, "O_WRONLY") || Contains(line, "O_RDWR") || Contains(line, "O_CREAT") ||
+             Contains(line, "O_TRUNC");
+    } else if (kFileChanges.contains(call)) {
+      leak = true;
+    } else if (call == "connect") {
+      // Anything but a local socket of the allowed ones: another program or the network.
+      const std::optional<std::string> path = SocketPathOf(line);
+      leak = !path || !sockets.contains(*path);
+    } else if (call == "execve" || call == "execveat") {
       // The first is the program itself being started.
-      if (!firstExec) {
-        leaks.push_back({line});
-      }
+      leak = !firstExec;
       firstExec = false;
+    } else if (call == "fork" || call == "vfork" || call == "clone" || call == "clone3") {
+      // Threads are the program's own; a new process is not.
+      leak = !Contains(line, "CLONE_THREAD");
+    }
+    if (leak) {
+      leaks.push_back({line});
     }
   }
   return leaks;
