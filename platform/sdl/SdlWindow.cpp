@@ -234,6 +234,12 @@ std::optional<Event> SdlWindow::NextEvent(bool wait) {
     if (wait ? SDL_WaitEvent(&native) == 0 : SDL_PollEvent(&native) == 0) {
       return std::nullopt;
     }
+    if (native.type == SDL_WINDOWEVENT && (native.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                           native.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+      // The X server lost what it showed, or SDL made a new window surface: the next present
+      // draws and sends the whole frame.
+      surfaceValid_ = false;
+    }
     if (std::optional<Event> event = Translate(native)) {
       return event;
     }
@@ -257,8 +263,71 @@ void SdlWindow::Draw(const Frame& frame) {
 }
 
 void SdlWindow::Present(const Frame& frame) {
-  Draw(frame);
-  SDL_RenderPresent(renderer_.get());
+  std::vector<ShownLayer> shown;
+  shown.reserve(frame.size());
+  for (const Layer& layer : frame) {
+    shown.push_back({static_cast<const SdlPicture*>(layer.picture)->Serial(), DrawnRect(layer)});
+  }
+  // The software renderer draws into the window's own surface, which still holds the last
+  // frame: only where this frame differs is it drawn again and sent to the X server. A shot
+  // changes two small areas, not the whole screen.
+  std::vector<SDL_Rect> changed;
+  const bool partial =
+      screenSource_ == ScreenSource::X11 && surfaceValid_ && shown.size() == shown_.size();
+  for (std::size_t index = 0; partial && index < frame.size(); ++index) {
+    const ShownLayer& before = shown_[index];
+    const ShownLayer& now = shown[index];
+    const bool samePlace = SDL_RectEquals(&before.rect, &now.rect) == SDL_TRUE;
+    if (samePlace && before.serial == now.serial) {
+      continue;
+    }
+    const auto* picture = static_cast<const SdlPicture*>(frame[index].picture);
+    if (samePlace && picture->Parent() == before.serial) {
+      for (SDL_Rect rect : picture->Changed()) {
+        rect.x += now.rect.x;
+        rect.y += now.rect.y;
+        changed.push_back(rect);
+      }
+    } else {
+      changed.push_back(before.rect);
+      changed.push_back(now.rect);
+    }
+  }
+  shown_ = std::move(shown);
+  if (!partial) {
+    Draw(frame);
+    SDL_RenderPresent(renderer_.get());
+    surfaceValid_ = true;
+    return;
+  }
+  const SDL_Rect screen{0, 0, bounds_.w, bounds_.h};
+  std::vector<SDL_Rect> visible;
+  for (const SDL_Rect& rect : changed) {
+    SDL_Rect clipped;
+    if (SDL_IntersectRect(&rect, &screen, &clipped)) {
+      visible.push_back(clipped);
+    }
+  }
+  if (visible.empty()) {
+    return;
+  }
+  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+  for (const SDL_Rect& rect : visible) {
+    // Each area is drawn from the bottom up as a whole frame would be, the black ground first.
+    SDL_RenderSetClipRect(renderer_.get(), &rect);
+    SDL_RenderFillRect(renderer_.get(), &rect);
+    for (const Layer& layer : frame) {
+      const SDL_Rect target = DrawnRect(layer);
+      if (target.w > 0 && target.h > 0) {
+        const SDL_Rect source{0, 0, target.w, target.h};
+        SDL_RenderCopy(renderer_.get(), static_cast<const SdlPicture*>(layer.picture)->Texture(),
+                       &source, &target);
+      }
+    }
+  }
+  SDL_RenderSetClipRect(renderer_.get(), nullptr);
+  SDL_RenderFlush(renderer_.get());
+  SDL_UpdateWindowSurfaceRects(window_.get(), visible.data(), static_cast<int>(visible.size()));
 }
 
 PicturePtr SdlWindow::Compose(const Frame& frame) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/Platform.h"
 #include "platform/sdl/ScreenSource.h"
@@ -46,6 +47,14 @@ class SdlWindow : public Window {
   WindowHandle window_;
   RendererHandle renderer_;
   CursorHandle cursor_;
+  // What the window surface shows: each layer's pixels and where they were drawn.
+  struct ShownLayer {
+    std::uint64_t serial = 0;
+    SDL_Rect rect{};
+  };
+  std::vector<ShownLayer> shown_;
+  // False until the first present, and after the surface or the server's copy of it was lost.
+  bool surfaceValid_ = false;
   // After the renderer, so that its texture goes before the renderer does.
   std::shared_ptr<SpareTexture> spare_ = std::make_shared<SpareTexture>();
   std::uint64_t serials_ = 0;
