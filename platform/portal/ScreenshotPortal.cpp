@@ -255,6 +255,16 @@ std::string RequestScreenshotUri(const PortalOptions& options) {
   // libdbus would otherwise end the whole program when the bus goes away.
   dbus_connection_set_exit_on_disconnect(connection.get(), FALSE);
 
+  // libdbus flushes a call with no time limit, and nothing can be written before the bus has
+  // authenticated the connection: a bus that never answers would hang the first call.
+  while (!dbus_connection_get_is_authenticated(connection.get())) {
+    if (deadline.Passed()) {
+      Fail("the session bus did not answer within " + deadline.LimitText());
+    }
+    if (!dbus_connection_read_write(connection.get(), deadline.RemainingMs())) {
+      Fail("the session bus closed the connection before accepting it");
+    }
+  }
   // Hello, sent by hand rather than through dbus_bus_register, so that it too has the deadline.
   MessageHandle hello = NewCall(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
   MessageHandle welcome = Call(connection.get(), hello.get(), deadline, error);

@@ -1,0 +1,160 @@
+// A stand-in for org.freedesktop.portal.Desktop on a test's private bus: answers Screenshot
+// the way its mode says, so the client's every answer and failure can be seen.
+//
+//   riddled_fake_portal MODE PICTURES LOG
+//
+// Modes: png (a real 64x48 pattern PNG), not-png (a text file), refuse (code 2), cancel
+// (code 1), silent (never answers), no-uri (code 0 without a uri), http-uri (a uri that is not
+// a file). The Response is sent before the method's reply, as a portal may, so a client that
+// subscribes late misses it. It prints "ready" once it owns the name, and notes each request
+// ("token=... interactive=...") and each Close in LOG.
+#include <dbus/dbus.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "platform/portal/DbusHandles.h"
+#include "tests/wayland/TestSupport.h"
+
+namespace {
+
+using riddled::platform::portal::ConnectionHandle;
+using riddled::platform::portal::DbusError;
+using riddled::platform::portal::MessageHandle;
+
+struct Request {
+  std::string token;
+  bool interactive = true;
+};
+
+Request ReadRequest(DBusMessage* call) {
+  Request request;
+  DBusMessageIter args;
+  dbus_message_iter_init(call, &args);
+  dbus_message_iter_next(&args);
+  DBusMessageIter options;
+  dbus_message_iter_recurse(&args, &options);
+  for (; dbus_message_iter_get_arg_type(&options) == DBUS_TYPE_DICT_ENTRY;
+       dbus_message_iter_next(&options)) {
+    DBusMessageIter entry;
+    dbus_message_iter_recurse(&options, &entry);
+    const char* key = nullptr;
+    dbus_message_iter_get_basic(&entry, &key);
+    dbus_message_iter_next(&entry);
+    DBusMessageIter value;
+    dbus_message_iter_recurse(&entry, &value);
+    if (std::string(key) == "handle_token" &&
+        dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_STRING) {
+      const char* token = nullptr;
+      dbus_message_iter_get_basic(&value, &token);
+      request.token = token;
+    } else if (std::string(key) == "interactive" &&
+               dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_BOOLEAN) {
+      dbus_bool_t interactive = TRUE;
+      dbus_message_iter_get_basic(&value, &interactive);
+      request.interactive = interactive;
+    }
+  }
+  return request;
+}
+
+void SendResponse(DBusConnection* bus, const std::string& path, dbus_uint32_t code,
+                  const std::string* uri) {
+  MessageHandle signal(
+      dbus_message_new_signal(path.c_str(), "org.freedesktop.portal.Request", "Response"));
+  DBusMessageIter args;
+  dbus_message_iter_init_append(signal.get(), &args);
+  dbus_message_iter_append_basic(&args, DBUS_TYPE_UINT32, &code);
+  DBusMessageIter results;
+  dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &results);
+  if (uri) {
+    DBusMessageIter entry;
+    DBusMessageIter variant;
+    const char* key = "uri";
+    const char* text = uri->c_str();
+    dbus_message_iter_open_container(&results, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+    dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
+    dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "s", &variant);
+    dbus_message_iter_append_basic(&variant, DBUS_TYPE_STRING, &text);
+    dbus_message_iter_close_container(&entry, &variant);
+    dbus_message_iter_close_container(&results, &entry);
+  }
+  dbus_message_iter_close_container(&args, &results);
+  dbus_connection_send(bus, signal.get(), nullptr);
+}
+
+void Answer(DBusConnection* bus, DBusMessage* call, const std::string& mode,
+            const std::string& pictures, std::ofstream& log) {
+  const Request request = ReadRequest(call);
+  log << "token=" << request.token << " interactive=" << request.interactive << "\n" << std::flush;
+  std::string sender = dbus_message_get_sender(call) + 1;
+  for (char& c : sender) {
+    if (c == '.') c = '_';
+  }
+  const std::string path =
+      "/org/freedesktop/portal/desktop/request/" + sender + "/" + request.token;
+
+  // A name with a space and a percent sign, so the URI carries escapes to decode.
+  const std::string file = pictures + "/shot 1%.png";
+  const std::string uri = "file://" + pictures + "/shot%201%25.png";
+  if (mode == "png") {
+    riddled::testing::WritePng(file, riddled::testing::PatternImage(64, 48));
+    SendResponse(bus, path, 0, &uri);
+  } else if (mode == "not-png") {
+    std::ofstream(file) << "this is not a picture\n";
+    SendResponse(bus, path, 0, &uri);
+  } else if (mode == "refuse") {
+    SendResponse(bus, path, 2, nullptr);
+  } else if (mode == "cancel") {
+    SendResponse(bus, path, 1, nullptr);
+  } else if (mode == "no-uri") {
+    SendResponse(bus, path, 0, nullptr);
+  } else if (mode == "http-uri") {
+    const std::string web = "http://example.invalid/shot.png";
+    SendResponse(bus, path, 0, &web);
+  }
+  MessageHandle reply(dbus_message_new_method_return(call));
+  const char* handle = path.c_str();
+  dbus_message_append_args(reply.get(), DBUS_TYPE_OBJECT_PATH, &handle, DBUS_TYPE_INVALID);
+  dbus_connection_send(bus, reply.get(), nullptr);
+  dbus_connection_flush(bus);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s MODE PICTURES LOG\n", argv[0]);
+    return 2;
+  }
+  const std::string mode = argv[1];
+  const std::string pictures = argv[2];
+  std::ofstream log(argv[3], std::ios::app);
+  DbusError error;
+  ConnectionHandle bus(dbus_bus_get_private(DBUS_BUS_SESSION, error.Get()));
+  if (!bus) {
+    std::fprintf(stderr, "fake portal: %s\n", error.Message().c_str());
+    return 1;
+  }
+  if (dbus_bus_request_name(bus.get(), "org.freedesktop.portal.Desktop",
+                            DBUS_NAME_FLAG_DO_NOT_QUEUE,
+                            error.Get()) != DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) {
+    std::fprintf(stderr, "fake portal: cannot own the name\n");
+    return 1;
+  }
+  std::printf("ready\n");
+  std::fflush(stdout);
+  while (dbus_connection_read_write(bus.get(), -1)) {
+    while (MessageHandle message{dbus_connection_pop_message(bus.get())}) {
+      if (dbus_message_is_method_call(message.get(), "org.freedesktop.portal.Screenshot",
+                                      "Screenshot")) {
+        Answer(bus.get(), message.get(), mode, pictures, log);
+      } else if (dbus_message_is_method_call(message.get(), "org.freedesktop.portal.Request",
+                                             "Close")) {
+        log << "closed " << dbus_message_get_path(message.get()) << "\n" << std::flush;
+      }
+    }
+  }
+  return 0;
+}

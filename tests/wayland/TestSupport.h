@@ -1,0 +1,92 @@
+// What the Wayland tests share: temporary folders, child processes, a private D-Bus daemon with
+// the fake portal on it, and PNG files.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/portal/PixelImage.h"
+
+namespace riddled::testing {
+
+// A fresh folder, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+  // The names in the folder, sorted.
+  std::vector<std::string> Names() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A child process with its output kept in files. Ended (SIGTERM, then SIGKILL) if still running.
+class Process {
+ public:
+  Process(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {});
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  // The exit status (128 + signal for a signal), or empty if it is still running after `limit`.
+  std::optional<int> WaitFor(std::chrono::milliseconds limit);
+  // Waits up to `limit` for standard output to hold a whole line; returns what it holds.
+  std::string WaitForOutputLine(std::chrono::milliseconds limit) const;
+  std::string Output() const;
+  std::string Errors() const;
+  void Stop();
+
+ private:
+  TempDir files_;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// Polls `done` every 20 ms until it holds or `limit` passes.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+
+// A D-Bus daemon of the test's own, with no services to activate, so that a missing name is
+// reported as missing instead of being started from the system's service files.
+class PrivateBus {
+ public:
+  PrivateBus();
+  const std::string& Address() const { return address_; }
+
+ private:
+  TempDir dir_;
+  std::string address_;
+  std::optional<Process> daemon_;
+};
+
+// The fake portal on a private bus, in one of its modes (see FakePortal.cpp); it writes its
+// pictures into `pictures` and notes what it was asked in `log`.
+class FakePortal {
+ public:
+  FakePortal(const PrivateBus& bus, const std::string& mode, const std::filesystem::path& pictures,
+             const std::filesystem::path& log);
+
+ private:
+  Process process_;
+};
+
+// XRGB pixels of a test picture: each position its own colour, so that a shifted or scaled crop
+// shows.
+std::uint32_t PatternPixel(int x, int y);
+platform::portal::PixelImage PatternImage(int width, int height);
+void WritePng(const std::filesystem::path& file, const platform::portal::PixelImage& image);
+platform::portal::PixelImage ReadPng(const std::filesystem::path& file);
+
+std::string ReadText(const std::filesystem::path& file);
+
+}  // namespace riddled::testing
