@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "platform/NativePlatform.h"
@@ -38,11 +40,19 @@ class SdlPlatform : public Platform {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // SDL prefers XWayland when both are there, and XWayland cannot see the screen: native
     // Wayland first, X11 when it is not there. The user's own SDL_VIDEODRIVER still wins.
-    if (std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
-      SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
+    // Only a real window system will do: with no display SDL would otherwise fall back to a
+    // driver that shows nothing, and fail later with a message about something else.
+    if (!std::getenv("SDL_VIDEODRIVER")) {
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "wayland,x11" : "x11");
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       throw PlatformError("failed to open the display", SDL_GetError());
+    }
+    const std::string_view driver = SDL_GetCurrentVideoDriver();
+    if (driver != "x11" && driver != "wayland") {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      throw PlatformError("failed to open the display",
+                          "SDL's " + std::string(driver) + " video driver shows no window");
     }
     sdl_.started = true;
     // After SDL's own start-up, so that no handler it sets replaces this one.

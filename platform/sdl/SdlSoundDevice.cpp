@@ -57,6 +57,29 @@ std::vector<std::uint8_t> ReadFile(const std::filesystem::path& file) {
   return bytes;
 }
 
+// When the file already has the device's sample format and rate, its samples are played as they
+// are, each mono sample on every channel. SDL's converter goes through floating point and can
+// move a sample by one step; the bang should leave the program exactly as it was made.
+std::optional<std::vector<std::uint8_t>> CopyExactly(const WaveData& wave, int frequency,
+                                                     int channels) {
+  if (wave.format != SampleFormat::S16 || wave.sampleRate != frequency ||
+      (wave.channels != channels && wave.channels != 1)) {
+    return std::nullopt;
+  }
+  if (wave.channels == channels) {
+    return std::vector<std::uint8_t>(wave.samples.begin(), wave.samples.end());
+  }
+  std::vector<std::uint8_t> samples;
+  samples.reserve(wave.samples.size() * static_cast<std::size_t>(channels));
+  for (std::size_t at = 0; at + 1 < wave.samples.size(); at += 2) {
+    for (int channel = 0; channel < channels; ++channel) {
+      samples.push_back(wave.samples[at]);
+      samples.push_back(wave.samples[at + 1]);
+    }
+  }
+  return samples;
+}
+
 }  // namespace
 
 SdlSoundDevice::~SdlSoundDevice() {
@@ -76,7 +99,7 @@ void SdlSoundDevice::OpenDevice() {
   }
   SDL_AudioSpec wanted{};
   wanted.freq = 44100;
-  wanted.format = AUDIO_S16SYS;
+  wanted.format = AUDIO_S16LSB;
   wanted.channels = 2;
   wanted.samples = kBufferFrames;
   SDL_AudioSpec obtained{};
@@ -103,9 +126,12 @@ std::unique_ptr<Sound> SdlSoundDevice::Load(const std::filesystem::path& file) {
   if (failure_) {
     throw PlatformError("no sound device", *failure_);
   }
+  if (std::optional<std::vector<std::uint8_t>> exact = CopyExactly(wave, frequency_, channels_)) {
+    return std::make_unique<SdlSound>(std::move(*exact));
+  }
   AudioStreamHandle stream(
       SDL_NewAudioStream(SdlFormatOf(wave.format), static_cast<Uint8>(wave.channels),
-                         wave.sampleRate, AUDIO_S16SYS, static_cast<Uint8>(channels_), frequency_));
+                         wave.sampleRate, AUDIO_S16LSB, static_cast<Uint8>(channels_), frequency_));
   if (!stream ||
       SDL_AudioStreamPut(stream.get(), wave.samples.data(),
                          static_cast<int>(wave.samples.size())) != 0 ||
