@@ -1,9 +1,9 @@
-// What the survival tests need beyond the end-to-end harness: servers a test can kill, a
-// watch for the program's frames, and the program started under a wrapper command.
+// What the survival tests need beyond the end-to-end harness: servers a test can kill, quick
+// reads of the screen, and the program started under a wrapper command.
 #include "SurviveSupport.h"
 
 #include <X11/Xlib.h>
-#include <X11/extensions/Xdamage.h>
+#include <X11/Xutil.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,56 +113,22 @@ int PulseServer::StreamCount() const {
   return lines;
 }
 
-FrameWatch::FrameWatch(const e2e::ScreenProbe& probe, e2e::XWindowId window)
-    : probe_(probe), window_(window) {
-  Display* display = probe_.Native();
-  int errorBase = 0;
-  if (!XDamageQueryExtension(display, &eventBase_, &errorBase)) {
-    throw std::runtime_error("the X server has no DAMAGE extension");
+e2e::RgbImage ReadRect(const e2e::ScreenProbe& probe, const e2e::PixelRect& rect) {
+  Display* display = probe.Native();
+  XImage* image = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y,
+                            static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height),
+                            AllPlanes, ZPixmap);
+  if (!image) {
+    throw std::runtime_error("XGetImage of a part of the screen failed");
   }
-  // Raw rectangles: one event per drawing, so a present can be told from the pointer's sprite.
-  damage_ = XDamageCreate(display, window_, XDamageReportRawRectangles);
-  XSync(display, False);
-}
-
-FrameWatch::~FrameWatch() {
-  // The window may be gone with the program; a BadDamage then is harmless.
-  XSync(probe_.Native(), False);
-  XDamageDestroy(probe_.Native(), damage_);
-  XSync(probe_.Native(), False);
-}
-
-void FrameWatch::Reset() {
-  Display* display = probe_.Native();
-  XSync(display, False);
-  XEvent event;
-  while (XCheckTypedEvent(display, eventBase_ + XDamageNotify, &event)) {
-  }
-}
-
-bool FrameWatch::WaitForFrame(std::chrono::milliseconds timeout) {
-  Display* display = probe_.Native();
-  XWindowAttributes attributes;
-  XGetWindowAttributes(display, window_, &attributes);
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    XEvent event;
-    while (XCheckTypedEvent(display, eventBase_ + XDamageNotify, &event)) {
-      const auto& notify = reinterpret_cast<const XDamageNotifyEvent&>(event);
-      if (notify.drawable == window_ && notify.area.width * 2 >= attributes.width &&
-          notify.area.height * 2 >= attributes.height) {
-        return true;
-      }
+  e2e::RgbImage picture(rect.width, rect.height);
+  for (int y = 0; y < rect.height; ++y) {
+    for (int x = 0; x < rect.width; ++x) {
+      picture.Set(x, y, static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xffffffu);
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      return false;
-    }
-    pollfd readable{ConnectionNumber(display), POLLIN, 0};
-    poll(&readable, 1, static_cast<int>(std::min<long>(left.count(), 50)));
-    XSync(display, False);
   }
+  XDestroyImage(image);
+  return picture;
 }
 
 std::filesystem::path WriteWrapper(const e2e::TempDir& directory,

@@ -1,5 +1,5 @@
-// What the survival tests need beyond the end-to-end harness: servers a test can kill, a
-// watch for the program's frames, and the program started under a wrapper command.
+// What the survival tests need beyond the end-to-end harness: servers a test can kill, quick
+// reads of the screen, and the program started under a wrapper command.
 #pragma once
 
 #include <sys/types.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "RgbImage.h"
 #include "RiddledProcess.h"
 #include "ScreenProbe.h"
 #include "TempDir.h"
@@ -49,26 +50,9 @@ class PulseServer {
   std::unique_ptr<e2e::ChildProcess> pulse_;
 };
 
-// Counts the program's full-window presents through XDamage on its window: each shot ends
-// with exactly one, so waiting for it is waiting until the program can take the next press.
-class FrameWatch {
- public:
-  FrameWatch(const e2e::ScreenProbe& probe, e2e::XWindowId window);
-  ~FrameWatch();
-  FrameWatch(const FrameWatch&) = delete;
-  FrameWatch& operator=(const FrameWatch&) = delete;
-
-  // Forgets the frames seen so far.
-  void Reset();
-  // Whether a frame covering at least half the window arrived within the timeout.
-  bool WaitForFrame(std::chrono::milliseconds timeout);
-
- private:
-  const e2e::ScreenProbe& probe_;
-  e2e::XWindowId window_;
-  unsigned long damage_ = 0;
-  int eventBase_ = 0;
-};
+// The screen's pixels in a rectangle, read through the probe's connection; far cheaper than the
+// whole screen when a test must look after every one of thousands of shots.
+e2e::RgbImage ReadRect(const e2e::ScreenProbe& probe, const e2e::PixelRect& rect);
 
 // A program file of the test's own that runs riddled under another command (strace, ...). The
 // wrapper execs the command, which must keep the pid, so _NET_WM_PID still finds the window.

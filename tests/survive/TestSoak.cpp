@@ -2,11 +2,13 @@
 // hole still on the screen at the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
 #include <optional>
 #include <vector>
 
+#include "Polling.h"
 #include "ScreenExpectations.h"
 #include "SurviveSupport.h"
 #include "TestDesktop.h"
@@ -29,49 +31,91 @@ bool Overlaps(const e2e::PixelRect& a, const e2e::PixelRect& b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
-// Where shot i lands: spread over the screen by a fixed pseudo-random sequence, never into the
-// credit line (drawn over the holes) nor, after the first shots, into the early corner.
-std::vector<std::pair<int, int>> ShotPoints(int width, int height) {
-  std::vector<std::pair<int, int>> points;
-  std::uint32_t state = 12345;
-  auto next = [&state](int below) {
-    state = state * 1664525u + 1013904223u;
-    return static_cast<int>((state >> 8) % static_cast<std::uint32_t>(below));
-  };
-  for (int early = 0; early < kEarlyShots; ++early) {
-    points.emplace_back(kEarlyCorner.x + 40 + 60 * (early % 4),
-                        kEarlyCorner.y + 40 + 70 * (early / 4));
-  }
-  while (static_cast<int>(points.size()) < kShots) {
-    const int x = next(width);
-    const int y = next(height);
-    const e2e::PixelRect hole = e2e::HoleAt(x, y);
-    if (!Overlaps(hole, e2e::kCreditBox) && !Overlaps(hole, kEarlyCorner)) {
-      points.emplace_back(x, y);
+// Where each shot lands: spread over the screen by a fixed pseudo-random sequence, never into
+// the credit line (drawn over the holes) nor, after the first shots, into the early corner.
+class ShotPoints {
+ public:
+  ShotPoints(int width, int height) : width_(width), height_(height) {}
+
+  // The next point whose hole changes the expected screen, so that its arrival can be seen.
+  std::pair<int, int> Next(int shot, const e2e::RgbImage& expected) {
+    if (shot < kEarlyShots) {
+      return {kEarlyCorner.x + 40 + 60 * (shot % 4), kEarlyCorner.y + 40 + 70 * (shot / 4)};
+    }
+    for (;;) {
+      const int x = Below(width_);
+      const int y = Below(height_);
+      const e2e::PixelRect hole = e2e::HoleAt(x, y);
+      if (!Overlaps(hole, e2e::kCreditBox) && !Overlaps(hole, kEarlyCorner) &&
+          ChangesSomething(expected, x, y)) {
+        return {x, y};
+      }
     }
   }
-  return points;
+
+ private:
+  int Below(int limit) {
+    state_ = state_ * 1664525u + 1013904223u;
+    return static_cast<int>((state_ >> 8) % static_cast<std::uint32_t>(limit));
+  }
+  static bool ChangesSomething(const e2e::RgbImage& expected, int x, int y) {
+    const e2e::IconPicture& hole = e2e::HolePicture();
+    const e2e::PixelRect at = e2e::HoleAt(x, y);
+    for (int row = 0; row < hole.height; ++row) {
+      for (int column = 0; column < hole.width; ++column) {
+        const e2e::IconPixel& pixel = hole.At(column, row);
+        if (pixel.opaque && expected.Has(at.x + column, at.y + row) &&
+            expected.At(at.x + column, at.y + row) != pixel.rgb) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  int width_;
+  int height_;
+  std::uint32_t state_ = 12345;
+};
+
+// The part of the screen a shot's hole covers, clipped to the screen.
+e2e::PixelRect Clipped(const e2e::PixelRect& rect, int width, int height) {
+  const int left = std::max(rect.x, 0);
+  const int top = std::max(rect.y, 0);
+  return {left, top, std::min(rect.x + rect.width, width) - left,
+          std::min(rect.y + rect.height, height) - top};
+}
+
+e2e::RgbImage Crop(const e2e::RgbImage& image, const e2e::PixelRect& rect) {
+  e2e::RgbImage part(rect.width, rect.height);
+  for (int y = 0; y < rect.height; ++y) {
+    for (int x = 0; x < rect.width; ++x) {
+      part.Set(x, y, image.At(rect.x + x, rect.y + y));
+    }
+  }
+  return part;
 }
 
 TEST(Soak, TenThousandShotsKeepEveryHoleAndNoMemory) {
   e2e::TestDesktop desktop({.width = 1024, .height = 768});
   e2e::RiddledProcess riddled(desktop.Riddled());
   ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
-  const std::optional<e2e::XWindowId> window = desktop.Probe().ViewableWindowOf(riddled.Pid());
-  ASSERT_TRUE(window);
-  FrameWatch frames(desktop.Probe(), *window);
-  frames.Reset();
+  const int width = desktop.Probe().Width();
+  const int height = desktop.Probe().Height();
 
-  const auto points = ShotPoints(desktop.Probe().Width(), desktop.Probe().Height());
+  ShotPoints points(width, height);
   long residentAfterWarmUp = 0;
   const auto start = std::chrono::steady_clock::now();
   for (int shot = 0; shot < kShots; ++shot) {
-    const auto [x, y] = points[static_cast<std::size_t>(shot)];
+    const auto [x, y] = points.Next(shot, desktop.Expected());
     desktop.Probe().Click(x, y, 1);
     e2e::StampHole(desktop.Expected(), x, y);
-    // The shot's one frame: after it the program is waiting again, so no press is lost.
-    ASSERT_TRUE(frames.WaitForFrame(5s))
-        << "no frame for shot " << shot << " at (" << x << "," << y << ")\n"
+    // The hole shows once the shot is over and painted; only then may the next press come, as
+    // presses during a shot are dropped by design.
+    const e2e::PixelRect area = Clipped(e2e::HoleAt(x, y), width, height);
+    const e2e::RgbImage wanted = Crop(desktop.Expected(), area);
+    ASSERT_TRUE(e2e::WaitUntil([&] { return ReadRect(desktop.Probe(), area) == wanted; }, 5s, 0ms))
+        << "shot " << shot << " at (" << x << "," << y << ") left no hole\n"
         << e2e::Describe(riddled);
     if (shot + 1 == kWarmUpShots) {
       residentAfterWarmUp = riddled.ResidentKiB();
