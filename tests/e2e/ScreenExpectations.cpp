@@ -71,6 +71,28 @@ void StampHole(RgbImage& screen, int pressX, int pressY) {
          << differences << " pixels differ outside the credit box:" << first.str();
 }
 
+::testing::AssertionResult SameInside(const RgbImage& actual, const RgbImage& expected,
+                                      const PixelRect& box) {
+  long differences = 0;
+  std::ostringstream first;
+  for (int y = box.y; y < box.y + box.height; ++y) {
+    for (int x = box.x; x < box.x + box.width; ++x) {
+      if (!actual.Has(x, y) || !expected.Has(x, y) || actual.At(x, y) == expected.At(x, y)) {
+        continue;
+      }
+      if (++differences <= 8) {
+        first << " (" << x << "," << y << ") is " << Hex(actual.At(x, y)) << " not "
+              << Hex(expected.At(x, y)) << ";";
+      }
+    }
+  }
+  if (differences == 0) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << differences << " pixels differ in the box:" << first.str();
+}
+
 int BluePixelsIn(const RgbImage& screen, const PixelRect& box) {
   int count = 0;
   for (int y = box.y; y < box.y + box.height; ++y) {

@@ -30,6 +30,10 @@ void StampHole(RgbImage& screen, int pressX, int pressY);
 ::testing::AssertionResult SameOutside(const RgbImage& actual, const RgbImage& expected,
                                        const PixelRect& excluded = kCreditBox);
 
+// Whether two pictures of the screen agree everywhere inside the box.
+::testing::AssertionResult SameInside(const RgbImage& actual, const RgbImage& expected,
+                                      const PixelRect& box);
+
 // How many of the box's pixels are the credit line's blue or close to it.
 int BluePixelsIn(const RgbImage& screen, const PixelRect& box = kCreditBox);
 

@@ -71,6 +71,22 @@ INSTANTIATE_TEST_SUITE_P(
                   {{1279, 719}, {0, 719}, {1279, 0}, {640, 0}, {0, 360}, {640, 360}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The credit line is drawn over the frozen screen; shots elsewhere must not change how it looks.
+// (Its letters are smoothed at the edges, so it must never be blended over itself.)
+TEST(CreditLine, LooksTheSameAfterShotsElsewhere) {
+  TestDesktop desktop({});
+  RiddledProcess riddled(desktop.Riddled());
+  RgbImage frozen;
+  ASSERT_TRUE(desktop.WaitUntilFrozen(riddled, &frozen));
+  for (int x : {300, 600, 900}) {
+    ASSERT_TRUE(desktop.Shoot(x, 500));
+  }
+  const RgbImage shot = desktop.Probe().Screen();
+  SaveScreenshot(shot, "after-shots");
+  EXPECT_TRUE(SameInside(shot, frozen, kCreditBox));
+  EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << Describe(riddled);
+}
+
 // Hundreds of presses in about a second: the program keeps up, drops what it must, keeps its
 // memory, and answers the next press and Escape as ever.
 TEST(Burst, OfHundredsOfPressesLeavesTheProgramResponsive) {

@@ -78,6 +78,10 @@ bool WindowManagerReady(Display* display) {
 
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
+struct DisplayCloser {
+  void operator()(Display* display) const { XCloseDisplay(display); }
+};
+
 }  // namespace
 
 XServer::XServer(const XServerOptions& options) : options_(options) {
@@ -131,19 +135,18 @@ void XServer::StartOpenbox() {
   openbox.stderrFile = logs_ / "openbox.log";
   openbox_ = std::make_unique<ChildProcess>(openbox);
 
-  Display* display = XOpenDisplay(displayName_.c_str());
+  std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(displayName_.c_str()));
   if (!display) {
     throw std::runtime_error("XServer: cannot connect to " + displayName_);
   }
   auto previous = XSetErrorHandler(IgnoreErrors);
   const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
   bool ready = false;
-  while (!(ready = WindowManagerReady(display)) && std::chrono::steady_clock::now() < deadline &&
-         openbox_->Running()) {
+  while (!(ready = WindowManagerReady(display.get())) &&
+         std::chrono::steady_clock::now() < deadline && openbox_->Running()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   XSetErrorHandler(previous);
-  XCloseDisplay(display);
   if (!ready) {
     throw std::runtime_error("openbox did not take the screen: " + ReadAll(logs_ / "openbox.log"));
   }
