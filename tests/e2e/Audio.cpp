@@ -3,7 +3,6 @@
 #include "Audio.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <numbers>
@@ -134,12 +133,10 @@ std::optional<std::size_t> FirstSound(std::span<const StereoFrame> frames, std::
 }
 
 std::size_t MatchingRun(std::span<const StereoFrame> frames, std::size_t at,
-                        std::span<const std::int16_t> mono, std::size_t from, int tolerance) {
-  auto near = [tolerance](int got, int wanted) { return std::abs(got - wanted) <= tolerance; };
+                        std::span<const std::int16_t> mono, std::size_t from) {
   std::size_t run = 0;
   while (at + run < frames.size() && from + run < mono.size() &&
-         near(frames[at + run].left, mono[from + run]) &&
-         near(frames[at + run].right, mono[from + run])) {
+         frames[at + run].left == mono[from + run] && frames[at + run].right == mono[from + run]) {
     ++run;
   }
   return run;

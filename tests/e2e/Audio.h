@@ -42,10 +42,8 @@ std::vector<StereoFrame> ReadDiskOutput(const std::filesystem::path& file);
 
 // The first frame at or after `from` that is not silence.
 std::optional<std::size_t> FirstSound(std::span<const StereoFrame> frames, std::size_t from = 0);
-// How many frames from frames[at] on carry mono[from], mono[from + 1], ... on both channels,
-// each to within `tolerance` steps.
+// How many frames from frames[at] on carry mono[from], mono[from + 1], ... on both channels.
 std::size_t MatchingRun(std::span<const StereoFrame> frames, std::size_t at,
-                        std::span<const std::int16_t> mono, std::size_t from = 0,
-                        int tolerance = 0);
+                        std::span<const std::int16_t> mono, std::size_t from = 0);
 
 }  // namespace riddled::e2e

@@ -71,20 +71,14 @@ std::size_t FirstSoundInBoom() {
   return first;
 }
 
-// Where a test is about when and which sound plays rather than about its exact samples, each
-// sample may be one step off: that is how far SDL 2.26's own conversion through floating point
-// (used to turn the mono file into stereo) can move it.
-constexpr int kConversionSteps = 1;
-
-// Boom.wav played once from its first sample to its last, and nothing else before or after,
-// each sample to within `tolerance` steps.
-::testing::AssertionResult OneWholeBoom(const std::vector<StereoFrame>& frames, int tolerance = 0) {
+// Boom.wav played once from its first sample to its last, and nothing else before or after.
+::testing::AssertionResult OneWholeBoom(const std::vector<StereoFrame>& frames) {
   const std::optional<std::size_t> start = FirstSound(frames);
   if (!start) {
     return ::testing::AssertionFailure() << "nothing but silence in " << frames.size() << " frames";
   }
   const std::size_t first = FirstSoundInBoom();
-  const std::size_t run = MatchingRun(frames, *start, Boom(), first, tolerance);
+  const std::size_t run = MatchingRun(frames, *start, Boom(), first);
   if (run != Boom().size() - first) {
     const std::size_t at = *start + run;
     ::testing::AssertionResult failure = ::testing::AssertionFailure();
@@ -155,7 +149,7 @@ TEST(Sound, ASecondShotCutsTheFirstBangAndStartsOver) {
   const std::size_t first = FirstSoundInBoom();
   const std::optional<std::size_t> start = FirstSound(frames);
   ASSERT_TRUE(start) << "nothing was played";
-  const std::size_t firstRun = MatchingRun(frames, *start, Boom(), first, kConversionSteps);
+  const std::size_t firstRun = MatchingRun(frames, *start, Boom(), first);
   EXPECT_GT(firstRun, 0u);
   EXPECT_LT(firstRun, Boom().size() - first) << "the first bang played to its end";
   // At most a device buffer of silence may come between the two, while the queue is refilled.
@@ -163,8 +157,7 @@ TEST(Sound, ASecondShotCutsTheFirstBangAndStartsOver) {
   ASSERT_TRUE(restart) << "the second bang was never played";
   std::vector<StereoFrame> rest(frames.begin() + static_cast<std::ptrdiff_t>(*restart),
                                 frames.end());
-  EXPECT_TRUE(OneWholeBoom(rest, kConversionSteps))
-      << "after the cut at frame " << *start + firstRun;
+  EXPECT_TRUE(OneWholeBoom(rest)) << "after the cut at frame " << *start + firstRun;
 }
 
 // Each case lays out a directory for a copy of the program, and says what sound driver to use.
@@ -301,7 +294,7 @@ TEST(SoundFile, BesideTheProgramWinsOverOneInTheWorkingDirectory) {
   ASSERT_TRUE(run.WaitForMoreOutput(16 * 1024));
   ASSERT_TRUE(desktop.Shoot(640, 360));
   ASSERT_TRUE(run.WaitForMoreOutput(Boom().size() * 4 + kSomeOutput));
-  EXPECT_TRUE(OneWholeBoom(run.EndAndListen(), kConversionSteps));
+  EXPECT_TRUE(OneWholeBoom(run.EndAndListen()));
   EXPECT_TRUE(run.Riddled().ProgramStderrLines().empty()) << Describe(run.Riddled());
 }
 
