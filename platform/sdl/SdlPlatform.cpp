@@ -13,6 +13,7 @@
 #include "platform/sdl/SdlSoundDevice.h"
 #include "platform/sdl/SdlWindow.h"
 #include "platform/sdl/X11LostDisplay.h"
+#include "platform/sdl/X11Screen.h"
 
 namespace riddled::platform {
 
@@ -45,6 +46,14 @@ class SdlPlatform : public Platform {
     if (!std::getenv("SDL_VIDEODRIVER")) {
       SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "wayland,x11" : "x11");
     }
+    // Where SDL is going to take X11, the screen is read on a thread of its own meanwhile: SDL's
+    // start and the read each take about 20 ms at 1920x1080, and the first frame needs both.
+    std::unique_ptr<sdl::X11ScreenPrefetch> prefetch;
+    const char* videoDriver = std::getenv("SDL_VIDEODRIVER");
+    if (std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+        (!videoDriver || std::string_view(videoDriver) == "x11")) {
+      prefetch = std::make_unique<sdl::X11ScreenPrefetch>();
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       throw PlatformError("failed to open the display", SDL_GetError());
     }
@@ -57,7 +66,7 @@ class SdlPlatform : public Platform {
     sdl_.started = true;
     // After SDL's own start-up, so that no handler it sets replaces this one.
     sdl::ExitWhenDisplayIsLost();
-    return std::make_unique<sdl::SdlWindow>(settings);
+    return std::make_unique<sdl::SdlWindow>(settings, std::move(prefetch));
   }
 
   SoundDevice& Sound() override { return sound_; }

@@ -165,7 +165,8 @@ std::optional<Event> Translate(const SDL_Event& native) {
 
 }  // namespace
 
-SdlWindow::SdlWindow(const WindowSettings& settings) {
+SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<X11ScreenPrefetch> prefetch)
+    : prefetch_(std::move(prefetch)) {
   const int display = DisplayUnderPointer();
   if (SDL_GetDisplayBounds(display, &bounds_) != 0) {
     Fail("failed to find the display's size");
@@ -210,12 +211,20 @@ PicturePtr SdlWindow::CaptureScreen() {
   if (!texture) {
     Fail("failed to make room for the screen's picture");
   }
-  ReadScreen(screenSource_, {bounds_.x, bounds_.y, bounds_.w, bounds_.h},
-             [&](std::span<const std::uint8_t> pixels, int pitch) {
-               if (SDL_UpdateTexture(texture.get(), nullptr, pixels.data(), pitch) != 0) {
-                 Fail("failed to keep the screen's picture");
-               }
-             });
+  const ScreenRect rect{bounds_.x, bounds_.y, bounds_.w, bounds_.h};
+  auto keep = [&](std::span<const std::uint8_t> pixels, int pitch) {
+    if (SDL_UpdateTexture(texture.get(), nullptr, pixels.data(), pitch) != 0) {
+      Fail("failed to keep the screen's picture");
+    }
+  };
+  // The first capture is the screen read while SDL started, if it was; the read's segment is
+  // released as soon as its pixels are kept.
+  std::unique_ptr<X11ScreenPrefetch> prefetch = std::move(prefetch_);
+  if (!prefetch || screenSource_ != ScreenSource::X11 || !prefetch->Take(rect, keep)) {
+    prefetch.reset();
+    ReadScreen(screenSource_, rect, keep);
+  }
+  prefetch.reset();
   SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
   auto picture = std::make_unique<SdlPicture>(std::move(texture), bounds_.w, bounds_.h, ++serials_);
   picture->ReturnTextureTo(spare_);

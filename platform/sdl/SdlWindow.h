@@ -8,6 +8,7 @@
 #include "platform/Platform.h"
 #include "platform/sdl/ScreenSource.h"
 #include "platform/sdl/SdlHandles.h"
+#include "platform/sdl/X11Screen.h"
 
 namespace riddled::platform::sdl {
 
@@ -26,8 +27,10 @@ class SpareTexture {
 
 class SdlWindow : public Window {
  public:
-  // Creates the window hidden over the display the pointer is on. Throws PlatformError.
-  explicit SdlWindow(const WindowSettings& settings);
+  // Creates the window hidden over the display the pointer is on. The first capture comes from
+  // `prefetch` when there is one. Throws PlatformError.
+  explicit SdlWindow(const WindowSettings& settings,
+                     std::unique_ptr<X11ScreenPrefetch> prefetch = nullptr);
 
   int WidthPixels() const override { return bounds_.w; }
   int HeightPixels() const override { return bounds_.h; }
@@ -43,6 +46,7 @@ class SdlWindow : public Window {
   void Draw(const Frame& frame);
 
   SDL_Rect bounds_{};
+  std::unique_ptr<X11ScreenPrefetch> prefetch_;
   ScreenSource screenSource_ = ScreenSource::X11;
   WindowHandle window_;
   RendererHandle renderer_;

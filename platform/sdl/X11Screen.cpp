@@ -5,19 +5,29 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "platform/PlatformError.h"
+
+// Last, for XESetError: it defines min, max and Data as macros, which nothing else may see.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+#undef Data
 
 namespace riddled::platform::sdl {
 
 namespace {
 
 const char* const kWhat = "failed to read the screen";
+// A band of the screen read ahead: 1 MiB, a few hundred pages.
+constexpr std::size_t kBandBytes = 1 << 20;
 
 struct DisplayCloser {
   void operator()(Display* display) const { XCloseDisplay(display); }
@@ -28,19 +38,19 @@ struct ImageDestroyer {
 using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
 using ImageHandle = std::unique_ptr<XImage, ImageDestroyer>;
 
-// Errors are seen through the calls' own results; Xlib's default handler would end the program.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+// Errors are seen through the calls' own results. They are kept from Xlib's process-wide handler,
+// which would end the program, by a hook on this connection alone: swapping that handler would
+// race with another thread's connection (SDL's, while the screen is read ahead on a thread).
+int IgnoreError(Display*, xError*, XExtCodes*, int* result) {
+  *result = 0;
+  return 1;
+}
 
-class ErrorHandlerScope {
- public:
-  ErrorHandlerScope() : previous_(XSetErrorHandler(IgnoreXError)) {}
-  ~ErrorHandlerScope() { XSetErrorHandler(previous_); }
-  ErrorHandlerScope(const ErrorHandlerScope&) = delete;
-  ErrorHandlerScope& operator=(const ErrorHandlerScope&) = delete;
-
- private:
-  int (*previous_)(Display*, XErrorEvent*);
-};
+void IgnoreErrorsOf(Display* display) {
+  if (XExtCodes* codes = XAddExtension(display)) {
+    XESetError(display, codes->extension, IgnoreError);
+  }
+}
 
 // A shared-memory segment attached to this process and to the X server.
 class SharedSegment {
@@ -96,13 +106,19 @@ bool IsBlankUnderWayland(std::span<const std::uint8_t> pixels) {
 
 }  // namespace
 
-void ReadX11Screen(const ScreenRect& rect,
-                   const std::function<void(std::span<const std::uint8_t>, int)>& use) {
+namespace {
+
+DisplayHandle OpenDisplay() {
   DisplayHandle display(XOpenDisplay(nullptr));
   if (!display) {
     throw PlatformError(kWhat, "cannot open the X display");
   }
-  ErrorHandlerScope errors;
+  IgnoreErrorsOf(display.get());
+  return display;
+}
+
+void ReadFrom(const DisplayHandle& display, const ScreenRect& rect,
+              const std::function<void(std::span<const std::uint8_t>, int)>& use) {
   const int screen = DefaultScreen(display.get());
   const ::Window root = RootWindow(display.get(), screen);
   Visual* visual = DefaultVisual(display.get(), screen);
@@ -152,6 +168,106 @@ void ReadX11Screen(const ScreenRect& rect,
     throw PlatformError(kWhat, "the X server refused to give the screen's pixels");
   }
   hand(*image);
+}
+
+}  // namespace
+
+void ReadX11Screen(const ScreenRect& rect,
+                   const std::function<void(std::span<const std::uint8_t>, int)>& use) {
+  ReadFrom(OpenDisplay(), rect, use);
+}
+
+PixelBuffer::PixelBuffer(std::size_t size) : size_(size) {
+  void* address = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (address == MAP_FAILED) {
+    throw PlatformError(kWhat, "no memory for the screen's picture");
+  }
+  // Huge pages where the kernel offers them: at 4 KiB a page, faulting in a screen's worth of
+  // fresh memory costs more than copying the pixels into it.
+  madvise(address, size, MADV_HUGEPAGE);
+  data_ = static_cast<std::uint8_t*>(address);
+}
+
+PixelBuffer::~PixelBuffer() {
+  if (data_) {
+    munmap(data_, size_);
+  }
+}
+
+X11ScreenPrefetch::X11ScreenPrefetch() : thread_([this] { Read(); }) {}
+
+X11ScreenPrefetch::~X11ScreenPrefetch() {
+  if (thread_.joinable()) {
+    thread_.join();
+  }
+}
+
+void X11ScreenPrefetch::Read() {
+  try {
+    DisplayHandle display = OpenDisplay();
+    const int screen = DefaultScreen(display.get());
+    const ::Window root = RootWindow(display.get(), screen);
+    area_ = {0, 0, DisplayWidth(display.get(), screen), DisplayHeight(display.get(), screen)};
+    if (!XShmQueryExtension(display.get())) {
+      return;
+    }
+    pitch_ = area_.width * 4;
+    pixels_ = std::make_unique<PixelBuffer>(static_cast<std::size_t>(pitch_) * area_.height);
+    // Read in bands through one small segment: the X server then writes into the same few
+    // pages again and again instead of faulting in a whole screen of fresh shared memory, which
+    // took most of a read and held up SDL's own requests meanwhile.
+    const int bandRows =
+        std::max(1, static_cast<int>(kBandBytes / static_cast<std::size_t>(pitch_)));
+    ImageHandle image(XShmCreateImage(display.get(), DefaultVisual(display.get(), screen),
+                                      static_cast<unsigned>(DefaultDepth(display.get(), screen)),
+                                      ZPixmap, nullptr, nullptr, static_cast<unsigned>(area_.width),
+                                      static_cast<unsigned>(bandRows)));
+    if (!image || !IsXrgb(*image) || image->bytes_per_line != pitch_) {
+      return;
+    }
+    SharedSegment segment(display.get(), static_cast<std::size_t>(pitch_) * bandRows);
+    if (!segment.Attached()) {
+      return;
+    }
+    struct DataLoan {
+      XImage* image;
+      ~DataLoan() { image->data = nullptr; }
+    } loan{image.get()};
+    image->data = segment.Info().shmaddr;
+    image->obdata = reinterpret_cast<char*>(&segment.Info());
+    for (int top = 0; top < area_.height; top += bandRows) {
+      const int rows = std::min(bandRows, area_.height - top);
+      // The last band is shorter: the image is made that high for the one request.
+      image->height = rows;
+      if (!XShmGetImage(display.get(), root, image.get(), 0, top, AllPlanes)) {
+        return;
+      }
+      std::memcpy(pixels_->Bytes() + static_cast<std::size_t>(top) * pitch_, segment.Info().shmaddr,
+                  static_cast<std::size_t>(pitch_) * rows);
+    }
+    ready_ = true;
+  } catch (const std::exception&) {
+    // A plain failure: the caller reads the screen itself and reports what it meets.
+  }
+}
+
+bool X11ScreenPrefetch::Take(const ScreenRect& rect,
+                             const std::function<void(std::span<const std::uint8_t>, int)>& use) {
+  if (thread_.joinable()) {
+    thread_.join();
+  }
+  const bool inside = rect.x >= area_.x && rect.y >= area_.y && rect.width > 0 && rect.height > 0 &&
+                      rect.x + rect.width <= area_.x + area_.width &&
+                      rect.y + rect.height <= area_.y + area_.height;
+  if (!ready_ || !inside) {
+    return false;
+  }
+  const std::size_t first = static_cast<std::size_t>(rect.y - area_.y) * pitch_ +
+                            static_cast<std::size_t>(rect.x - area_.x) * 4;
+  const std::size_t length =
+      static_cast<std::size_t>(rect.height - 1) * pitch_ + static_cast<std::size_t>(rect.width) * 4;
+  use(std::span<const std::uint8_t>(pixels_->Bytes() + first, length), pitch_);
+  return true;
 }
 
 }  // namespace riddled::platform::sdl

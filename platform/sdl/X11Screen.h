@@ -1,9 +1,12 @@
 // Reading a rectangle of the X screen, as the window system shows it, without the pointer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
+#include <thread>
 
 namespace riddled::platform::sdl {
 
@@ -20,5 +23,47 @@ struct ScreenRect {
 // PlatformError when there is no X display or the screen cannot be read (as under XWayland).
 void ReadX11Screen(const ScreenRect& rect,
                    const std::function<void(std::span<const std::uint8_t> pixels, int pitch)>& use);
+
+// Anonymous memory for a screen's pixels, in huge pages where the kernel offers them.
+class PixelBuffer {
+ public:
+  explicit PixelBuffer(std::size_t size);
+  ~PixelBuffer();
+  PixelBuffer(const PixelBuffer&) = delete;
+  PixelBuffer& operator=(const PixelBuffer&) = delete;
+  std::uint8_t* Bytes() const { return data_; }
+
+ private:
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_;
+};
+
+// The whole X screen read through a connection of its own on a thread of its own, started at
+// once, so that the read overlaps SDL's start-up. Only MIT-SHM is used; without it the caller
+// reads the screen itself.
+class X11ScreenPrefetch {
+ public:
+  X11ScreenPrefetch();
+  ~X11ScreenPrefetch();
+  X11ScreenPrefetch(const X11ScreenPrefetch&) = delete;
+  X11ScreenPrefetch& operator=(const X11ScreenPrefetch&) = delete;
+
+  // Waits for the read and hands the pixels under `rect` to `use` as ReadX11Screen would. False,
+  // without calling `use`, when the read failed or does not cover `rect`: the caller then reads
+  // the screen itself, and meets the failure there.
+  bool Take(const ScreenRect& rect,
+            const std::function<void(std::span<const std::uint8_t> pixels, int pitch)>& use);
+
+ private:
+  void Read();
+
+  // Written by the thread only, read once it has ended.
+  ScreenRect area_;
+  int pitch_ = 0;
+  std::unique_ptr<PixelBuffer> pixels_;
+  bool ready_ = false;
+  // Last, so that it starts once everything above is in place.
+  std::thread thread_;
+};
 
 }  // namespace riddled::platform::sdl
