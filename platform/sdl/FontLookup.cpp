@@ -62,4 +62,6 @@ std::optional<std::string> FindFontFile(const Font& font) {
   return Match("sans-serif", font, false);
 }
 
+FontConfigWarmUp::FontConfigWarmUp() : thread_([] { FcInit(); }) {}
+
 }  // namespace riddled::platform::sdl

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/TextStyle.h"
 
@@ -12,5 +13,24 @@ namespace riddled::platform::sdl {
 // Bold Italic on most Linux systems); failing that, any sans face in that style with the letters
 // the character set asks for. Empty when there is none.
 std::optional<std::string> FindFontFile(const Font& font);
+
+// Loads fontconfig's configuration and caches (about 10 ms) on a thread of its own, started at
+// construction so that it overlaps SDL's start-up. Wait before the first FindFontFile.
+class FontConfigWarmUp {
+ public:
+  FontConfigWarmUp();
+  ~FontConfigWarmUp() { Wait(); }
+  FontConfigWarmUp(const FontConfigWarmUp&) = delete;
+  FontConfigWarmUp& operator=(const FontConfigWarmUp&) = delete;
+
+  void Wait() {
+    if (thread_.joinable()) {
+      thread_.join();
+    }
+  }
+
+ private:
+  std::thread thread_;
+};
 
 }  // namespace riddled::platform::sdl

@@ -48,6 +48,8 @@ class SdlPlatform : public Platform {
     }
     // Where SDL is going to take X11, the screen is read on a thread of its own meanwhile: SDL's
     // start and the read each take about 20 ms at 1920x1080, and the first frame needs both.
+    // The credit line's font is looked up meanwhile too.
+    auto fonts = std::make_unique<sdl::FontConfigWarmUp>();
     std::unique_ptr<sdl::X11ScreenPrefetch> prefetch;
     const char* videoDriver = std::getenv("SDL_VIDEODRIVER");
     if (std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
@@ -66,7 +68,7 @@ class SdlPlatform : public Platform {
     sdl_.started = true;
     // After SDL's own start-up, so that no handler it sets replaces this one.
     sdl::ExitWhenDisplayIsLost();
-    return std::make_unique<sdl::SdlWindow>(settings, std::move(prefetch));
+    return std::make_unique<sdl::SdlWindow>(settings, std::move(prefetch), std::move(fonts));
   }
 
   SoundDevice& Sound() override { return sound_; }

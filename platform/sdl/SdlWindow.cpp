@@ -165,8 +165,9 @@ std::optional<Event> Translate(const SDL_Event& native) {
 
 }  // namespace
 
-SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<X11ScreenPrefetch> prefetch)
-    : prefetch_(std::move(prefetch)) {
+SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<X11ScreenPrefetch> prefetch,
+                     std::unique_ptr<FontConfigWarmUp> fonts)
+    : prefetch_(std::move(prefetch)), fonts_(std::move(fonts)) {
   const int display = DisplayUnderPointer();
   if (SDL_GetDisplayBounds(display, &bounds_) != 0) {
     Fail("failed to find the display's size");
@@ -407,6 +408,9 @@ PicturePtr SdlWindow::LoadPicture(std::span<const std::uint8_t> ico) {
 }
 
 PicturePtr SdlWindow::RenderText(std::string_view text, const TextStyle& style, int wrapWidth) {
+  if (fonts_) {
+    fonts_->Wait();
+  }
   const std::optional<std::string> file = FindFontFile(style.font);
   if (!file) {
     throw PlatformError("failed to find a font", style.font.name + " bold italic with Cyrillic");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/sdl/FontLookup.h"
 #include "platform/sdl/ScreenSource.h"
 #include "platform/sdl/SdlHandles.h"
 #include "platform/sdl/X11Screen.h"
@@ -28,9 +29,10 @@ class SpareTexture {
 class SdlWindow : public Window {
  public:
   // Creates the window hidden over the display the pointer is on. The first capture comes from
-  // `prefetch` when there is one. Throws PlatformError.
+  // `prefetch` when there is one; the first text waits for `fonts`. Throws PlatformError.
   explicit SdlWindow(const WindowSettings& settings,
-                     std::unique_ptr<X11ScreenPrefetch> prefetch = nullptr);
+                     std::unique_ptr<X11ScreenPrefetch> prefetch = nullptr,
+                     std::unique_ptr<FontConfigWarmUp> fonts = nullptr);
 
   int WidthPixels() const override { return bounds_.w; }
   int HeightPixels() const override { return bounds_.h; }
@@ -47,6 +49,7 @@ class SdlWindow : public Window {
 
   SDL_Rect bounds_{};
   std::unique_ptr<X11ScreenPrefetch> prefetch_;
+  std::unique_ptr<FontConfigWarmUp> fonts_;
   ScreenSource screenSource_ = ScreenSource::X11;
   WindowHandle window_;
   RendererHandle renderer_;
