@@ -3,8 +3,10 @@
 
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "platform/PlatformError.h"
@@ -193,6 +195,19 @@ SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<X11ScreenPr
   if (!renderer_) {
     Fail("failed to create the renderer");
   }
+  // The window surface is fresh shared memory: faulting in its pages one by one when the first
+  // frame is drawn took about 9 ms at 1920x1080. They are made on a thread meanwhile, while the
+  // screen is captured and the credit line rendered; the contents stay as they are.
+  if (screenSource_ == ScreenSource::X11) {
+    if (SDL_Surface* surface = SDL_GetWindowSurface(window_.get())) {
+      const auto start = reinterpret_cast<std::uintptr_t>(surface->pixels) & ~std::uintptr_t{4095};
+      const auto end = reinterpret_cast<std::uintptr_t>(surface->pixels) +
+                       static_cast<std::uintptr_t>(surface->pitch) * surface->h;
+      surfacePages_ = std::thread([start, end] {
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+      });
+    }
+  }
   SurfaceHandle icon = DecodeIcon(settings.icon);
   SDL_SetWindowIcon(window_.get(), icon.get());
   // An icon used as a pointer has its hot spot at its centre.
@@ -203,6 +218,12 @@ SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<X11ScreenPr
   }
   SDL_SetCursor(cursor_.get());
   RequestFullscreenState(window_.get());
+}
+
+SdlWindow::~SdlWindow() {
+  if (surfacePages_.joinable()) {
+    surfacePages_.join();
+  }
 }
 
 PicturePtr SdlWindow::CaptureScreen() {
@@ -273,6 +294,9 @@ void SdlWindow::Draw(const Frame& frame) {
 }
 
 void SdlWindow::Present(const Frame& frame) {
+  if (surfacePages_.joinable()) {
+    surfacePages_.join();
+  }
   std::vector<ShownLayer> shown;
   shown.reserve(frame.size());
   for (const Layer& layer : frame) {

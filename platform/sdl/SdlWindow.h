@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -34,6 +35,10 @@ class SdlWindow : public Window {
                      std::unique_ptr<X11ScreenPrefetch> prefetch = nullptr,
                      std::unique_ptr<FontConfigWarmUp> fonts = nullptr);
 
+  ~SdlWindow() override;
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
   int WidthPixels() const override { return bounds_.w; }
   int HeightPixels() const override { return bounds_.h; }
   PicturePtr CaptureScreen() override;
@@ -50,6 +55,8 @@ class SdlWindow : public Window {
   SDL_Rect bounds_{};
   std::unique_ptr<X11ScreenPrefetch> prefetch_;
   std::unique_ptr<FontConfigWarmUp> fonts_;
+  // Faults in the window surface's pages before the first frame is drawn into them.
+  std::thread surfacePages_;
   ScreenSource screenSource_ = ScreenSource::X11;
   WindowHandle window_;
   RendererHandle renderer_;
