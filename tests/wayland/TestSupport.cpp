@@ -49,7 +49,8 @@ std::string ReadText(const fs::path& file) {
   return text.str();
 }
 
-Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
+Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+                 bool withInput) {
   std::vector<std::string> environment;
   for (char** entry = environ; *entry; ++entry) {
     const std::string text = *entry;
@@ -68,6 +69,12 @@ Process::Process(const std::vector<std::string>& argv, const std::vector<std::st
   const std::string out = (files_.Path() / "stdout").string();
   const std::string err = (files_.Path() / "stderr").string();
 
+  int pipeEnds[2] = {-1, -1};
+  // A child that died must fail the write, not end the test program.
+  if (withInput) signal(SIGPIPE, SIG_IGN);
+  if (withInput && pipe2(pipeEnds, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
   pid_ = fork();
   if (pid_ < 0) {
     throw std::runtime_error("fork failed");
@@ -75,8 +82,8 @@ Process::Process(const std::vector<std::string>& argv, const std::vector<std::st
   if (pid_ == 0) {
     const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int nullFd = open("/dev/null", O_RDONLY);
-    dup2(nullFd, 0);
+    const int inFd = withInput ? pipeEnds[0] : open("/dev/null", O_RDONLY);
+    dup2(inFd, 0);
     dup2(outFd, 1);
     dup2(errFd, 2);
     // Its own process group, so that stopping it stops whatever it started too.
@@ -84,9 +91,23 @@ Process::Process(const std::vector<std::string>& argv, const std::vector<std::st
     execve(args[0], args.data(), env.data());
     _exit(127);
   }
+  if (withInput) {
+    close(pipeEnds[0]);
+    input_ = pipeEnds[1];
+  }
 }
 
-Process::~Process() { Stop(); }
+Process::~Process() {
+  if (input_ >= 0) close(input_);
+  Stop();
+}
+
+void Process::Send(const std::string& line) {
+  const std::string text = line + "\n";
+  if (input_ < 0 || write(input_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+    throw std::runtime_error("cannot write to the process");
+  }
+}
 
 void Process::Stop() {
   if (status_ || pid_ <= 0) {

@@ -31,10 +31,12 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// A child process with its output kept in files. Ended (SIGTERM, then SIGKILL) if still running.
+// A child process with its output kept in files, and its input a pipe when asked for. Ended
+// (SIGTERM, then SIGKILL) if still running.
 class Process {
  public:
-  Process(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {});
+  Process(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {},
+          bool withInput = false);
   ~Process();
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
@@ -44,12 +46,15 @@ class Process {
   // Waits up to `limit` for standard output to hold a whole line; returns what it holds.
   std::string WaitForOutputLine(std::chrono::milliseconds limit) const;
   std::string Output() const;
+  // Writes a line to its input, which must have been asked for.
+  void Send(const std::string& line);
   std::string Errors() const;
   void Stop();
 
  private:
   TempDir files_;
   pid_t pid_ = -1;
+  int input_ = -1;
   std::optional<int> status_;
 };
 
