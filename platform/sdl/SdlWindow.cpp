@@ -277,9 +277,25 @@ std::optional<Event> SdlWindow::NextEvent(bool wait) {
   }
 }
 
+bool SdlWindow::CoveredByBottom(const Frame& frame) const {
+  if (frame.empty()) {
+    return false;
+  }
+  const Layer& bottom = frame.front();
+  SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+  SDL_GetTextureBlendMode(static_cast<const SdlPicture*>(bottom.picture)->Texture(), &blend);
+  const SDL_Rect drawn = DrawnRect(bottom);
+  return blend == SDL_BLENDMODE_NONE && bottom.x == 0 && bottom.y == 0 && drawn.w == bounds_.w &&
+         drawn.h == bounds_.h;
+}
+
 void SdlWindow::Draw(const Frame& frame) {
-  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-  SDL_RenderClear(renderer_.get());
+  // The black ground shows only where the bottom picture leaves gaps; under an opaque
+  // screen-sized one, clearing would be a whole screen written for nothing.
+  if (!CoveredByBottom(frame)) {
+    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+    SDL_RenderClear(renderer_.get());
+  }
   for (const Layer& layer : frame) {
     const auto& picture = static_cast<const SdlPicture&>(*layer.picture);
     const int width = std::min(picture.WidthPixels(), layer.clipWidth);
@@ -382,9 +398,7 @@ PicturePtr SdlWindow::Compose(const Frame& frame) {
   // need not be copied on every shot.
   const SdlPicture* bottom =
       frame.empty() ? nullptr : static_cast<const SdlPicture*>(frame.front().picture);
-  const bool covers = bottom && frame.front().x == 0 && frame.front().y == 0 &&
-                      DrawnRect(frame.front()).w == bounds_.w &&
-                      DrawnRect(frame.front()).h == bounds_.h;
+  const bool covers = CoveredByBottom(frame);
   std::vector<SDL_Rect> changed;
   if (covers && spareSerial != 0 &&
       (spareSerial == bottom->Serial() || spareSerial == bottom->Parent())) {

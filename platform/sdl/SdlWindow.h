@@ -50,6 +50,8 @@ class SdlWindow : public Window {
   PicturePtr RenderText(std::string_view text, const TextStyle& style, int wrapWidth) override;
 
  private:
+  // Whether the frame's bottom layer is an opaque picture over the whole window.
+  bool CoveredByBottom(const Frame& frame) const;
   void Draw(const Frame& frame);
 
   SDL_Rect bounds_{};
