@@ -404,9 +404,16 @@ int RunLaunch(const std::string& riddled, int runs, const std::string& workDir) 
 }
 
 // Reads the disk audio driver's output through a pipe and notes when each chunk arrived and
-// whether it held sound: the moment a sample leaves the program.
+// where in it the first non-silent sample lies. The driver writes through a stdio buffer, so one
+// chunk (4096 bytes) carries four of SDL's 256-frame device buffers, each handed over about
+// 5.8 ms after the one before: the moment a loud buffer left the program is the chunk's arrival
+// less the playing time of the buffers that came after it in the chunk.
 class AudioTap {
  public:
+  // The device format the program asks for: 16-bit stereo at 44.1 kHz, 256 frames a buffer.
+  static constexpr double kBytesPerMs = 44100.0 * 4 / 1000;
+  static constexpr long kBufferBytes = 256 * 4;
+
   explicit AudioTap(std::string fifo) : fifo_(std::move(fifo)) {
     thread_ = std::thread([this] { Read(); });
   }
@@ -417,12 +424,16 @@ class AudioTap {
   AudioTap(const AudioTap&) = delete;
   AudioTap& operator=(const AudioTap&) = delete;
 
-  // The first time after `since` that a chunk holding a non-silent sample arrived.
+  // When the first device buffer holding sound after `since` left the program.
   std::optional<Clock::time_point> FirstSoundAfter(Clock::time_point since) {
     std::lock_guard lock(mutex_);
     for (const Chunk& chunk : chunks_) {
-      if (chunk.when > since && chunk.loud) {
-        return chunk.when;
+      if (chunk.when > since && chunk.firstLoud >= 0) {
+        const long bufferEnd = (chunk.firstLoud / kBufferBytes + 1) * kBufferBytes;
+        const double laterMs =
+            static_cast<double>(std::max(0L, chunk.bytes - bufferEnd)) / kBytesPerMs;
+        return chunk.when - std::chrono::duration_cast<Clock::duration>(
+                                std::chrono::duration<double, std::milli>(laterMs));
       }
     }
     return std::nullopt;
@@ -432,7 +443,8 @@ class AudioTap {
  private:
   struct Chunk {
     Clock::time_point when;
-    bool loud;
+    long bytes;
+    long firstLoud;  // byte offset of the first non-zero sample, or -1
   };
 
   void Read() {
@@ -440,7 +452,7 @@ class AudioTap {
     if (fd < 0) {
       return;
     }
-    std::vector<std::int16_t> buffer(4096);
+    std::vector<std::int16_t> buffer(2048);
     while (!stop_) {
       const ssize_t got = read(fd, buffer.data(), buffer.size() * sizeof(std::int16_t));
       if (got <= 0) {
@@ -450,11 +462,13 @@ class AudioTap {
       }
       opened_ = true;
       const auto when = Clock::now();
-      const auto samples = static_cast<std::size_t>(got) / sizeof(std::int16_t);
-      const bool loud = std::any_of(buffer.begin(), buffer.begin() + static_cast<long>(samples),
-                                    [](std::int16_t sample) { return sample != 0; });
+      const auto samples = static_cast<long>(static_cast<std::size_t>(got) / sizeof(std::int16_t));
+      const auto loud = std::find_if(buffer.begin(), buffer.begin() + samples,
+                                     [](std::int16_t sample) { return sample != 0; });
+      const long firstLoud =
+          loud == buffer.begin() + samples ? -1 : static_cast<long>(loud - buffer.begin()) * 2;
       std::lock_guard lock(mutex_);
-      chunks_.push_back({when, loud});
+      chunks_.push_back({when, static_cast<long>(got), firstLoud});
     }
     close(fd);
   }
