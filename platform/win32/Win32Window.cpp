@@ -360,10 +360,12 @@ PicturePtr Win32Window::RenderText(std::string_view text, const TextStyle& style
   const int pixels = static_cast<int>(std::lround(style.font.points * static_cast<float>(dpi_) /
                                                   static_cast<float>(kPointsPerInch)));
   const std::wstring face = WideFromUtf8(style.font.name);
+  // Without smoothing: the credit line is drawn again over its own copy in the background after
+  // every shot, and smoothed edges blended over themselves would thicken shot by shot.
   FontHandle font(CreateFontW(
       -pixels, 0, 0, 0, style.font.bold ? FW_BOLD : FW_NORMAL, style.font.italic ? TRUE : FALSE,
       FALSE, FALSE, static_cast<DWORD>(style.font.charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-      DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
+      NONANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
   if (!font) {
     throw PlatformError("failed to find a font", style.font.name + ": " + LastErrorText());
   }
