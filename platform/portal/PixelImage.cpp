@@ -103,9 +103,9 @@ PixelImage CropToWindow(const PixelImage& shot, const Area& window, const Area& 
   };
   if (spanX == window.width && spanY == window.height) {
     for (int y = 0; y < window.height; ++y) {
-      for (int x = 0; x < window.width; ++x) {
-        part.pixels[static_cast<std::size_t>(y) * window.width + x] = at(left + x, top + y);
-      }
+      std::copy_n(shot.pixels.begin() + (static_cast<std::ptrdiff_t>(top + y) * shot.width + left),
+                  window.width,
+                  part.pixels.begin() + static_cast<std::ptrdiff_t>(y) * window.width);
     }
     return part;
   }

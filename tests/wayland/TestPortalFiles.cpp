@@ -234,7 +234,7 @@ TEST(CropToWindow, RefusesAPictureThatIsNotTheDesktop) {
     Area window;
     const char* why;
   } cases[] = {
-      {"other aspect", 64, 64, {0, 0, 64, 48}, "does not fit the desktop"},
+      {"other proportions", 64, 64, {0, 0, 64, 48}, "does not fit the desktop"},
       {"smaller than the desktop", 32, 24, {0, 0, 64, 48}, "does not fit the desktop"},
       {"window off the desktop", 64, 48, {32, 0, 64, 48}, "outside the desktop"},
   };
