@@ -463,8 +463,11 @@ PicturePtr SdlWindow::RenderText(std::string_view text, const TextStyle& style, 
     Fail("failed to open " + *file);
   }
   const SDL_Color colour{style.colour.red, style.colour.green, style.colour.blue, 255};
-  SurfaceHandle surface(TTF_RenderUTF8_Blended_Wrapped(font.get(), std::string(text).c_str(),
-                                                       colour, static_cast<Uint32>(wrapWidth)));
+  // Unsmoothed letters, each pixel either fully blue or clear: the credit line is drawn again over
+  // its own copy in the background after every shot, and smoothed edges blended over themselves
+  // would thicken shot by shot.
+  SurfaceHandle surface(TTF_RenderUTF8_Solid_Wrapped(font.get(), std::string(text).c_str(), colour,
+                                                     static_cast<Uint32>(wrapWidth)));
   if (!surface) {
     Fail("failed to render text");
   }
