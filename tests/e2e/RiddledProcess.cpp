@@ -20,6 +20,12 @@ RiddledProcess::RiddledProcess(const RiddledOptions& options) {
   std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
   child.environment = {"PATH=/usr/bin:/bin", std::string("HOME=") + (home ? home : "/tmp"),
                        "XDG_RUNTIME_DIR=" + runtime.string()};
+  // A sanitizer build is run with the options the tests themselves were given.
+  for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) {
+      child.environment.push_back(std::string(name) + "=" + value);
+    }
+  }
   if (options.display) {
     child.environment.push_back("DISPLAY=" + *options.display);
   }

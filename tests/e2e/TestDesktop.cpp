@@ -42,7 +42,9 @@ RiddledOptions TestDesktop::Riddled() const {
   RgbImage screen;
   const bool frozen = WaitUntil([&] {
     if (!riddled.Running()) {
-      state = "riddled ended";
+      // 134 is an abort (glibc's heap checks among others), 139 a segmentation fault.
+      const std::optional<int> status = riddled.WaitForExit(0ms);
+      state = "riddled ended with status " + (status ? std::to_string(*status) : "?");
       return true;
     }
     const std::optional<XWindowId> window = probe_.ViewableWindowOf(riddled.Pid());
