@@ -15,7 +15,7 @@ namespace riddled::platform::sdl {
 std::optional<std::string> FindFontFile(const Font& font);
 
 // Loads fontconfig's configuration and caches (about 10 ms) on a thread of its own, started at
-// construction so that it overlaps SDL's start-up. Wait before the first FindFontFile.
+// construction so that it overlaps the window's creation. Wait before the first FindFontFile.
 class FontConfigWarmUp {
  public:
   FontConfigWarmUp();

@@ -46,16 +46,6 @@ class SdlPlatform : public Platform {
     if (!std::getenv("SDL_VIDEODRIVER")) {
       SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "wayland,x11" : "x11");
     }
-    // Where SDL is going to take X11, the screen is read on a thread of its own meanwhile: SDL's
-    // start and the read each take about 20 ms at 1920x1080, and the first frame needs both.
-    // The credit line's font is looked up meanwhile too.
-    auto fonts = std::make_unique<sdl::FontConfigWarmUp>();
-    std::unique_ptr<sdl::X11ScreenPrefetch> prefetch;
-    const char* videoDriver = std::getenv("SDL_VIDEODRIVER");
-    if (std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
-        (!videoDriver || std::string_view(videoDriver) == "x11")) {
-      prefetch = std::make_unique<sdl::X11ScreenPrefetch>();
-    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       throw PlatformError("failed to open the display", SDL_GetError());
     }
@@ -68,6 +58,17 @@ class SdlPlatform : public Platform {
     sdl_.started = true;
     // After SDL's own start-up, so that no handler it sets replaces this one.
     sdl::ExitWhenDisplayIsLost();
+    // While the window, its renderer and the screen's texture are made (about 12 ms at
+    // 1920x1080), the screen is read on X11 and fontconfig loads its configuration, each on a
+    // thread of its own; the first frame needs both. Not during SDL's start, which switches the
+    // process's locale back and forth, something other threads' library calls must not meet:
+    // started before it, about one launch in fifty crashed on a damaged heap; after it, none
+    // in 480.
+    auto fonts = std::make_unique<sdl::FontConfigWarmUp>();
+    std::unique_ptr<sdl::X11ScreenPrefetch> prefetch;
+    if (driver == "x11") {
+      prefetch = std::make_unique<sdl::X11ScreenPrefetch>();
+    }
     return std::make_unique<sdl::SdlWindow>(settings, std::move(prefetch), std::move(fonts));
   }
 

@@ -239,8 +239,8 @@ PicturePtr SdlWindow::CaptureScreen() {
       Fail("failed to keep the screen's picture");
     }
   };
-  // The first capture is the screen read while SDL started, if it was; the read's segment is
-  // released as soon as its pixels are kept.
+  // The first capture is the screen read ahead while the window was made, if it was; the
+  // memory that holds it is released as soon as its pixels are kept.
   std::unique_ptr<X11ScreenPrefetch> prefetch = std::move(prefetch_);
   if (!prefetch || screenSource_ != ScreenSource::X11 || !prefetch->Take(rect, keep)) {
     prefetch.reset();

@@ -245,7 +245,9 @@ void X11ScreenPrefetch::Read() {
       std::memcpy(pixels_->Bytes() + static_cast<std::size_t>(top) * pitch_, segment.Info().shmaddr,
                   static_cast<std::size_t>(pitch_) * rows);
     }
-    ready_ = true;
+    // The same checks as a direct read: XWayland's black picture is left to it to report.
+    ready_ = !IsBlankUnderWayland(std::span<const std::uint8_t>(
+        pixels_->Bytes(), static_cast<std::size_t>(pitch_) * area_.height));
   } catch (const std::exception&) {
     // A plain failure: the caller reads the screen itself and reports what it meets.
   }

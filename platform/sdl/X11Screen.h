@@ -39,8 +39,8 @@ class PixelBuffer {
 };
 
 // The whole X screen read through a connection of its own on a thread of its own, started at
-// once, so that the read overlaps SDL's start-up. Only MIT-SHM is used; without it the caller
-// reads the screen itself.
+// once, so that the read overlaps the window's creation. Only MIT-SHM is used; without it the
+// caller reads the screen itself.
 class X11ScreenPrefetch {
  public:
   X11ScreenPrefetch();
