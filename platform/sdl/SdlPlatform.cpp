@@ -46,6 +46,11 @@ class SdlPlatform : public Platform {
     if (!std::getenv("SDL_VIDEODRIVER")) {
       SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "wayland,x11" : "x11");
     }
+    // SDL's X11 start opens an input method, and Xlib's own then parses the locale's whole
+    // compose table: 11 of SDL's 17 ms at C.UTF-8. The program takes no text, only Escape and
+    // the mouse buttons, which need no composing, so no table is loaded unless the user names
+    // one. Set before any thread of ours is started.
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       throw PlatformError("failed to open the display", SDL_GetError());
     }
