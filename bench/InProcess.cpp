@@ -147,11 +147,24 @@ std::pair<int, int> ShotPoint(long shot, ScreenSize size) {
           static_cast<int>(size.height / 5 + row * (size.height * 7 / 10) / 23)};
 }
 
-// The start-up capture as the program makes it: the screen read into the background picture.
-void CaptureScreen(benchmark::State& state) {
-  std::unique_ptr<platform::Platform> platform = platform::CreateNativePlatform();
-  app::Form1 form(*platform);
+// The screen read as the program makes it at start-up: the whole screen read ahead on a thread,
+// in bands through one small reused segment, then taken.
+void ReadAhead(benchmark::State& state, ScreenSize size) {
   for (auto _ : state) {
+    platform::sdl::X11ScreenPrefetch prefetch;
+    prefetch.Take({0, 0, size.width, size.height}, [](std::span<const std::uint8_t> pixels, int) {
+      benchmark::DoNotOptimize(pixels.data());
+    });
+  }
+}
+
+// The start-up from the window on: the window, its renderer and pointer made (SDL itself is
+// started once, before the loop), the screen read ahead meanwhile and kept as the background
+// picture.
+void WindowAndCapture(benchmark::State& state) {
+  std::unique_ptr<platform::Platform> platform = platform::CreateNativePlatform();
+  for (auto _ : state) {
+    app::Form1 form(*platform);
     platform::PicturePtr picture = form.GetWindow().CaptureScreen();
     benchmark::DoNotOptimize(picture.get());
   }
@@ -224,7 +237,10 @@ int main(int argc, char** argv) {
       ->Unit(kMillisecond);
   benchmark::RegisterBenchmark(("ReadScreen_XGetImage" + at).c_str(), PlainGetImage, size)
       ->Unit(kMillisecond);
-  benchmark::RegisterBenchmark(("CaptureScreen" + at).c_str(), CaptureScreen)->Unit(kMillisecond);
+  benchmark::RegisterBenchmark(("ReadScreen_ReadAhead" + at).c_str(), ReadAhead, size)
+      ->Unit(kMillisecond);
+  benchmark::RegisterBenchmark(("WindowAndCapture" + at).c_str(), WindowAndCapture)
+      ->Unit(kMillisecond);
   benchmark::RegisterBenchmark(("Shot" + at).c_str(), Shot, size)->Unit(kMillisecond);
   benchmark::RegisterBenchmark(("ComposeAssignPresent" + at).c_str(), ComposeAssignPresent, size)
       ->Unit(kMillisecond);
