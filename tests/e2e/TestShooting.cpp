@@ -65,7 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Presses on the credit line go to its object; the holes' parts outside its box show
         // where they landed.
         ShotsCase{"OnTheCreditLine", {{200, 95}, {447, 60}, {20, 90, kRight}}},
-        // Holes cut off by the screen's edges, then one in the middle to show it carries on.
+        // Holes cut off by the screen's edges, then one in the middle to show it carries on. A
+        // press at (3, 3) puts the hole's top-left corner at (-13, -14): only its lower right
+        // 19x18 pixels are on the screen.
         ShotsCase{"TopLeftCorner", {{3, 3}, {640, 360}}},
         ShotsCase{"OtherCornersAndEdges",
                   {{1279, 719}, {0, 719}, {1279, 0}, {640, 0}, {0, 360}, {640, 360}}}),
