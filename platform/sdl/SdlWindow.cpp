@@ -33,7 +33,22 @@ namespace {
 class SdlPicture : public Picture {
  public:
   SdlPicture(TextureHandle texture, int width, int height, std::uint64_t serial)
-      : texture_(std::move(texture)), width_(width), height_(height), serial_(serial) {}
+      : texture_(std::move(texture)), width_(width), height_(height), serial_(serial) {
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    SDL_GetTextureBlendMode(texture_.get(), &blend);
+    opaque_ = blend == SDL_BLENDMODE_NONE;
+  }
+  // An opaque picture whose pixels are still in our own memory: the start-up capture, drawn into
+  // the first frame straight from there. Its texture is made when first asked for.
+  SdlPicture(SurfaceHandle surface, std::unique_ptr<PixelBuffer> pixels, SDL_Renderer* renderer,
+             std::uint64_t serial)
+      : width_(surface->w),
+        height_(surface->h),
+        serial_(serial),
+        opaque_(true),
+        surface_(std::move(surface)),
+        pixels_(std::move(pixels)),
+        renderer_(renderer) {}
   // A screen-sized picture hands its texture back to the window when released, so that the next
   // composed picture is drawn into it instead of into a freshly allocated one.
   ~SdlPicture() override {
@@ -46,7 +61,15 @@ class SdlPicture : public Picture {
 
   int WidthPixels() const override { return width_; }
   int HeightPixels() const override { return height_; }
-  SDL_Texture* Texture() const { return texture_.get(); }
+  SDL_Texture* Texture() const {
+    if (!texture_ && surface_) {
+      MakeTexture();
+    }
+    return texture_.get();
+  }
+  // The pixels not yet in a texture, if they are not.
+  SDL_Surface* PendingSurface() const { return texture_ ? nullptr : surface_.get(); }
+  bool Opaque() const { return opaque_; }
   std::uint64_t Serial() const { return serial_; }
 
   // What it was composed from: the picture with this serial, different only inside `changed`.
@@ -60,7 +83,20 @@ class SdlPicture : public Picture {
   void ReturnTextureTo(const std::shared_ptr<SpareTexture>& spare) { spare_ = spare; }
 
  private:
-  TextureHandle texture_;
+  // A render target, so that once released it can take a composed frame.
+  void MakeTexture() const {
+    TextureHandle texture(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
+                                            SDL_TEXTUREACCESS_TARGET, width_, height_));
+    if (!texture || SDL_UpdateTexture(texture.get(), nullptr, surface_->pixels, surface_->pitch)) {
+      throw PlatformError("failed to keep the screen's picture", SDL_GetError());
+    }
+    SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
+    texture_ = std::move(texture);
+    surface_.reset();
+    pixels_.reset();
+  }
+
+  mutable TextureHandle texture_;
   int width_;
   int height_;
   // Which pixels these are: a serial is never reused within a window.
@@ -68,6 +104,10 @@ class SdlPicture : public Picture {
   std::uint64_t parent_ = 0;
   std::vector<SDL_Rect> changed_;
   std::weak_ptr<SpareTexture> spare_;
+  bool opaque_ = false;
+  mutable SurfaceHandle surface_;
+  mutable std::unique_ptr<PixelBuffer> pixels_;
+  SDL_Renderer* renderer_ = nullptr;
 };
 
 // The part of a layer that is drawn, in window pixels.
@@ -227,26 +267,42 @@ SdlWindow::~SdlWindow() {
 }
 
 PicturePtr SdlWindow::CaptureScreen() {
+  const ScreenRect rect{bounds_.x, bounds_.y, bounds_.w, bounds_.h};
+  // The first capture is the screen read ahead while the window was made, if it was. Its pixels
+  // stay where they were read until the first frame is up: making a screen-sized texture costs
+  // 8-10 ms at 1920x1080, most of it page faults, and the first frame does not need one.
+  if (std::unique_ptr<X11ScreenPrefetch> prefetch = std::move(prefetch_);
+      prefetch && screenSource_ == ScreenSource::X11) {
+    std::span<const std::uint8_t> pixels;
+    int pitch = 0;
+    if (prefetch->Take(rect, [&](std::span<const std::uint8_t> read, int readPitch) {
+          pixels = read;
+          pitch = readPitch;
+        })) {
+      std::unique_ptr<PixelBuffer> buffer = prefetch->ReleaseBuffer();
+      SurfaceHandle surface(
+          SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(pixels.data()), bounds_.w,
+                                             bounds_.h, 32, pitch, SDL_PIXELFORMAT_RGB888));
+      if (surface) {
+        SDL_SetSurfaceBlendMode(surface.get(), SDL_BLENDMODE_NONE);
+        auto picture = std::make_unique<SdlPicture>(std::move(surface), std::move(buffer),
+                                                    renderer_.get(), ++serials_);
+        picture->ReturnTextureTo(spare_);
+        return picture;
+      }
+    }
+  }
   // A render target, so that once released it can take the next composed frame.
   TextureHandle texture(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
                                           SDL_TEXTUREACCESS_TARGET, bounds_.w, bounds_.h));
   if (!texture) {
     Fail("failed to make room for the screen's picture");
   }
-  const ScreenRect rect{bounds_.x, bounds_.y, bounds_.w, bounds_.h};
-  auto keep = [&](std::span<const std::uint8_t> pixels, int pitch) {
+  ReadScreen(screenSource_, rect, [&](std::span<const std::uint8_t> pixels, int pitch) {
     if (SDL_UpdateTexture(texture.get(), nullptr, pixels.data(), pitch) != 0) {
       Fail("failed to keep the screen's picture");
     }
-  };
-  // The first capture is the screen read ahead while the window was made, if it was; the
-  // memory that holds it is released as soon as its pixels are kept.
-  std::unique_ptr<X11ScreenPrefetch> prefetch = std::move(prefetch_);
-  if (!prefetch || screenSource_ != ScreenSource::X11 || !prefetch->Take(rect, keep)) {
-    prefetch.reset();
-    ReadScreen(screenSource_, rect, keep);
-  }
-  prefetch.reset();
+  });
   SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
   auto picture = std::make_unique<SdlPicture>(std::move(texture), bounds_.w, bounds_.h, ++serials_);
   picture->ReturnTextureTo(spare_);
@@ -282,14 +338,12 @@ bool SdlWindow::CoveredByBottom(const Frame& frame) const {
     return false;
   }
   const Layer& bottom = frame.front();
-  SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
-  SDL_GetTextureBlendMode(static_cast<const SdlPicture*>(bottom.picture)->Texture(), &blend);
   const SDL_Rect drawn = DrawnRect(bottom);
-  return blend == SDL_BLENDMODE_NONE && bottom.x == 0 && bottom.y == 0 && drawn.w == bounds_.w &&
-         drawn.h == bounds_.h;
+  return static_cast<const SdlPicture*>(bottom.picture)->Opaque() && bottom.x == 0 &&
+         bottom.y == 0 && drawn.w == bounds_.w && drawn.h == bounds_.h;
 }
 
-void SdlWindow::Draw(const Frame& frame) {
+void SdlWindow::Draw(const Frame& frame, bool toWindow) {
   // The black ground shows only where the bottom picture leaves gaps; under an opaque
   // screen-sized one, clearing would be a whole screen written for nothing.
   if (!CoveredByBottom(frame)) {
@@ -304,8 +358,14 @@ void SdlWindow::Draw(const Frame& frame) {
       continue;
     }
     const SDL_Rect source{0, 0, width, height};
-    const SDL_Rect target{layer.x, layer.y, width, height};
-    SDL_RenderCopy(renderer_.get(), picture.Texture(), &source, &target);
+    SDL_Rect target{layer.x, layer.y, width, height};
+    if (SDL_Surface* pending = toWindow ? picture.PendingSurface() : nullptr) {
+      // Straight into the window surface, in order with what the renderer has drawn so far.
+      SDL_RenderFlush(renderer_.get());
+      SDL_BlitSurface(pending, &source, SDL_GetWindowSurface(window_.get()), &target);
+    } else {
+      SDL_RenderCopy(renderer_.get(), picture.Texture(), &source, &target);
+    }
   }
 }
 
@@ -345,9 +405,14 @@ void SdlWindow::Present(const Frame& frame) {
   }
   shown_ = std::move(shown);
   if (!partial) {
-    Draw(frame);
+    Draw(frame, screenSource_ == ScreenSource::X11);
     SDL_RenderPresent(renderer_.get());
     surfaceValid_ = true;
+    // Now that the frame is up, pictures drawn from our own memory get their textures, which
+    // every later frame and shot draws from.
+    for (const Layer& layer : frame) {
+      static_cast<const SdlPicture*>(layer.picture)->Texture();
+    }
     return;
   }
   const SDL_Rect screen{0, 0, bounds_.w, bounds_.h};
@@ -416,7 +481,7 @@ PicturePtr SdlWindow::Compose(const Frame& frame) {
       }
     }
   } else {
-    Draw(frame);
+    Draw(frame, false);
   }
   SDL_SetRenderTarget(renderer_.get(), nullptr);
   auto picture = std::make_unique<SdlPicture>(std::move(texture), bounds_.w, bounds_.h, ++serials_);

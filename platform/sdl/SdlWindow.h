@@ -52,7 +52,9 @@ class SdlWindow : public Window {
  private:
   // Whether the frame's bottom layer is an opaque picture over the whole window.
   bool CoveredByBottom(const Frame& frame) const;
-  void Draw(const Frame& frame);
+  // Draws the frame into the render target; into the window, pictures not yet in a texture
+  // are copied straight from their memory.
+  void Draw(const Frame& frame, bool toWindow);
 
   SDL_Rect bounds_{};
   std::unique_ptr<X11ScreenPrefetch> prefetch_;

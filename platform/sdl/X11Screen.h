@@ -53,6 +53,8 @@ class X11ScreenPrefetch {
   // the screen itself, and meets the failure there.
   bool Take(const ScreenRect& rect,
             const std::function<void(std::span<const std::uint8_t> pixels, int pitch)>& use);
+  // After a Take, the memory that holds the pixels, so that they can be kept without a copy.
+  std::unique_ptr<PixelBuffer> ReleaseBuffer() { return std::move(pixels_); }
 
  private:
   void Read();
