@@ -91,6 +91,22 @@ class SharedSegment {
   bool attached_ = false;
 };
 
+// Lends a shared segment's memory to an image for as long as it lives: the pixels belong to the
+// segment, and the image must not free them when it is destroyed.
+class SegmentLoan {
+ public:
+  SegmentLoan(XImage& image, SharedSegment& segment) : image_(image) {
+    image_.data = segment.Info().shmaddr;
+    image_.obdata = reinterpret_cast<char*>(&segment.Info());
+  }
+  ~SegmentLoan() { image_.data = nullptr; }
+  SegmentLoan(const SegmentLoan&) = delete;
+  SegmentLoan& operator=(const SegmentLoan&) = delete;
+
+ private:
+  XImage& image_;
+};
+
 bool IsXrgb(const XImage& image) {
   return image.bits_per_pixel == 32 && image.red_mask == 0xff0000 && image.green_mask == 0xff00 &&
          image.blue_mask == 0xff && image.byte_order == LSBFirst;
@@ -147,13 +163,7 @@ void ReadFrom(const DisplayHandle& display, const ScreenRect& rect,
       SharedSegment segment(display.get(),
                             static_cast<std::size_t>(image->bytes_per_line) * height);
       if (segment.Attached()) {
-        // The pixels belong to the segment, not to the image, which must not free them.
-        struct DataLoan {
-          XImage* image;
-          ~DataLoan() { image->data = nullptr; }
-        } loan{image.get()};
-        image->data = segment.Info().shmaddr;
-        image->obdata = reinterpret_cast<char*>(&segment.Info());
+        const SegmentLoan loan(*image, segment);
         if (XShmGetImage(display.get(), root, image.get(), rect.x, rect.y, AllPlanes)) {
           hand(*image);
           return;
@@ -229,12 +239,7 @@ void X11ScreenPrefetch::Read() {
     if (!segment.Attached()) {
       return;
     }
-    struct DataLoan {
-      XImage* image;
-      ~DataLoan() { image->data = nullptr; }
-    } loan{image.get()};
-    image->data = segment.Info().shmaddr;
-    image->obdata = reinterpret_cast<char*>(&segment.Info());
+    const SegmentLoan loan(*image, segment);
     for (int top = 0; top < area_.height; top += bandRows) {
       const int rows = std::min(bandRows, area_.height - top);
       // The last band is shorter: the image is made that high for the one request.

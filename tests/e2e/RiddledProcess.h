@@ -26,6 +26,14 @@ struct RiddledOptions {
   std::vector<std::pair<std::string, std::string>> environment;
 };
 
+// AddressSanitizer keeps freed memory in quarantine (up to 256 MiB) to catch late uses, so under
+// it resident memory grows by design and only its leak check at exit says whether memory leaks.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kFreedMemoryReturns = false;
+#else
+inline constexpr bool kFreedMemoryReturns = true;
+#endif
+
 class RiddledProcess {
  public:
   explicit RiddledProcess(const RiddledOptions& options);

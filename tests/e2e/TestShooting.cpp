@@ -127,7 +127,9 @@ TEST(Burst, OfHundredsOfPressesLeavesTheProgramResponsive) {
   EXPECT_TRUE(SameOutside(after, expected));
 
   // Generous: the point is that the memory does not grow with the shots.
-  EXPECT_LT(riddled.ResidentKiB(), residentBefore + 30 * 1024);
+  if (kFreedMemoryReturns) {
+    EXPECT_LT(riddled.ResidentKiB(), residentBefore + 30 * 1024);
+  }
 
   desktop.Expected() = after;
   EXPECT_TRUE(desktop.Shoot(1000, 500)) << Describe(riddled);

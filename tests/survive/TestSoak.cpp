@@ -27,14 +27,6 @@ constexpr int kWarmUpShots = 200;
 // leaked frame (3 MiB here) would fail it at once.
 constexpr long kAllowedGrowthKiB = 30 * 1024;
 
-// AddressSanitizer keeps freed memory in quarantine (up to 256 MiB) to catch late uses, so
-// there resident memory grows by design; its leak check at exit covers leaks instead.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kFreedMemoryReturns = false;
-#else
-constexpr bool kFreedMemoryReturns = true;
-#endif
-
 bool Overlaps(const e2e::PixelRect& a, const e2e::PixelRect& b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
@@ -137,7 +129,7 @@ TEST(Soak, TenThousandShotsKeepEveryHoleAndNoMemory) {
             << " shots, " << residentAtEnd << " KiB after " << kShots << "\n";
   RecordProperty("resident_kib_after_warm_up", std::to_string(residentAfterWarmUp));
   RecordProperty("resident_kib_at_end", std::to_string(residentAtEnd));
-  if (kFreedMemoryReturns) {
+  if (e2e::kFreedMemoryReturns) {
     EXPECT_LT(residentAtEnd - residentAfterWarmUp, kAllowedGrowthKiB);
   }
 
