@@ -13,102 +13,13 @@
 #include "platform/Twips.h"
 #include "platform/sdl/FontLookup.h"
 #include "platform/sdl/ScreenSource.h"
+#include "platform/sdl/SdlEvents.h"
+#include "platform/sdl/SdlPicture.h"
 #include "platform/sdl/X11WindowState.h"
 
 namespace riddled::platform::sdl {
 
-void SpareTexture::Keep(TextureHandle texture, std::uint64_t serial) {
-  texture_ = std::move(texture);
-  serial_ = serial;
-}
-
-TextureHandle SpareTexture::Take(std::uint64_t& serial) {
-  serial = serial_;
-  serial_ = 0;
-  return std::move(texture_);
-}
-
 namespace {
-
-class SdlPicture : public Picture {
- public:
-  SdlPicture(TextureHandle texture, int width, int height, std::uint64_t serial)
-      : texture_(std::move(texture)), width_(width), height_(height), serial_(serial) {
-    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
-    SDL_GetTextureBlendMode(texture_.get(), &blend);
-    opaque_ = blend == SDL_BLENDMODE_NONE;
-  }
-  // An opaque picture whose pixels are still in our own memory: the start-up capture, drawn into
-  // the first frame straight from there. Its texture is made when first asked for.
-  SdlPicture(SurfaceHandle surface, std::unique_ptr<PixelBuffer> pixels, SDL_Renderer* renderer,
-             std::uint64_t serial)
-      : width_(surface->w),
-        height_(surface->h),
-        serial_(serial),
-        opaque_(true),
-        surface_(std::move(surface)),
-        pixels_(std::move(pixels)),
-        renderer_(renderer) {}
-  // A screen-sized picture hands its texture back to the window when released, so that the next
-  // composed picture is drawn into it instead of into a freshly allocated one.
-  ~SdlPicture() override {
-    if (std::shared_ptr<SpareTexture> spare = spare_.lock()) {
-      spare->Keep(std::move(texture_), serial_);
-    }
-  }
-  SdlPicture(const SdlPicture&) = delete;
-  SdlPicture& operator=(const SdlPicture&) = delete;
-
-  int WidthPixels() const override { return width_; }
-  int HeightPixels() const override { return height_; }
-  SDL_Texture* Texture() const {
-    if (!texture_ && surface_) {
-      MakeTexture();
-    }
-    return texture_.get();
-  }
-  // The pixels not yet in a texture, if they are not.
-  SDL_Surface* PendingSurface() const { return texture_ ? nullptr : surface_.get(); }
-  bool Opaque() const { return opaque_; }
-  std::uint64_t Serial() const { return serial_; }
-
-  // What it was composed from: the picture with this serial, different only inside `changed`.
-  void SetOrigin(std::uint64_t parent, std::vector<SDL_Rect> changed) {
-    parent_ = parent;
-    changed_ = std::move(changed);
-  }
-  std::uint64_t Parent() const { return parent_; }
-  const std::vector<SDL_Rect>& Changed() const { return changed_; }
-
-  void ReturnTextureTo(const std::shared_ptr<SpareTexture>& spare) { spare_ = spare; }
-
- private:
-  // A render target, so that once released it can take a composed frame.
-  void MakeTexture() const {
-    TextureHandle texture(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
-                                            SDL_TEXTUREACCESS_TARGET, width_, height_));
-    if (!texture || SDL_UpdateTexture(texture.get(), nullptr, surface_->pixels, surface_->pitch)) {
-      throw PlatformError("failed to keep the screen's picture", SDL_GetError());
-    }
-    SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
-    texture_ = std::move(texture);
-    surface_.reset();
-    pixels_.reset();
-  }
-
-  mutable TextureHandle texture_;
-  int width_;
-  int height_;
-  // Which pixels these are: a serial is never reused within a window.
-  std::uint64_t serial_;
-  std::uint64_t parent_ = 0;
-  std::vector<SDL_Rect> changed_;
-  std::weak_ptr<SpareTexture> spare_;
-  bool opaque_ = false;
-  mutable SurfaceHandle surface_;
-  mutable std::unique_ptr<PixelBuffer> pixels_;
-  SDL_Renderer* renderer_ = nullptr;
-};
 
 // The part of a layer that is drawn, in window pixels.
 SDL_Rect DrawnRect(const Layer& layer) {
@@ -145,64 +56,6 @@ SurfaceHandle DecodeIcon(std::span<const std::uint8_t> ico) {
     Fail("failed to convert an icon");
   }
   return argb;
-}
-
-int KeyCodeOf(SDL_Keycode key) {
-  if (key == SDLK_ESCAPE) return kKeyEscape;
-  if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
-  if ((key >= SDLK_0 && key <= SDLK_9) || key == SDLK_SPACE || key == SDLK_RETURN) return key;
-  // Keys the program never looks at all arrive as one code that matches none.
-  return 0;
-}
-
-Modifiers ModifiersOf(Uint16 mod) {
-  return {.shift = (mod & KMOD_SHIFT) != 0,
-          .ctrl = (mod & KMOD_CTRL) != 0,
-          .alt = (mod & KMOD_ALT) != 0};
-}
-
-MouseButton ButtonOf(Uint8 button) {
-  switch (button) {
-    case SDL_BUTTON_LEFT:
-      return MouseButton::Left;
-    case SDL_BUTTON_RIGHT:
-      return MouseButton::Right;
-    case SDL_BUTTON_MIDDLE:
-      return MouseButton::Middle;
-    default:
-      return MouseButton::Other;
-  }
-}
-
-std::optional<Event> Translate(const SDL_Event& native) {
-  Event event;
-  switch (native.type) {
-    case SDL_KEYDOWN:
-      event.kind = Event::Kind::KeyDown;
-      event.keyCode = KeyCodeOf(native.key.keysym.sym);
-      event.modifiers = ModifiersOf(native.key.keysym.mod);
-      return event;
-    case SDL_MOUSEBUTTONDOWN:
-      event.kind = Event::Kind::MouseDown;
-      event.button = ButtonOf(native.button.button);
-      event.modifiers = ModifiersOf(static_cast<Uint16>(SDL_GetModState()));
-      event.x = native.button.x;
-      event.y = native.button.y;
-      return event;
-    case SDL_WINDOWEVENT:
-      if (native.window.event == SDL_WINDOWEVENT_EXPOSED ||
-          native.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        event.kind = Event::Kind::Exposed;
-        return event;
-      }
-      return std::nullopt;
-    case SDL_QUIT:
-      // A window manager's close, or SIGINT/SIGTERM: the user wants the desktop back.
-      event.kind = Event::Kind::Closed;
-      return event;
-    default:
-      return std::nullopt;
-  }
 }
 
 }  // namespace

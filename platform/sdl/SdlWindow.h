@@ -10,22 +10,10 @@
 #include "platform/sdl/FontLookup.h"
 #include "platform/sdl/ScreenSource.h"
 #include "platform/sdl/SdlHandles.h"
+#include "platform/sdl/SdlPicture.h"
 #include "platform/sdl/X11Screen.h"
 
 namespace riddled::platform::sdl {
-
-// The texture of the last screen-sized picture released, kept for the next composed frame, with
-// the serial of the pixels it still holds.
-class SpareTexture {
- public:
-  void Keep(TextureHandle texture, std::uint64_t serial);
-  // Empty when there is none; serial is then 0.
-  TextureHandle Take(std::uint64_t& serial);
-
- private:
-  TextureHandle texture_;
-  std::uint64_t serial_ = 0;
-};
 
 class SdlWindow : public Window {
  public:
