@@ -31,6 +31,8 @@
 #include <thread>
 #include <vector>
 
+#include "X11Handles.h"
+
 extern char** environ;
 
 namespace riddled::bench {
@@ -59,16 +61,6 @@ double Percentile(std::vector<double> values, double fraction) {
 }
 
 double Median(const std::vector<double>& values) { return Percentile(values, 0.5); }
-
-struct DisplayCloser {
-  void operator()(Display* display) const { XCloseDisplay(display); }
-};
-using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
-
-struct ImageDestroyer {
-  void operator()(XImage* image) const { XDestroyImage(image); }
-};
-using ImageHandle = std::unique_ptr<XImage, ImageDestroyer>;
 
 // One connection to the X server under test, with the few requests the harness makes.
 class Screen {

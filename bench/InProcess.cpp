@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "X11Handles.h"
 #include "app/Form1.h"
 #include "platform/NativePlatform.h"
 #include "platform/Twips.h"
@@ -22,16 +23,6 @@
 namespace riddled::bench {
 
 namespace {
-
-struct DisplayCloser {
-  void operator()(Display* display) const { XCloseDisplay(display); }
-};
-using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
-
-struct ImageDestroyer {
-  void operator()(XImage* image) const { XDestroyImage(image); }
-};
-using ImageHandle = std::unique_ptr<XImage, ImageDestroyer>;
 
 struct ScreenSize {
   int width = 0;

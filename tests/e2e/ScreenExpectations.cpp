@@ -17,6 +17,32 @@ std::string Hex(std::uint32_t value) {
   return text;
 }
 
+// Compares the pixels of `area` that both pictures have, except those in `excluded`; a failure
+// counts the differences and names the first few.
+::testing::AssertionResult SameIn(const RgbImage& actual, const RgbImage& expected,
+                                  const PixelRect& area, const PixelRect& excluded,
+                                  const char* where) {
+  long differences = 0;
+  std::ostringstream first;
+  for (int y = area.y; y < area.y + area.height; ++y) {
+    for (int x = area.x; x < area.x + area.width; ++x) {
+      if (excluded.Contains(x, y) || !actual.Has(x, y) || !expected.Has(x, y) ||
+          actual.At(x, y) == expected.At(x, y)) {
+        continue;
+      }
+      if (++differences <= 8) {
+        first << " (" << x << "," << y << ") is " << Hex(actual.At(x, y)) << " not "
+              << Hex(expected.At(x, y)) << ";";
+      }
+    }
+  }
+  if (differences == 0) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << differences << " pixels differ " << where << ":" << first.str();
+}
+
 }  // namespace
 
 const IconPicture& HolePicture() {
@@ -51,46 +77,13 @@ void StampHole(RgbImage& screen, int pressX, int pressY) {
            << "the screen is " << actual.width << "x" << actual.height << ", expected "
            << expected.width << "x" << expected.height;
   }
-  long differences = 0;
-  std::ostringstream first;
-  for (int y = 0; y < actual.height; ++y) {
-    for (int x = 0; x < actual.width; ++x) {
-      if (excluded.Contains(x, y) || actual.At(x, y) == expected.At(x, y)) {
-        continue;
-      }
-      if (++differences <= 8) {
-        first << " (" << x << "," << y << ") is " << Hex(actual.At(x, y)) << " not "
-              << Hex(expected.At(x, y)) << ";";
-      }
-    }
-  }
-  if (differences == 0) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure()
-         << differences << " pixels differ outside the credit box:" << first.str();
+  return SameIn(actual, expected, {0, 0, actual.width, actual.height}, excluded,
+                "outside the credit box");
 }
 
 ::testing::AssertionResult SameInside(const RgbImage& actual, const RgbImage& expected,
                                       const PixelRect& box) {
-  long differences = 0;
-  std::ostringstream first;
-  for (int y = box.y; y < box.y + box.height; ++y) {
-    for (int x = box.x; x < box.x + box.width; ++x) {
-      if (!actual.Has(x, y) || !expected.Has(x, y) || actual.At(x, y) == expected.At(x, y)) {
-        continue;
-      }
-      if (++differences <= 8) {
-        first << " (" << x << "," << y << ") is " << Hex(actual.At(x, y)) << " not "
-              << Hex(expected.At(x, y)) << ";";
-      }
-    }
-  }
-  if (differences == 0) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure()
-         << differences << " pixels differ in the box:" << first.str();
+  return SameIn(actual, expected, box, {}, "in the box");
 }
 
 int BluePixelsIn(const RgbImage& screen, const PixelRect& box) {
