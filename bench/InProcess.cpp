@@ -17,7 +17,7 @@
 #include "app/Form1.h"
 #include "platform/NativePlatform.h"
 #include "platform/Twips.h"
-#include "platform/sdl/X11Screen.h"
+#include "platform/x11/X11Screen.h"
 #include "resources/Pictures.h"
 
 namespace riddled::bench {
@@ -77,7 +77,7 @@ ImageHandle ShmImage(Display* display, ScreenSize size) {
 // read, everything released.
 void ProgramScreenRead(benchmark::State& state, ScreenSize size) {
   for (auto _ : state) {
-    platform::sdl::ReadX11Screen(
+    platform::x11::ReadX11Screen(
         {0, 0, size.width, size.height},
         [](std::span<const std::uint8_t> pixels, int) { benchmark::DoNotOptimize(pixels.data()); });
   }
@@ -142,7 +142,7 @@ std::pair<int, int> ShotPoint(long shot, ScreenSize size) {
 // in bands through one small reused segment, then taken.
 void ReadAhead(benchmark::State& state, ScreenSize size) {
   for (auto _ : state) {
-    platform::sdl::X11ScreenPrefetch prefetch;
+    platform::x11::X11ScreenPrefetch prefetch;
     prefetch.Take({0, 0, size.width, size.height}, [](std::span<const std::uint8_t> pixels, int) {
       benchmark::DoNotOptimize(pixels.data());
     });

@@ -11,7 +11,7 @@ namespace riddled::platform::sdl {
 namespace {
 
 // The bounding box of every display, the area a portal's screenshot shows.
-portal::Area DesktopArea(const ScreenRect& fallback) {
+portal::Area DesktopArea(const x11::ScreenRect& fallback) {
   SDL_Rect desktop{fallback.x, fallback.y, fallback.width, fallback.height};
   for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
     SDL_Rect bounds;
@@ -28,10 +28,10 @@ ScreenSource ScreenSourceFor(std::string_view videoDriver) {
   return videoDriver == "wayland" ? ScreenSource::Portal : ScreenSource::X11;
 }
 
-void ReadScreen(ScreenSource source, const ScreenRect& rect,
+void ReadScreen(ScreenSource source, const x11::ScreenRect& rect,
                 const std::function<void(std::span<const std::uint8_t>, int)>& use) {
   if (source == ScreenSource::X11) {
-    ReadX11Screen(rect, use);
+    x11::ReadX11Screen(rect, use);
     return;
   }
   portal::ReadPortalScreen({rect.x, rect.y, rect.width, rect.height}, DesktopArea(rect), use);

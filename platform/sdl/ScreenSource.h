@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/sdl/X11Screen.h"
+#include "platform/x11/X11Screen.h"
 
 namespace riddled::platform::sdl {
 
@@ -21,7 +21,7 @@ ScreenSource ScreenSourceFor(std::string_view videoDriver);
 // Hands the pixels under `rect` (32-bit XRGB, rows `pitch` bytes apart) to `use`. For the portal,
 // SDL must be started, since the displays' layout maps the desktop's picture. Throws
 // PlatformError.
-void ReadScreen(ScreenSource source, const ScreenRect& rect,
+void ReadScreen(ScreenSource source, const x11::ScreenRect& rect,
                 const std::function<void(std::span<const std::uint8_t> pixels, int pitch)>& use);
 
 }  // namespace riddled::platform::sdl

@@ -12,8 +12,8 @@
 #include "platform/PlatformError.h"
 #include "platform/sdl/SdlSoundDevice.h"
 #include "platform/sdl/SdlWindow.h"
-#include "platform/sdl/X11LostDisplay.h"
-#include "platform/sdl/X11Screen.h"
+#include "platform/x11/X11LostDisplay.h"
+#include "platform/x11/X11Screen.h"
 
 namespace riddled::platform {
 
@@ -62,7 +62,7 @@ class SdlPlatform : public Platform {
     }
     sdl_.started = true;
     // After SDL's own start-up, so that no handler it sets replaces this one.
-    sdl::ExitWhenDisplayIsLost();
+    x11::ExitWhenDisplayIsLost();
     // While the window, its renderer and the screen's texture are made (about 12 ms at
     // 1920x1080), the screen is read on X11 and fontconfig loads its configuration, each on a
     // thread of its own; the first frame needs both. Not during SDL's start, which switches the
@@ -70,9 +70,9 @@ class SdlPlatform : public Platform {
     // started before it, about one launch in fifty crashed on a damaged heap; after it, none
     // in 480.
     auto fonts = std::make_unique<sdl::FontConfigWarmUp>();
-    std::unique_ptr<sdl::X11ScreenPrefetch> prefetch;
+    std::unique_ptr<x11::X11ScreenPrefetch> prefetch;
     if (driver == "x11") {
-      prefetch = std::make_unique<sdl::X11ScreenPrefetch>();
+      prefetch = std::make_unique<x11::X11ScreenPrefetch>();
     }
     return std::make_unique<sdl::SdlWindow>(settings, std::move(prefetch), std::move(fonts));
   }

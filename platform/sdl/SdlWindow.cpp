@@ -15,7 +15,7 @@
 #include "platform/sdl/ScreenSource.h"
 #include "platform/sdl/SdlEvents.h"
 #include "platform/sdl/SdlPicture.h"
-#include "platform/sdl/X11WindowState.h"
+#include "platform/x11/X11WindowState.h"
 
 namespace riddled::platform::sdl {
 
@@ -60,7 +60,7 @@ SurfaceHandle DecodeIcon(std::span<const std::uint8_t> ico) {
 
 }  // namespace
 
-SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<X11ScreenPrefetch> prefetch,
+SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<x11::X11ScreenPrefetch> prefetch,
                      std::unique_ptr<FontConfigWarmUp> fonts)
     : prefetch_(std::move(prefetch)), fonts_(std::move(fonts)) {
   const int display = DisplayUnderPointer();
@@ -110,7 +110,7 @@ SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<X11ScreenPr
     Fail("failed to create the pointer");
   }
   SDL_SetCursor(cursor_.get());
-  RequestFullscreenState(window_.get());
+  x11::RequestFullscreenState(window_.get());
 }
 
 SdlWindow::~SdlWindow() {
@@ -120,11 +120,11 @@ SdlWindow::~SdlWindow() {
 }
 
 PicturePtr SdlWindow::CaptureScreen() {
-  const ScreenRect rect{bounds_.x, bounds_.y, bounds_.w, bounds_.h};
+  const x11::ScreenRect rect{bounds_.x, bounds_.y, bounds_.w, bounds_.h};
   // The first capture is the screen read ahead while the window was made, if it was. Its pixels
   // stay where they were read until the first frame is up: making a screen-sized texture costs
   // 8-10 ms at 1920x1080, most of it page faults, and the first frame does not need one.
-  if (std::unique_ptr<X11ScreenPrefetch> prefetch = std::move(prefetch_);
+  if (std::unique_ptr<x11::X11ScreenPrefetch> prefetch = std::move(prefetch_);
       prefetch && screenSource_ == ScreenSource::X11) {
     std::span<const std::uint8_t> pixels;
     int pitch = 0;
@@ -132,7 +132,7 @@ PicturePtr SdlWindow::CaptureScreen() {
           pixels = read;
           pitch = readPitch;
         })) {
-      std::unique_ptr<PixelBuffer> buffer = prefetch->ReleaseBuffer();
+      std::unique_ptr<x11::PixelBuffer> buffer = prefetch->ReleaseBuffer();
       SurfaceHandle surface(
           SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(pixels.data()), bounds_.w,
                                              bounds_.h, 32, pitch, SDL_PIXELFORMAT_RGB888));

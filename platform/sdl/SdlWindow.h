@@ -11,7 +11,7 @@
 #include "platform/sdl/ScreenSource.h"
 #include "platform/sdl/SdlHandles.h"
 #include "platform/sdl/SdlPicture.h"
-#include "platform/sdl/X11Screen.h"
+#include "platform/x11/X11Screen.h"
 
 namespace riddled::platform::sdl {
 
@@ -20,7 +20,7 @@ class SdlWindow : public Window {
   // Creates the window hidden over the display the pointer is on. The first capture comes from
   // `prefetch` when there is one; the first text waits for `fonts`. Throws PlatformError.
   explicit SdlWindow(const WindowSettings& settings,
-                     std::unique_ptr<X11ScreenPrefetch> prefetch = nullptr,
+                     std::unique_ptr<x11::X11ScreenPrefetch> prefetch = nullptr,
                      std::unique_ptr<FontConfigWarmUp> fonts = nullptr);
 
   ~SdlWindow() override;
@@ -45,7 +45,7 @@ class SdlWindow : public Window {
   void Draw(const Frame& frame, bool toWindow);
 
   SDL_Rect bounds_{};
-  std::unique_ptr<X11ScreenPrefetch> prefetch_;
+  std::unique_ptr<x11::X11ScreenPrefetch> prefetch_;
   std::unique_ptr<FontConfigWarmUp> fonts_;
   // Faults in the window surface's pages before the first frame is drawn into them.
   std::thread surfacePages_;

@@ -8,7 +8,7 @@
 #include <span>
 #include <thread>
 
-namespace riddled::platform::sdl {
+namespace riddled::platform::x11 {
 
 struct ScreenRect {
   int x = 0;
@@ -68,4 +68,4 @@ class X11ScreenPrefetch {
   std::thread thread_;
 };
 
-}  // namespace riddled::platform::sdl
+}  // namespace riddled::platform::x11

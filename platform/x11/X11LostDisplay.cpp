@@ -1,12 +1,12 @@
 // Ending the program with one clear line when the X server goes away under it.
-#include "platform/sdl/X11LostDisplay.h"
+#include "platform/x11/X11LostDisplay.h"
 
 #include <X11/Xlib.h>
 #include <unistd.h>
 
 #include <cstdio>
 
-namespace riddled::platform::sdl {
+namespace riddled::platform::x11 {
 
 namespace {
 
@@ -32,4 +32,4 @@ int OnLostDisplay(Display* display) {
 
 void ExitWhenDisplayIsLost() { XSetIOErrorHandler(OnLostDisplay); }
 
-}  // namespace riddled::platform::sdl
+}  // namespace riddled::platform::x11

@@ -1,5 +1,5 @@
 // Reading a rectangle of the X screen through MIT-SHM, or a plain image request without it.
-#include "platform/sdl/X11Screen.h"
+#include "platform/x11/X11Screen.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -21,7 +21,7 @@
 #undef max
 #undef Data
 
-namespace riddled::platform::sdl {
+namespace riddled::platform::x11 {
 
 namespace {
 
@@ -277,4 +277,4 @@ bool X11ScreenPrefetch::Take(const ScreenRect& rect,
   return true;
 }
 
-}  // namespace riddled::platform::sdl
+}  // namespace riddled::platform::x11

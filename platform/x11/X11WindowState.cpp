@@ -1,12 +1,12 @@
 // Asking an X window manager to show the window fullscreen and list it nowhere.
-#include "platform/sdl/X11WindowState.h"
+#include "platform/x11/X11WindowState.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-namespace riddled::platform::sdl {
+namespace riddled::platform::x11 {
 
 void RequestFullscreenState(SDL_Window* window) {
   SDL_SysWMinfo info;
@@ -27,4 +27,4 @@ void RequestFullscreenState(SDL_Window* window) {
   XFlush(display);
 }
 
-}  // namespace riddled::platform::sdl
+}  // namespace riddled::platform::x11
