@@ -15,7 +15,7 @@
 #include "platform/sdl/ScreenSource.h"
 #include "platform/sdl/SdlEvents.h"
 #include "platform/sdl/SdlPicture.h"
-#include "platform/x11/X11WindowState.h"
+#include "platform/x11/X11Hold.h"
 
 namespace riddled::platform::sdl {
 
@@ -60,24 +60,45 @@ SurfaceHandle DecodeIcon(std::span<const std::uint8_t> ico) {
 
 }  // namespace
 
-SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<x11::X11ScreenPrefetch> prefetch,
+SdlWindow::SdlWindow(const WindowSettings& settings,
+                     std::unique_ptr<x11::X11ScreenPrefetch> prefetch,
                      std::unique_ptr<FontConfigWarmUp> fonts)
     : prefetch_(std::move(prefetch)), fonts_(std::move(fonts)) {
-  const int display = DisplayUnderPointer();
-  if (SDL_GetDisplayBounds(display, &bounds_) != 0) {
+  screenSource_ = ScreenSourceFor(SDL_GetCurrentVideoDriver());
+  const bool x11 = screenSource_ == ScreenSource::X11;
+  if (x11) {
+    // The union of SDL's displays is the root in all but odd layouts, which the size read from
+    // the X server below puts right. SDL does not list monitors made with `xrandr --setmonitor`.
+    for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+      SDL_Rect bounds;
+      if (SDL_GetDisplayBounds(display, &bounds) == 0) {
+        SDL_UnionRect(&bounds_, &bounds, &bounds_);
+      }
+    }
+    bounds_.x = 0;
+    bounds_.y = 0;
+    x11::RequestUnmanagedWindow();
+  } else if (SDL_GetDisplayBounds(DisplayUnderPointer(), &bounds_) != 0) {
     Fail("failed to find the display's size");
   }
-  screenSource_ = ScreenSourceFor(SDL_GetCurrentVideoDriver());
-  // Created at the display's own place and size, not through SDL's fullscreen flag: without a
-  // window manager that flag leaves the X window at its created size. A Wayland client cannot
-  // place itself, so there the compositor is asked for fullscreen on the display instead.
-  const Uint32 fullscreen =
-      screenSource_ == ScreenSource::Portal ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+  // Created at the desktop's own place and size, not through SDL's fullscreen flag: no window
+  // manager places an X window that is not managed. A Wayland client cannot place itself, so
+  // there the compositor is asked for fullscreen on the display instead.
+  const Uint32 fullscreen = x11 ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_.reset(SDL_CreateWindow(
-      settings.caption.c_str(), bounds_.x, bounds_.y, bounds_.w, bounds_.h,
+      settings.caption.c_str(), bounds_.x, bounds_.y, std::max(1, bounds_.w),
+      std::max(1, bounds_.h),
       SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | fullscreen));
   if (!window_) {
     Fail("failed to create the window");
+  }
+  hold_ = std::make_unique<x11::X11Hold>(window_.get());
+  if (hold_->OnX11()) {
+    const x11::Desktop& desktop = hold_->Layout();
+    if (desktop.width != bounds_.w || desktop.height != bounds_.h) {
+      bounds_ = {0, 0, desktop.width, desktop.height};
+      SDL_SetWindowSize(window_.get(), bounds_.w, bounds_.h);
+    }
   }
   // The software renderer is the quickest to create and to draw here; every frame is a few
   // unscaled copies. SDL's Wayland driver has no window surface of its own to draw into, so
@@ -96,7 +117,7 @@ SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<x11::X11Scr
       const auto start = reinterpret_cast<std::uintptr_t>(surface->pixels) & ~std::uintptr_t{4095};
       const auto end = reinterpret_cast<std::uintptr_t>(surface->pixels) +
                        static_cast<std::uintptr_t>(surface->pitch) * surface->h;
-      surfacePages_ = std::thread([start, end] {
+      surfacePages_ = std::jthread([start, end] {
         madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
       });
     }
@@ -110,7 +131,12 @@ SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<x11::X11Scr
     Fail("failed to create the pointer");
   }
   SDL_SetCursor(cursor_.get());
-  x11::RequestFullscreenState(window_.get());
+  hold_->Watch();
+  // While another client held the keyboard or pointer the desktop stayed live, so what was read
+  // ahead may be out of date: the first capture reads the screen again.
+  if (hold_->TakeInput()) {
+    prefetch_.reset();
+  }
 }
 
 SdlWindow::~SdlWindow() {
@@ -162,10 +188,15 @@ PicturePtr SdlWindow::CaptureScreen() {
   return picture;
 }
 
+PixelPoint SdlWindow::ShownPlace(PixelPoint point) const {
+  return hold_->OnX11() ? PlaceOnAMonitor(hold_->Layout().monitors, point) : point;
+}
+
 void SdlWindow::Show() {
   SDL_ShowWindow(window_.get());
-  // Without this a window manager may leave the keyboard focus elsewhere, and Escape is lost.
+  // Without this a Wayland compositor may leave the keyboard focus elsewhere.
   SDL_RaiseWindow(window_.get());
+  hold_->Shown();
 }
 
 std::optional<Event> SdlWindow::NextEvent(bool wait) {

@@ -11,14 +11,17 @@
 #include "platform/sdl/ScreenSource.h"
 #include "platform/sdl/SdlHandles.h"
 #include "platform/sdl/SdlPicture.h"
+#include "platform/x11/X11Hold.h"
 #include "platform/x11/X11Screen.h"
 
 namespace riddled::platform::sdl {
 
 class SdlWindow : public Window {
  public:
-  // Creates the window hidden over the display the pointer is on. The first capture comes from
-  // `prefetch` when there is one; the first text waits for `fonts`. Throws PlatformError.
+  // Creates the window hidden: on X11 over the whole root, every monitor, with the keyboard and
+  // pointer taken (waiting for them while another client holds them); on Wayland fullscreen on
+  // the display the pointer is on. The first capture comes from `prefetch` when there is one;
+  // the first text waits for `fonts`. Throws PlatformError.
   explicit SdlWindow(const WindowSettings& settings,
                      std::unique_ptr<x11::X11ScreenPrefetch> prefetch = nullptr,
                      std::unique_ptr<FontConfigWarmUp> fonts = nullptr);
@@ -29,6 +32,7 @@ class SdlWindow : public Window {
 
   int WidthPixels() const override { return bounds_.w; }
   int HeightPixels() const override { return bounds_.h; }
+  PixelPoint ShownPlace(PixelPoint point) const override;
   PicturePtr CaptureScreen() override;
   void Show() override;
   std::optional<Event> NextEvent(bool wait) override;
@@ -48,9 +52,11 @@ class SdlWindow : public Window {
   std::unique_ptr<x11::X11ScreenPrefetch> prefetch_;
   std::unique_ptr<FontConfigWarmUp> fonts_;
   // Faults in the window surface's pages before the first frame is drawn into them.
-  std::thread surfacePages_;
+  std::jthread surfacePages_;
   ScreenSource screenSource_ = ScreenSource::X11;
   WindowHandle window_;
+  // After the window, which it holds the screen with, and before what is drawn in it.
+  std::unique_ptr<x11::X11Hold> hold_;
   RendererHandle renderer_;
   CursorHandle cursor_;
   // What the window surface shows: each layer's pixels and where they were drawn.

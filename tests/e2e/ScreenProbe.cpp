@@ -169,15 +169,18 @@ PixelRect ScreenProbe::RectOnScreen(XWindowId window) const {
   return {x, y, attributes.width, attributes.height};
 }
 
-std::vector<std::string> ScreenProbe::WmStateOf(XWindowId window) const {
-  std::vector<std::string> names;
-  for (unsigned long atom : Property32(display_, window, "_NET_WM_STATE", XA_ATOM)) {
-    std::unique_ptr<char, XFreeDeleter> name(XGetAtomName(display_, atom));
-    if (name) {
-      names.emplace_back(name.get());
-    }
+bool ScreenProbe::IsUnmanaged(XWindowId window) const {
+  XWindowAttributes attributes;
+  ::Window root = 0;
+  ::Window parent = 0;
+  ::Window* children = nullptr;
+  unsigned count = 0;
+  if (!XGetWindowAttributes(display_, window, &attributes) ||
+      !XQueryTree(display_, window, &root, &parent, &children, &count)) {
+    return false;
   }
-  return names;
+  std::unique_ptr<::Window, XFreeDeleter> owned(children);
+  return attributes.override_redirect && parent == root;
 }
 
 void ScreenProbe::MovePointer(int x, int y) const {

@@ -14,7 +14,7 @@ struct FrozenCase {
   const char* name;
   int width;
   int height;
-  bool openbox;
+  WindowManager windowManager;
 };
 
 // Names the case in test listings, instead of dumping its bytes.
@@ -22,13 +22,10 @@ void PrintTo(const FrozenCase& c, std::ostream* out) { *out << c.name; }
 
 class FrozenScreen : public ::testing::TestWithParam<FrozenCase> {};
 
-bool Has(const std::vector<std::string>& names, const std::string& name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
 TEST_P(FrozenScreen, LooksExactlyLikeTheDesktopUntilEscape) {
   const FrozenCase& param = GetParam();
-  TestDesktop desktop({.width = param.width, .height = param.height, .openbox = param.openbox});
+  TestDesktop desktop(
+      {.width = param.width, .height = param.height, .windowManager = param.windowManager});
   RiddledProcess riddled(desktop.Riddled());
 
   RgbImage shown;
@@ -42,15 +39,10 @@ TEST_P(FrozenScreen, LooksExactlyLikeTheDesktopUntilEscape) {
   WaitUntil([&] { return static_cast<bool>(IsGunSight(pointer = desktop.Probe().Pointer())); });
   EXPECT_TRUE(IsGunSight(pointer));
 
-  if (param.openbox) {
-    // What openbox made of the program's request: the states it actually applied.
-    const std::optional<XWindowId> window = desktop.Probe().ViewableWindowOf(riddled.Pid());
-    ASSERT_TRUE(window);
-    const std::vector<std::string> state = desktop.Probe().WmStateOf(*window);
-    EXPECT_TRUE(Has(state, "_NET_WM_STATE_FULLSCREEN"));
-    EXPECT_TRUE(Has(state, "_NET_WM_STATE_SKIP_TASKBAR"));
-    EXPECT_TRUE(Has(state, "_NET_WM_STATE_SKIP_PAGER"));
-  }
+  // No window manager framed, moved or resized it: it is not theirs to manage.
+  const std::optional<XWindowId> window = desktop.Probe().ViewableWindowOf(riddled.Pid());
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(desktop.Probe().IsUnmanaged(*window));
 
   EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << Describe(riddled);
   // The desktop comes back as it was, credit box and all.
@@ -58,12 +50,15 @@ TEST_P(FrozenScreen, LooksExactlyLikeTheDesktopUntilEscape) {
   EXPECT_TRUE(riddled.ProgramStderrLines().empty()) << Describe(riddled);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, FrozenScreen,
-                         ::testing::Values(FrozenCase{"NoWindowManager720p", 1280, 720, false},
-                                           FrozenCase{"NoWindowManager1080p", 1920, 1080, false},
-                                           FrozenCase{"Openbox720p", 1280, 720, true},
-                                           FrozenCase{"Openbox1080p", 1920, 1080, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Screens, FrozenScreen,
+    ::testing::Values(FrozenCase{"NoWindowManager720p", 1280, 720, WindowManager::Bare},
+                      FrozenCase{"NoWindowManager1080p", 1920, 1080, WindowManager::Bare},
+                      FrozenCase{"Openbox720p", 1280, 720, WindowManager::Openbox},
+                      FrozenCase{"Openbox1080p", 1920, 1080, WindowManager::Openbox},
+                      FrozenCase{"Icewm1080p", 1920, 1080, WindowManager::Icewm},
+                      FrozenCase{"Xfwm4_1080p", 1920, 1080, WindowManager::Xfwm4}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ChordCase {
   const char* name;

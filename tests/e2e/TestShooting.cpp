@@ -24,7 +24,7 @@ struct Press {
 struct ShotsCase {
   const char* name;
   std::vector<Press> presses;
-  bool openbox = false;
+  WindowManager windowManager = WindowManager::Bare;
 };
 
 // Names the case in test listings, instead of dumping its bytes.
@@ -35,7 +35,7 @@ class Shots : public ::testing::TestWithParam<ShotsCase> {};
 // Each press must leave the hole's exact picture at its place over everything shot before,
 // and leave every other pixel of the frozen desktop alone.
 TEST_P(Shots, LeaveTheirHolesWherePressed) {
-  TestDesktop desktop({.openbox = GetParam().openbox});
+  TestDesktop desktop({.windowManager = GetParam().windowManager});
   RiddledProcess riddled(desktop.Riddled());
   ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
   for (const Press& press : GetParam().presses) {
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShotsCase{"ThreePlaces", {{200, 500}, {1000, 150, kRight}, {600, 300, kMiddle}}},
         ShotsCase{"ThreePlacesUnderOpenbox",
                   {{200, 500}, {1000, 150, kRight}, {600, 300, kMiddle}},
-                  true},
+                  WindowManager::Openbox},
         // The second picture lands exactly on the first: one hole to see.
         ShotsCase{"TwiceInOnePlace", {{640, 360}, {640, 360}}},
         // A press on the hole goes to the hole object, which must still shoot at the pixel
