@@ -134,8 +134,30 @@ XServer::XServer(const XServerOptions& options) : options_(options) {
   }
   number.pop_back();
   displayName_ = ":" + number;
+  SetMonitors();
   if (options.windowManager != WindowManager::Bare) {
     StartWindowManager();
+  }
+}
+
+void XServer::SetMonitors() {
+  for (std::size_t index = 0; index < options_.monitors.size(); ++index) {
+    const PixelRect& monitor = options_.monitors[index];
+    // At 96 dots to the inch, as Xvfb's screen is; the first takes over the screen's one output.
+    auto size = [](int pixels) {
+      return std::to_string(pixels) + "/" + std::to_string(pixels * 254 / 960);
+    };
+    ChildOptions xrandr;
+    xrandr.argv = {"xrandr", "--setmonitor", "M" + std::to_string(index),
+                   size(monitor.width) + "x" + size(monitor.height) + "+" +
+                       std::to_string(monitor.x) + "+" + std::to_string(monitor.y),
+                   index == 0 ? "screen" : "none"};
+    xrandr.environment = {"PATH=/usr/bin:/bin", "DISPLAY=" + displayName_};
+    xrandr.stderrFile = logs_ / "xrandr.log";
+    ChildProcess run(xrandr);
+    if (run.WaitForExit(kStartTimeout) != 0) {
+      throw std::runtime_error("xrandr --setmonitor failed: " + ReadAll(logs_ / "xrandr.log"));
+    }
   }
 }
 

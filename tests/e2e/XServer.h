@@ -3,8 +3,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ChildProcess.h"
+#include "RgbImage.h"
 #include "TempDir.h"
 
 namespace riddled::e2e {
@@ -22,6 +24,9 @@ struct XServerOptions {
   // Xvfb's -br: an all-black root, the way XWayland shows the screen to an X program.
   bool blackRoot = false;
   WindowManager windowManager = WindowManager::Bare;
+  // RandR monitors to split the screen into, as `xrandr --setmonitor` makes them; empty: the
+  // screen is one monitor.
+  std::vector<PixelRect> monitors{};
 };
 
 class XServer {
@@ -38,6 +43,7 @@ class XServer {
   const XServerOptions& Options() const { return options_; }
 
  private:
+  void SetMonitors();
   void StartWindowManager();
 
   XServerOptions options_;
