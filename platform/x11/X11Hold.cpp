@@ -44,6 +44,24 @@ bool Grab(Display* display, ::Window window) {
   return true;
 }
 
+// The window draws in the screen's own format, pixel for pixel, at 24 bits (or 32) and at 16;
+// SDL has no window surface for other depths, and would fail later with a line about its
+// renderer that tells the user nothing.
+void ShowableDepthOrThrow(Display* display) {
+  const int screen = DefaultScreen(display);
+  const int depth = DefaultDepth(display, screen);
+  const Visual* visual = DefaultVisual(display, screen);
+  const bool xrgb = (depth == 24 || depth == 32) && visual->red_mask == 0xff0000 &&
+                    visual->green_mask == 0xff00 && visual->blue_mask == 0xff;
+  const bool rgb565 = depth == 16 && visual->red_mask == 0xf800 && visual->green_mask == 0x07e0 &&
+                      visual->blue_mask == 0x001f;
+  if (!xrgb && !rgb565) {
+    throw PlatformError("failed to cover the screen",
+                        "the screen's colour depth (" + std::to_string(depth) +
+                            " bits) is not one riddled shows: 16 or 24");
+  }
+}
+
 }  // namespace
 
 void RequestUnmanagedWindow() {
@@ -62,6 +80,7 @@ X11Hold::X11Hold(SDL_Window* window) : window_(window) {
     return;
   }
   display_ = info.info.x11.display;
+  ShowableDepthOrThrow(display_);
   desktop_ = ReadDesktop(display_);
   // One copy per screen, claimed through a selection that the window owns: the server gives it
   // up when the window goes, however the program ends. Checked and taken under a server grab,

@@ -60,6 +60,25 @@ INSTANTIATE_TEST_SUITE_P(
                       FrozenCase{"Xfwm4_1080p", 1920, 1080, WindowManager::Xfwm4}),
     [](const auto& info) { return std::string(info.param.name); });
 
+class Depth : public ::testing::TestWithParam<int> {};
+
+// At 16 bits (VNC's usual) as at 24, the frozen desktop and the holes are the screen's own
+// pixels, exactly.
+TEST_P(Depth, FreezesAndShootsPixelForPixel) {
+  TestDesktop desktop({.depth = GetParam(), .windowManager = WindowManager::Openbox});
+  RiddledProcess riddled(desktop.Riddled());
+  RgbImage shown;
+  ASSERT_TRUE(desktop.WaitUntilFrozen(riddled, &shown));
+  EXPECT_TRUE(SameOutside(shown, desktop.Before()));
+  ASSERT_TRUE(desktop.Shoot(300, 400)) << Describe(riddled);
+  ASSERT_TRUE(desktop.Shoot(700, 200, 3)) << Describe(riddled);
+  EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << Describe(riddled);
+  EXPECT_TRUE(riddled.ProgramStderrLines().empty()) << Describe(riddled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bits, Depth, ::testing::Values(16, 24),
+                         [](const auto& info) { return std::to_string(info.param); });
+
 struct ChordCase {
   const char* name;
   std::vector<std::string> keys;

@@ -83,6 +83,14 @@ TEST_P(UnreadableScreen, ExitsWithOneLineAndNeverMapsItsWindow) {
   EXPECT_NE(*code, 0);
   EXPECT_TRUE(OneLineAboutIt(riddled));
   EXPECT_FALSE(desktop.Probe().SawAMap()) << "a window was shown";
+  // A depth it cannot show is named, so the user knows what to change.
+  const int depth = GetParam().server.depth;
+  if (depth != 24) {
+    const std::vector<std::string> lines = riddled.ProgramStderrLines();
+    EXPECT_TRUE(!lines.empty() &&
+                lines[0].find("depth (" + std::to_string(depth) + " bits)") != std::string::npos)
+        << Describe(riddled);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, UnreadableScreen,
@@ -93,7 +101,9 @@ INSTANTIATE_TEST_SUITE_P(Screens, UnreadableScreen,
                              UnreadableCase{"BlackUnderWayland",
                                             {.blackRoot = true},
                                             {{"WAYLAND_DISPLAY", "wayland-test"}}},
-                             UnreadableCase{"SixteenBitColour", {.depth = 16}, {}}),
+                             // Depths the window cannot draw in pixel for pixel.
+                             UnreadableCase{"ThirtyBitColour", {.depth = 30}, {}},
+                             UnreadableCase{"EightBitColour", {.depth = 8}, {}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Without Wayland a black desktop is just a black desktop, and is frozen like any other.
