@@ -38,7 +38,7 @@ class FakePicture : public Picture {
 };
 
 // Flattens a frame into the base pictures it shows, each at its place on a window of the given
-// size; a layer that lies wholly outside the window shows nothing.
+// size; a layer whose shown part lies wholly outside the window shows nothing.
 std::vector<Stamp> StampsOf(const Frame& frame, int width, int height);
 
 class FakePlatform;

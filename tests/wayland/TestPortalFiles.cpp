@@ -191,8 +191,8 @@ struct CropCase {
   const char* name;
   int shotWidth;
   int shotHeight;
-  Area window;
-  Area desktop;
+  Rect window;
+  Rect desktop;
   int scale;  // how many captured pixels make one logical pixel along each side
   int left;   // where the window's area starts in the captured picture
   int top;
@@ -231,7 +231,7 @@ TEST(CropToWindow, RefusesAPictureThatIsNotTheDesktop) {
     const char* name;
     int shotWidth;
     int shotHeight;
-    Area window;
+    Rect window;
     const char* why;
   } cases[] = {
       {"other proportions", 64, 64, {0, 0, 64, 48}, "does not fit the desktop"},
