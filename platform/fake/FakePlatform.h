@@ -67,7 +67,7 @@ class FakeWindow : public Window {
 
 class FakeSound : public Sound {
  public:
-  explicit FakeSound(std::string file) : file(std::move(file)) {}
+  explicit FakeSound(std::string loaded) : file(std::move(loaded)) {}
   std::string file;
 };
 

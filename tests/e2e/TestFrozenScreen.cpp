@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, FrozenScreen,
                                            FrozenCase{"NoWindowManager1080p", 1920, 1080, false},
                                            FrozenCase{"Openbox720p", 1280, 720, true},
                                            FrozenCase{"Openbox1080p", 1920, 1080, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct ChordCase {
   const char* name;
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChordCase{"Control", {"Control_L", "Escape"}},
                       ChordCase{"Alt", {"Alt_L", "Escape"}},
                       ChordCase{"ShiftControl", {"Shift_R", "Control_R", "Escape"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Other keys, the usual ways out of a program included, leave the screen frozen and untouched.
 TEST(OtherKeys, LeaveTheScreenFrozen) {

@@ -59,7 +59,7 @@ TEST_P(NoDisplay, ExitsWithOneLine) {
 INSTANTIATE_TEST_SUITE_P(Displays, NoDisplay,
                          ::testing::Values(NoDisplayCase{"Unset", false},
                                            NoDisplayCase{"NothingThere", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct UnreadableCase {
   const char* name;
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, UnreadableScreen,
                                             {.blackRoot = true},
                                             {{"WAYLAND_DISPLAY", "wayland-test"}}},
                              UnreadableCase{"SixteenBitColour", {.depth = 16}, {}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Without Wayland a black desktop is just a black desktop, and is frozen like any other.
 TEST(BlackDesktop, WithoutWaylandIsFrozenAsItIs) {
