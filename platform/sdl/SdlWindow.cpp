@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -359,7 +360,8 @@ PicturePtr SdlWindow::RenderText(std::string_view text, const TextStyle& style, 
   if (!TTF_WasInit() && TTF_Init() != 0) {
     Fail("failed to start the font renderer");
   }
-  const int pixels = static_cast<int>(style.font.points * kTwipsPerPoint / kTwipsPerPixel + 0.5f);
+  const int pixels =
+      static_cast<int>(std::lround(style.font.points * kTwipsPerPoint / kTwipsPerPixel));
   std::unique_ptr<TTF_Font, decltype(&TTF_CloseFont)> font(TTF_OpenFont(file->c_str(), pixels),
                                                            &TTF_CloseFont);
   if (!font) {

@@ -62,9 +62,9 @@ TEST(PathFromFileUri, RefusesAnythingButALocalFile) {
       {"file:///tmp/out.png%", "broken percent-escape"},
       {"file:///tmp/out%00.png", "escaped NUL"},
       {"file:///tmp/with space.png", "control character or space"},
-      {"file:///tmp/../etc/passwd", "\".\" or \"..\" step"},
-      {"file:///tmp/%2e%2e/etc/passwd", "\".\" or \"..\" step"},
-      {"file:///tmp/./out.png", "\".\" or \"..\" step"},
+      {"file:///tmp/../etc/passwd", R"("." or ".." step)"},
+      {"file:///tmp/%2e%2e/etc/passwd", R"("." or ".." step)"},
+      {"file:///tmp/./out.png", R"("." or ".." step)"},
       {"file:///tmp/", "no file name"},
       {"file:///", "no file name"},
   };
