@@ -10,7 +10,7 @@ namespace riddled::platform {
 namespace {
 
 // The squared distance from the point to the nearest pixel of the monitor; 0 inside it.
-std::int64_t DistanceSquared(const MonitorRect& monitor, PixelPoint point) {
+std::int64_t DistanceSquared(const Rect& monitor, PixelPoint point) {
   const std::int64_t dx =
       std::max({std::int64_t{monitor.x} - point.x, std::int64_t{0},
                 std::int64_t{point.x} - (std::int64_t{monitor.x} + monitor.width - 1)});
@@ -22,11 +22,11 @@ std::int64_t DistanceSquared(const MonitorRect& monitor, PixelPoint point) {
 
 }  // namespace
 
-PixelPoint PlaceOnAMonitor(std::span<const MonitorRect> monitors, PixelPoint point) {
-  const MonitorRect* nearest = nullptr;
+PixelPoint PlaceOnAMonitor(std::span<const Rect> monitors, PixelPoint point) {
+  const Rect* nearest = nullptr;
   std::int64_t best = std::numeric_limits<std::int64_t>::max();
-  for (const MonitorRect& monitor : monitors) {
-    if (monitor.width <= 0 || monitor.height <= 0) {
+  for (const Rect& monitor : monitors) {
+    if (monitor.Empty()) {
       continue;
     }
     const std::int64_t distance = DistanceSquared(monitor, point);

@@ -3,15 +3,9 @@
 
 #include <span>
 
-namespace riddled::platform {
+#include "platform/Rect.h"
 
-// A monitor's place in the window's pixels.
-struct MonitorRect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-};
+namespace riddled::platform {
 
 struct PixelPoint {
   int x = 0;
@@ -19,10 +13,11 @@ struct PixelPoint {
   friend bool operator==(const PixelPoint&, const PixelPoint&) = default;
 };
 
-// Where something meant to show at `point` of the window goes: the point itself when a monitor
+// Where something meant to show at `point` of the window goes, given the monitors' places in the
+// window's pixels: the point itself when a monitor
 // shows it; else, since monitors of different sizes leave parts of the window that none shows,
 // the same place relative to the top-left corner of the monitor nearest to it. With no monitors,
 // the point.
-PixelPoint PlaceOnAMonitor(std::span<const MonitorRect> monitors, PixelPoint point);
+PixelPoint PlaceOnAMonitor(std::span<const Rect> monitors, PixelPoint point);
 
 }  // namespace riddled::platform

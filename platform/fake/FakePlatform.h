@@ -38,7 +38,7 @@ class FakePicture : public Picture {
 };
 
 // Flattens a frame into the base pictures it shows, each at its place on a window of the given
-// size; a layer that lies wholly outside the window shows nothing.
+// size; a layer whose shown part lies wholly outside the window shows nothing.
 std::vector<Stamp> StampsOf(const Frame& frame, int width, int height);
 
 class FakePlatform;
@@ -67,7 +67,7 @@ class FakeWindow : public Window {
 
 class FakeSound : public Sound {
  public:
-  explicit FakeSound(std::string file) : file(std::move(file)) {}
+  explicit FakeSound(std::string loaded) : file(std::move(loaded)) {}
   std::string file;
 };
 

@@ -6,13 +6,13 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "platform/PlatformError.h"
 #include "platform/Twips.h"
 #include "platform/sdl/FontLookup.h"
-#include "platform/sdl/ScreenSource.h"
 #include "platform/sdl/SdlEvents.h"
 #include "platform/sdl/SdlPicture.h"
 #include "platform/x11/X11Hold.h"
@@ -23,8 +23,8 @@ namespace {
 
 // The part of a layer that is drawn, in window pixels.
 SDL_Rect DrawnRect(const Layer& layer) {
-  return {layer.x, layer.y, std::max(0, std::min(layer.picture->WidthPixels(), layer.clipWidth)),
-          std::max(0, std::min(layer.picture->HeightPixels(), layer.clipHeight))};
+  const Rect shown = layer.Shown();
+  return {shown.x, shown.y, shown.width, shown.height};
 }
 
 [[noreturn]] void Fail(const std::string& what) { throw PlatformError(what, SDL_GetError()); }
@@ -60,13 +60,11 @@ SurfaceHandle DecodeIcon(std::span<const std::uint8_t> ico) {
 
 }  // namespace
 
-SdlWindow::SdlWindow(const WindowSettings& settings,
-                     std::unique_ptr<x11::X11ScreenPrefetch> prefetch,
+SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReader> screen,
                      std::unique_ptr<FontConfigWarmUp> fonts)
-    : prefetch_(std::move(prefetch)), fonts_(std::move(fonts)) {
-  screenSource_ = ScreenSourceFor(SDL_GetCurrentVideoDriver());
-  const bool x11 = screenSource_ == ScreenSource::X11;
-  if (x11) {
+    : screen_(std::move(screen)), fonts_(std::move(fonts)) {
+  x11_ = std::string_view(SDL_GetCurrentVideoDriver()) != "wayland";
+  if (x11_) {
     // The union of SDL's displays is the root in all but odd layouts, which the size read from
     // the X server below puts right. SDL does not list monitors made with `xrandr --setmonitor`.
     for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
@@ -84,7 +82,7 @@ SdlWindow::SdlWindow(const WindowSettings& settings,
   // Created at the desktop's own place and size, not through SDL's fullscreen flag: no window
   // manager places an X window that is not managed. A Wayland client cannot place itself, so
   // there the compositor is asked for fullscreen on the display instead.
-  const Uint32 fullscreen = x11 ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
+  const Uint32 fullscreen = x11_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_.reset(SDL_CreateWindow(
       settings.caption.c_str(), bounds_.x, bounds_.y, std::max(1, bounds_.w),
       std::max(1, bounds_.h),
@@ -103,16 +101,15 @@ SdlWindow::SdlWindow(const WindowSettings& settings,
   // The software renderer is the quickest to create and to draw here; every frame is a few
   // unscaled copies. SDL's Wayland driver has no window surface of its own to draw into, so
   // there it takes the accelerated renderer.
-  renderer_.reset(SDL_CreateRenderer(
-      window_.get(), -1,
-      screenSource_ == ScreenSource::Portal ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE));
+  renderer_.reset(SDL_CreateRenderer(window_.get(), -1,
+                                     x11_ ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED));
   if (!renderer_) {
     Fail("failed to create the renderer");
   }
   // The window surface is fresh shared memory: faulting in its pages one by one when the first
   // frame is drawn took about 9 ms at 1920x1080. They are made on a thread meanwhile, while the
   // screen is captured and the credit line rendered; the contents stay as they are.
-  if (screenSource_ == ScreenSource::X11) {
+  if (x11_) {
     if (SDL_Surface* surface = SDL_GetWindowSurface(window_.get())) {
       const auto start = reinterpret_cast<std::uintptr_t>(surface->pixels) & ~std::uintptr_t{4095};
       const auto end = reinterpret_cast<std::uintptr_t>(surface->pixels) +
@@ -134,9 +131,7 @@ SdlWindow::SdlWindow(const WindowSettings& settings,
   hold_->Watch();
   // While another client held the keyboard or pointer the desktop stayed live, so what was read
   // ahead may be out of date: the first capture reads the screen again.
-  if (hold_->TakeInput()) {
-    prefetch_.reset();
-  }
+  readAheadStale_ = hold_->TakeInput();
 }
 
 SdlWindow::~SdlWindow() {
@@ -146,29 +141,21 @@ SdlWindow::~SdlWindow() {
 }
 
 PicturePtr SdlWindow::CaptureScreen() {
-  const x11::ScreenRect rect{bounds_.x, bounds_.y, bounds_.w, bounds_.h};
+  const Rect rect{bounds_.x, bounds_.y, bounds_.w, bounds_.h};
   // The first capture is the screen read ahead while the window was made, if it was. Its pixels
   // stay where they were read until the first frame is up: making a screen-sized texture costs
   // 8-10 ms at 1920x1080, most of it page faults, and the first frame does not need one.
-  if (std::unique_ptr<x11::X11ScreenPrefetch> prefetch = std::move(prefetch_);
-      prefetch && screenSource_ == ScreenSource::X11) {
-    std::span<const std::uint8_t> pixels;
-    int pitch = 0;
-    if (prefetch->Take(rect, [&](std::span<const std::uint8_t> read, int readPitch) {
-          pixels = read;
-          pitch = readPitch;
-        })) {
-      std::unique_ptr<x11::PixelBuffer> buffer = prefetch->ReleaseBuffer();
-      SurfaceHandle surface(
-          SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(pixels.data()), bounds_.w,
-                                             bounds_.h, 32, pitch, SDL_PIXELFORMAT_RGB888));
-      if (surface) {
-        SDL_SetSurfaceBlendMode(surface.get(), SDL_BLENDMODE_NONE);
-        auto picture = std::make_unique<SdlPicture>(std::move(surface), std::move(buffer),
-                                                    renderer_.get(), ++serials_);
-        picture->ReturnTextureTo(spare_);
-        return picture;
-      }
+  std::unique_ptr<KeptScreen> kept = screen_->TakeReadAhead(rect);
+  if (kept && !readAheadStale_) {
+    SurfaceHandle surface(SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(kept->Pixels().data()), bounds_.w, bounds_.h, 32, kept->Pitch(),
+        SDL_PIXELFORMAT_RGB888));
+    if (surface) {
+      SDL_SetSurfaceBlendMode(surface.get(), SDL_BLENDMODE_NONE);
+      auto picture = std::make_unique<SdlPicture>(std::move(surface), std::move(kept),
+                                                  renderer_.get(), ++serials_);
+      picture->ReturnTextureTo(spare_);
+      return picture;
     }
   }
   // A render target, so that once released it can take the next composed frame.
@@ -177,7 +164,7 @@ PicturePtr SdlWindow::CaptureScreen() {
   if (!texture) {
     Fail("failed to make room for the screen's picture");
   }
-  ReadScreen(screenSource_, rect, [&](std::span<const std::uint8_t> pixels, int pitch) {
+  screen_->Read(rect, [&](std::span<const std::uint8_t> pixels, int pitch) {
     if (SDL_UpdateTexture(texture.get(), nullptr, pixels.data(), pitch) != 0) {
       Fail("failed to keep the screen's picture");
     }
@@ -236,13 +223,11 @@ void SdlWindow::Draw(const Frame& frame, bool toWindow) {
   }
   for (const Layer& layer : frame) {
     const auto& picture = static_cast<const SdlPicture&>(*layer.picture);
-    const int width = std::min(picture.WidthPixels(), layer.clipWidth);
-    const int height = std::min(picture.HeightPixels(), layer.clipHeight);
-    if (width <= 0 || height <= 0) {
+    SDL_Rect target = DrawnRect(layer);
+    if (target.w <= 0 || target.h <= 0) {
       continue;
     }
-    const SDL_Rect source{0, 0, width, height};
-    SDL_Rect target{layer.x, layer.y, width, height};
+    const SDL_Rect source{0, 0, target.w, target.h};
     if (SDL_Surface* pending = toWindow ? picture.PendingSurface() : nullptr) {
       // Straight into the window surface, in order with what the renderer has drawn so far.
       SDL_RenderFlush(renderer_.get());
@@ -266,8 +251,7 @@ void SdlWindow::Present(const Frame& frame) {
   // frame: only where this frame differs is it drawn again and sent to the X server. A shot
   // changes two small areas, not the whole screen.
   std::vector<SDL_Rect> changed;
-  const bool partial =
-      screenSource_ == ScreenSource::X11 && surfaceValid_ && shown.size() == shown_.size();
+  const bool partial = x11_ && surfaceValid_ && shown.size() == shown_.size();
   for (std::size_t index = 0; partial && index < frame.size(); ++index) {
     const ShownLayer& before = shown_[index];
     const ShownLayer& now = shown[index];
@@ -289,7 +273,7 @@ void SdlWindow::Present(const Frame& frame) {
   }
   shown_ = std::move(shown);
   if (!partial) {
-    Draw(frame, screenSource_ == ScreenSource::X11);
+    Draw(frame, x11_);
     SDL_RenderPresent(renderer_.get());
     surfaceValid_ = true;
     // Now that the frame is up, pictures drawn from our own memory get their textures, which
@@ -405,7 +389,8 @@ PicturePtr SdlWindow::RenderText(std::string_view text, const TextStyle& style, 
   if (!TTF_WasInit() && TTF_Init() != 0) {
     Fail("failed to start the font renderer");
   }
-  const int pixels = static_cast<int>(style.font.points * kTwipsPerPoint / kTwipsPerPixel + 0.5f);
+  const int pixels =
+      static_cast<int>(std::lround(style.font.points * kTwipsPerPoint / kTwipsPerPixel));
   std::unique_ptr<TTF_Font, decltype(&TTF_CloseFont)> font(TTF_OpenFont(file->c_str(), pixels),
                                                            &TTF_CloseFont);
   if (!font) {

@@ -9,12 +9,12 @@ namespace riddled::platform::x11 {
 
 namespace {
 
-std::vector<MonitorRect> RandrMonitors(Display* display, ::Window root) {
+std::vector<Rect> RandrMonitors(Display* display, ::Window root) {
   int eventBase = 0;
   int errorBase = 0;
   int major = 0;
   int minor = 0;
-  std::vector<MonitorRect> monitors;
+  std::vector<Rect> monitors;
   if (!XRRQueryExtension(display, &eventBase, &errorBase) ||
       !XRRQueryVersion(display, &major, &minor) || major * 100 + minor < 105) {
     return monitors;
@@ -30,10 +30,10 @@ std::vector<MonitorRect> RandrMonitors(Display* display, ::Window root) {
   return monitors;
 }
 
-std::vector<MonitorRect> XineramaHeads(Display* display) {
+std::vector<Rect> XineramaHeads(Display* display) {
   int eventBase = 0;
   int errorBase = 0;
-  std::vector<MonitorRect> monitors;
+  std::vector<Rect> monitors;
   if (!XineramaQueryExtension(display, &eventBase, &errorBase) || !XineramaIsActive(display)) {
     return monitors;
   }
@@ -57,7 +57,7 @@ Desktop ReadDesktop(Display* display) {
   desktop.monitors = RandrMonitors(display, root);
   // A server with Xinerama heads may still report its whole screen as one RandR monitor.
   if (desktop.monitors.size() <= 1) {
-    if (std::vector<MonitorRect> heads = XineramaHeads(display); heads.size() > 1) {
+    if (std::vector<Rect> heads = XineramaHeads(display); heads.size() > 1) {
       desktop.monitors = std::move(heads);
     }
   }

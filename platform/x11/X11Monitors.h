@@ -14,7 +14,7 @@ struct Desktop {
   int height = 0;
   // Never empty: RandR's monitors (those made with `xrandr --setmonitor` included), else
   // Xinerama's heads, else the whole root as one.
-  std::vector<MonitorRect> monitors;
+  std::vector<Rect> monitors;
 };
 
 Desktop ReadDesktop(_XDisplay* display);

@@ -148,8 +148,7 @@ DisplayHandle OpenDisplay() {
   return display;
 }
 
-void ReadFrom(const DisplayHandle& display, const ScreenRect& rect,
-              const std::function<void(std::span<const std::uint8_t>, int)>& use) {
+void ReadFrom(const DisplayHandle& display, const Rect& rect, const ScreenPixelsUse& use) {
   const int screen = DefaultScreen(display.get());
   const ::Window root = RootWindow(display.get(), screen);
   Visual* visual = DefaultVisual(display.get(), screen);
@@ -212,8 +211,7 @@ void ReadFrom(const DisplayHandle& display, const ScreenRect& rect,
 
 }  // namespace
 
-void ReadX11Screen(const ScreenRect& rect,
-                   const std::function<void(std::span<const std::uint8_t>, int)>& use) {
+void ReadX11Screen(const Rect& rect, const ScreenPixelsUse& use) {
   ReadFrom(OpenDisplay(), rect, use);
 }
 
@@ -288,15 +286,11 @@ void X11ScreenPrefetch::Read() {
   }
 }
 
-bool X11ScreenPrefetch::Take(const ScreenRect& rect,
-                             const std::function<void(std::span<const std::uint8_t>, int)>& use) {
+bool X11ScreenPrefetch::Take(const Rect& rect, const ScreenPixelsUse& use) {
   if (thread_.joinable()) {
     thread_.join();
   }
-  const bool inside = rect.x >= area_.x && rect.y >= area_.y && rect.width > 0 && rect.height > 0 &&
-                      rect.x + rect.width <= area_.x + area_.width &&
-                      rect.y + rect.height <= area_.y + area_.height;
-  if (!ready_ || !inside) {
+  if (!ready_ || rect.Empty() || Intersection(rect, area_) != rect) {
     return false;
   }
   const std::size_t first = static_cast<std::size_t>(rect.y - area_.y) * pitch_ +
@@ -305,6 +299,45 @@ bool X11ScreenPrefetch::Take(const ScreenRect& rect,
       static_cast<std::size_t>(rect.height - 1) * pitch_ + static_cast<std::size_t>(rect.width) * 4;
   use(std::span<const std::uint8_t>(pixels_->Bytes() + first, length), pitch_);
   return true;
+}
+
+namespace {
+
+// The pixels read ahead, kept in the buffer they were read into.
+class KeptBuffer : public KeptScreen {
+ public:
+  KeptBuffer(std::unique_ptr<PixelBuffer> buffer, std::span<const std::uint8_t> pixels, int pitch)
+      : buffer_(std::move(buffer)), pixels_(pixels), pitch_(pitch) {}
+  std::span<const std::uint8_t> Pixels() const override { return pixels_; }
+  int Pitch() const override { return pitch_; }
+
+ private:
+  std::unique_ptr<PixelBuffer> buffer_;
+  std::span<const std::uint8_t> pixels_;
+  int pitch_;
+};
+
+}  // namespace
+
+void X11ScreenReader::Read(const Rect& area, const ScreenPixelsUse& use) {
+  ReadX11Screen(area, use);
+}
+
+std::unique_ptr<KeptScreen> X11ScreenReader::TakeReadAhead(const Rect& area) {
+  // Taken once: the thread and its connection end here, whatever the read gave.
+  const std::unique_ptr<X11ScreenPrefetch> prefetch = std::move(prefetch_);
+  if (!prefetch) {
+    return nullptr;
+  }
+  std::span<const std::uint8_t> pixels;
+  int pitch = 0;
+  if (!prefetch->Take(area, [&](std::span<const std::uint8_t> read, int readPitch) {
+        pixels = read;
+        pitch = readPitch;
+      })) {
+    return nullptr;
+  }
+  return std::make_unique<KeptBuffer>(prefetch->ReleaseBuffer(), pixels, pitch);
 }
 
 }  // namespace riddled::platform::x11

@@ -44,7 +44,7 @@ std::filesystem::path FindProgram(const std::string& name) {
   std::istringstream directories(path ? path : "/usr/bin:/bin");
   std::string directory;
   while (std::getline(directories, directory, ':')) {
-    const std::filesystem::path candidate = std::filesystem::path(directory) / name;
+    std::filesystem::path candidate = std::filesystem::path(directory) / name;
     if (access(candidate.c_str(), X_OK) == 0) {
       return candidate;
     }

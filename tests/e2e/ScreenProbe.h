@@ -11,7 +11,7 @@
 
 #include "RgbImage.h"
 
-struct _XDisplay;
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name for a Display
 
 namespace riddled::e2e {
 

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FrozenCase{"Openbox1080p", 1920, 1080, WindowManager::Openbox},
                       FrozenCase{"Icewm1080p", 1920, 1080, WindowManager::Icewm},
                       FrozenCase{"Xfwm4_1080p", 1920, 1080, WindowManager::Xfwm4}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 class Depth : public ::testing::TestWithParam<int> {};
 
@@ -77,7 +77,7 @@ TEST_P(Depth, FreezesAndShootsPixelForPixel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bits, Depth, ::testing::Values(16, 24),
-                         [](const auto& info) { return std::to_string(info.param); });
+                         [](const auto& test) { return std::to_string(test.param); });
 
 struct ChordCase {
   const char* name;
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChordCase{"Control", {"Control_L", "Escape"}},
                       ChordCase{"Alt", {"Alt_L", "Escape"}},
                       ChordCase{"ShiftControl", {"Shift_R", "Control_R", "Escape"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Other keys, the usual ways out of a program included, leave the screen frozen and untouched.
 TEST(OtherKeys, LeaveTheScreenFrozen) {

@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Managers, HeldUnder,
                                                         {"Control_L", "Shift_L", "Escape"},
                                                         {"Alt_L", "Escape"},
                                                         kSuperEscape}}),
-                         [](const auto& info) { return std::string(NameOf(info.param.manager)); });
+                         [](const auto& test) { return std::string(NameOf(test.param.manager)); });
 
 class ScreenSaverUnder : public ::testing::TestWithParam<WindowManager> {};
 
@@ -109,7 +109,7 @@ TEST_P(ScreenSaverUnder, GoesUnderAndStaysThere) {
 
 INSTANTIATE_TEST_SUITE_P(Managers, ScreenSaverUnder,
                          ::testing::Values(WindowManager::Openbox, WindowManager::Icewm),
-                         [](const auto& info) { return std::string(NameOf(info.param)); });
+                         [](const auto& test) { return std::string(NameOf(test.param)); });
 
 // Another program's grab at start, as an open menu holds one: nothing covers the live desktop
 // while it lasts; once it ends the program freezes the desktop as it is then, and works.

@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Where a monitor shows the corner, the credit stays there.
         CreditCase{
             "CornerShown", 3200, 1080, {{0, 0, 1280, 720}, {1280, 0, 1920, 1080}}, kCreditBox}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace riddled::e2e

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShotsCase{"TopLeftCorner", {{3, 3}, {640, 360}}},
         ShotsCase{"OtherCornersAndEdges",
                   {{1279, 719}, {0, 719}, {1279, 0}, {640, 0}, {0, 360}, {640, 360}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The credit line is drawn over the frozen screen; shots elsewhere must not change how it looks.
 // (Its letters are smoothed at the edges, so it must never be blended over itself.)

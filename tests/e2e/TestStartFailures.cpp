@@ -59,7 +59,7 @@ TEST_P(NoDisplay, ExitsWithOneLine) {
 INSTANTIATE_TEST_SUITE_P(Displays, NoDisplay,
                          ::testing::Values(NoDisplayCase{"Unset", false},
                                            NoDisplayCase{"NothingThere", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct UnreadableCase {
   const char* name;
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, UnreadableScreen,
                              // Depths the window cannot draw in pixel for pixel.
                              UnreadableCase{"ThirtyBitColour", {.depth = 30}, {}},
                              UnreadableCase{"EightBitColour", {.depth = 8}, {}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Without Wayland a black desktop is just a black desktop, and is frozen like any other.
 TEST(BlackDesktop, WithoutWaylandIsFrozenAsItIs) {

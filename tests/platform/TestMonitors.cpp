@@ -10,15 +10,15 @@ namespace {
 
 struct PlaceCase {
   const char* name;
-  std::vector<MonitorRect> monitors;
+  std::vector<Rect> monitors;
   PixelPoint point;
   PixelPoint expected;
 };
 
 TEST(PlaceOnAMonitor, KeepsShownPointsAndMovesOthersToTheNearestMonitor) {
-  const std::vector<MonitorRect> side{{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}};
+  const std::vector<Rect> side{{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}};
   // The left monitor lower than the right: the window's top-left corner is in a dead area.
-  const std::vector<MonitorRect> lowerLeft{{0, 360, 1280, 720}, {1280, 0, 1920, 1080}};
+  const std::vector<Rect> lowerLeft{{0, 360, 1280, 720}, {1280, 0, 1920, 1080}};
   const PlaceCase cases[] = {
       {"no monitors", {}, {16, 16}, {16, 16}},
       {"one monitor", {{0, 0, 1280, 720}}, {16, 16}, {16, 16}},
