@@ -7,7 +7,7 @@
 #include "platform/x11/X11Monitors.h"
 
 struct SDL_Window;
-struct _XDisplay;
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name for a Display
 
 namespace riddled::platform::x11 {
 

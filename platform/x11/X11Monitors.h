@@ -5,7 +5,7 @@
 
 #include "platform/Monitors.h"
 
-struct _XDisplay;
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name for a Display
 
 namespace riddled::platform::x11 {
 

@@ -3,7 +3,7 @@
 
 #include <thread>
 
-struct _XDisplay;
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name for a Display
 
 namespace riddled::platform::x11 {
 
