@@ -5,6 +5,7 @@
 #include <deque>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct Stamp {
   int x = 0;
   int y = 0;
   friend bool operator==(const Stamp&, const Stamp&) = default;
+  // As a failed test shows it.
+  friend void PrintTo(const Stamp& stamp, std::ostream* out) {
+    *out << stamp.name << " at (" << stamp.x << ", " << stamp.y << ")";
+  }
 };
 
 class FakePicture : public Picture {

@@ -74,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 // The credit line is drawn over the frozen screen; shots elsewhere must not change how it looks.
-// (Its letters are smoothed at the edges, so it must never be blended over itself.)
+// It is drawn again over its own copy in the background after every shot: were its letters
+// smoothed, their edges would thicken shot by shot.
 TEST(CreditLine, LooksTheSameAfterShotsElsewhere) {
   TestDesktop desktop({});
   RiddledProcess riddled(desktop.Riddled());
