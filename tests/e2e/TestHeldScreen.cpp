@@ -66,23 +66,25 @@ TEST_P(HeldUnder, ShortcutsOnEscapeEndTheProgram) {
 
 const Chord kSuperEscape{"Super_L", "Escape"};
 
-INSTANTIATE_TEST_SUITE_P(Managers, HeldUnder,
-                         ::testing::Values(ManagerCase{WindowManager::Bare, {kSuperEscape}},
-                                           ManagerCase{WindowManager::Openbox,
-                                                       {{"Alt_L", "Escape"}, kSuperEscape}},
-                                           ManagerCase{WindowManager::Icewm,
-                                                       {{"Control_L", "Escape"},
-                                                        {"Shift_L", "Escape"},
-                                                        {"Alt_L", "Escape"},
-                                                        kSuperEscape}},
-                                           // Xfce's own bindings besides the window manager's.
-                                           ManagerCase{WindowManager::Xfwm4,
-                                                       {{"Control_L", "Escape"},
-                                                        {"Control_L", "Alt_L", "Escape"},
-                                                        {"Control_L", "Shift_L", "Escape"},
-                                                        {"Alt_L", "Escape"},
-                                                        kSuperEscape}}),
-                         [](const auto& test) { return std::string(NameOf(test.param.manager)); });
+INSTANTIATE_TEST_SUITE_P(
+    Managers, HeldUnder,
+    ::testing::Values(
+        ManagerCase{WindowManager::Bare, {kSuperEscape}},
+        ManagerCase{WindowManager::Openbox, {{"Alt_L", "Escape"}, kSuperEscape}},
+        ManagerCase{
+            WindowManager::Icewm,
+            {{"Control_L", "Escape"}, {"Shift_L", "Escape"}, {"Alt_L", "Escape"}, kSuperEscape}},
+        // Xfce's own bindings besides the window manager's.
+        ManagerCase{WindowManager::Xfwm4,
+                    {{"Control_L", "Escape"},
+                     {"Control_L", "Alt_L", "Escape"},
+                     {"Control_L", "Shift_L", "Escape"},
+                     {"Alt_L", "Escape"},
+                     kSuperEscape}},
+        // With its compositor, which draws every window
+        // itself, riddled's included.
+        ManagerCase{WindowManager::Xfwm4Compositing, {{"Control_L", "Escape"}}}),
+    [](const auto& test) { return std::string(NameOf(test.param.manager)); });
 
 class ScreenSaverUnder : public ::testing::TestWithParam<WindowManager> {};
 

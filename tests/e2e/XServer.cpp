@@ -95,6 +95,8 @@ const char* NameOf(WindowManager manager) {
       return "icewm";
     case WindowManager::Xfwm4:
       return "xfwm4";
+    case WindowManager::Xfwm4Compositing:
+      return "xfwm4_compositing";
   }
   return "?";
 }
@@ -175,6 +177,9 @@ void XServer::StartWindowManager() {
       // xfwm4 reads its settings from xfconfd over a session bus, and will not start without
       // them: a bus of its own, which ends with it.
       manager.argv = {"dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"};
+      break;
+    case WindowManager::Xfwm4Compositing:
+      manager.argv = {"dbus-run-session", "--", "xfwm4", "--compositor=on", "--sm-client-disable"};
       break;
     case WindowManager::Bare:
       return;

@@ -13,7 +13,7 @@ namespace riddled::e2e {
 
 // The window managers the tests run under, all from Debian, all able to start on Xvfb; Bare is
 // none at all.
-enum class WindowManager { Bare, Openbox, Icewm, Xfwm4 };
+enum class WindowManager { Bare, Openbox, Icewm, Xfwm4, Xfwm4Compositing };
 
 const char* NameOf(WindowManager manager);
 
