@@ -3,8 +3,6 @@
 #include "Audio.h"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <numbers>
 #include <stdexcept>
 #include <string_view>
@@ -40,23 +38,6 @@ std::string_view Tag(std::span<const std::uint8_t> bytes, std::size_t at) {
 }
 
 }  // namespace
-
-std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    throw std::runtime_error("cannot read " + file.string());
-  }
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) {
-    throw std::runtime_error("cannot write " + file.string());
-  }
-}
 
 std::vector<std::int16_t> ReadMonoWave(const std::filesystem::path& file) {
   const std::vector<std::uint8_t> bytes = ReadBytes(file);

@@ -97,11 +97,14 @@ int ScreenProbe::Width() const { return DisplayWidth(display_, DefaultScreen(dis
 
 int ScreenProbe::Height() const { return DisplayHeight(display_, DefaultScreen(display_)); }
 
-RgbImage ScreenProbe::Screen() const {
-  const int width = Width();
-  const int height = Height();
-  XImage* raw = XGetImage(display_, DefaultRootWindow(display_), 0, 0, static_cast<unsigned>(width),
-                          static_cast<unsigned>(height), AllPlanes, ZPixmap);
+RgbImage ScreenProbe::Screen() const { return Screen({0, 0, Width(), Height()}); }
+
+RgbImage ScreenProbe::Screen(const PixelRect& area) const {
+  const int width = area.width;
+  const int height = area.height;
+  XImage* raw =
+      XGetImage(display_, DefaultRootWindow(display_), area.x, area.y, static_cast<unsigned>(width),
+                static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (!raw) {
     throw std::runtime_error("ScreenProbe: XGetImage of the root failed");
   }

@@ -39,6 +39,9 @@ class ScreenProbe {
 
   // The whole screen as a person sees it (the pointer aside).
   RgbImage Screen() const;
+  // The part of it inside `area`: far cheaper than the whole screen when a test must look after
+  // every one of thousands of shots, or time a change at one pixel.
+  RgbImage Screen(const PixelRect& area) const;
   // The pointer's current picture through XFixes.
   PointerImage Pointer() const;
 

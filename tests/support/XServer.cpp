@@ -9,22 +9,16 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "Files.h"
 
 namespace riddled::e2e {
 
 namespace {
 
 constexpr auto kStartTimeout = std::chrono::seconds(10);
-
-std::string ReadAll(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Descriptors of a pipe, closed on scope exit.
 struct Pipe {
@@ -130,7 +124,7 @@ XServer::XServer(const XServerOptions& options) : options_(options) {
     ssize_t got = 0;
     if (left.count() <= 0 || poll(&waiting, 1, static_cast<int>(left.count())) <= 0 ||
         (got = read(ready.fds[0], buffer, sizeof buffer)) <= 0) {
-      throw std::runtime_error("Xvfb did not start: " + ReadAll(logs_ / "xvfb.log"));
+      throw std::runtime_error("Xvfb did not start: " + ReadText(logs_ / "xvfb.log"));
     }
     number.append(buffer, static_cast<std::size_t>(got));
   }
@@ -158,7 +152,7 @@ void XServer::SetMonitors() {
     xrandr.stderrFile = logs_ / "xrandr.log";
     ChildProcess run(xrandr);
     if (run.WaitForExit(kStartTimeout) != 0) {
-      throw std::runtime_error("xrandr --setmonitor failed: " + ReadAll(logs_ / "xrandr.log"));
+      throw std::runtime_error("xrandr --setmonitor failed: " + ReadText(logs_ / "xrandr.log"));
     }
   }
 }
@@ -216,7 +210,7 @@ void XServer::StartWindowManager() {
   XSetErrorHandler(previous);
   if (!ready) {
     throw std::runtime_error(name +
-                             " did not take the screen: " + ReadAll(logs_ / (name + ".log")));
+                             " did not take the screen: " + ReadText(logs_ / (name + ".log")));
   }
 }
 
