@@ -29,7 +29,10 @@ void PutLittle(std::vector<std::uint8_t>& bytes, std::uint32_t value, int size) 
 }
 
 void PutTag(std::vector<std::uint8_t>& bytes, std::string_view tag) {
-  bytes.insert(bytes.end(), tag.begin(), tag.end());
+  // Byte by byte: GCC 12 at -O3 takes a ranged insert here for an overflow.
+  for (const char letter : tag) {
+    bytes.push_back(static_cast<std::uint8_t>(letter));
+  }
 }
 
 std::string_view Tag(std::span<const std::uint8_t> bytes, std::size_t at) {

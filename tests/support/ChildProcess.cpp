@@ -84,6 +84,7 @@ ChildProcess::ChildProcess(const ChildOptions& options) {
   const std::string out = options.stdoutFile.empty() ? "/dev/null" : options.stdoutFile.string();
   const std::string err = options.stderrFile.empty() ? "/dev/null" : options.stderrFile.string();
   const int inherited = options.inheritedFd;
+  const bool sharesOutput = options.sharesOutput;
   int pipeEnds[2] = {-1, -1};
   if (options.input) {
     // A child that died must fail the write, not end the test program.
@@ -110,8 +111,10 @@ ChildProcess::ChildProcess(const ChildOptions& options) {
     } else {
       Redirect("/dev/null", STDIN_FILENO, O_RDONLY);
     }
-    Redirect(out.c_str(), STDOUT_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
-    Redirect(err.c_str(), STDERR_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
+    if (!sharesOutput) {
+      Redirect(out.c_str(), STDOUT_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
+      Redirect(err.c_str(), STDERR_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
+    }
     if (inherited >= 0) {
       fcntl(inherited, F_SETFD, 0);
     }

@@ -26,6 +26,8 @@ struct ChildOptions {
   int inheritedFd = -1;
   // Standard input a pipe the test writes to with Send; otherwise /dev/null.
   bool input = false;
+  // Standard output and error the caller's own, for a person to read; the files are unused.
+  bool sharesOutput = false;
 };
 
 class ChildProcess {

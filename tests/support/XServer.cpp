@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Files.h"
+#include "X11Handles.h"
 
 namespace riddled::e2e {
 
@@ -72,10 +73,6 @@ bool WindowManagerReady(Display* display) {
 }
 
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
-
-struct DisplayCloser {
-  void operator()(Display* display) const { XCloseDisplay(display); }
-};
 
 }  // namespace
 
@@ -143,8 +140,11 @@ void XServer::SetMonitors() {
     auto size = [](int pixels) {
       return std::to_string(pixels) + "/" + std::to_string(pixels * 254 / 960);
     };
+    // Appended piece by piece: GCC 12 at -O3 takes "M" + std::to_string(...) for an overlap.
+    std::string name = "M";
+    name += std::to_string(index);
     ChildOptions xrandr;
-    xrandr.argv = {"xrandr", "--setmonitor", "M" + std::to_string(index),
+    xrandr.argv = {"xrandr", "--setmonitor", name,
                    size(monitor.width) + "x" + size(monitor.height) + "+" +
                        std::to_string(monitor.x) + "+" + std::to_string(monitor.y),
                    index == 0 ? "screen" : "none"};
@@ -196,7 +196,7 @@ void XServer::StartWindowManager() {
   manager.stderrFile = logs_ / (name + ".log");
   windowManager_ = std::make_unique<ChildProcess>(manager);
 
-  std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(displayName_.c_str()));
+  const DisplayHandle display(XOpenDisplay(displayName_.c_str()));
   if (!display) {
     throw std::runtime_error("XServer: cannot connect to " + displayName_);
   }
