@@ -33,10 +33,7 @@ class ScreenReader {
   // The pixels under `area` as a reader read them ahead while the window was made, for the
   // caller to keep without a copy. Null when it read nothing ahead, or that read failed or does
   // not cover `area`: Read then reads the screen, and meets any failure itself.
-  virtual std::unique_ptr<KeptScreen> TakeReadAhead(const Rect& area) {
-    static_cast<void>(area);
-    return nullptr;
-  }
+  virtual std::unique_ptr<KeptScreen> TakeReadAhead(const Rect& /*area*/) { return nullptr; }
 };
 
 }  // namespace riddled::platform
