@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "platform/Picture.h"
+#include "platform/Twips.h"
 
 namespace riddled::platform {
 
-// A picture drawn unscaled with its top-left corner at (x, y), showing at most clipWidth by
-// clipHeight pixels of it (the box of the object that shows it).
+// A picture drawn with its top-left corner at (x, y), showing at most clipWidth by clipHeight
+// pixels of it (the box of the object that shows it). All in screen pixels.
 struct Layer {
   const Picture* picture = nullptr;
   int x = 0;
@@ -18,5 +19,16 @@ struct Layer {
 };
 
 using Frame = std::vector<Layer>;
+
+// How large a picture is drawn on a display of the given scale, in screen pixels: as it is, or
+// enlarged by whole pixels when it counts logical ones.
+inline int DrawnWidth(const Picture& picture, float scale) {
+  return picture.Logical() ? PixelsFromLogical(picture.WidthPixels(), scale)
+                           : picture.WidthPixels();
+}
+inline int DrawnHeight(const Picture& picture, float scale) {
+  return picture.Logical() ? PixelsFromLogical(picture.HeightPixels(), scale)
+                           : picture.HeightPixels();
+}
 
 }  // namespace riddled::platform

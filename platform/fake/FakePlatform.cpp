@@ -7,12 +7,12 @@
 
 namespace riddled::platform::fake {
 
-std::vector<Stamp> StampsOf(const Frame& frame, int width, int height) {
+std::vector<Stamp> StampsOf(const Frame& frame, int width, int height, float scale) {
   std::vector<Stamp> stamps;
   for (const Layer& layer : frame) {
     const auto& picture = static_cast<const FakePicture&>(*layer.picture);
-    const int shownWidth = std::min(picture.WidthPixels(), layer.clipWidth);
-    const int shownHeight = std::min(picture.HeightPixels(), layer.clipHeight);
+    const int shownWidth = std::min(DrawnWidth(picture, scale), layer.clipWidth);
+    const int shownHeight = std::min(DrawnHeight(picture, scale), layer.clipHeight);
     if (layer.x + shownWidth <= 0 || layer.y + shownHeight <= 0 || layer.x >= width ||
         layer.y >= height) {
       continue;
@@ -27,6 +27,8 @@ std::vector<Stamp> StampsOf(const Frame& frame, int width, int height) {
 int FakeWindow::WidthPixels() const { return platform_.widthPixels; }
 
 int FakeWindow::HeightPixels() const { return platform_.heightPixels; }
+
+float FakeWindow::Scale() const { return platform_.scale; }
 
 PicturePtr FakeWindow::CaptureScreen() {
   platform_.calls.push_back("CaptureScreen");
@@ -54,7 +56,14 @@ std::optional<Event> FakeWindow::NextEvent(bool wait) {
 
 void FakeWindow::Present(const Frame& frame) {
   platform_.calls.push_back("Present");
-  shown = StampsOf(frame, platform_.widthPixels, platform_.heightPixels);
+  shown = StampsOf(frame, platform_.widthPixels, platform_.heightPixels, platform_.scale);
+  shownBoxes.clear();
+  for (const Layer& layer : frame) {
+    const auto& picture = static_cast<const FakePicture&>(*layer.picture);
+    shownBoxes.push_back({picture.Name(), layer.x, layer.y,
+                          std::min(DrawnWidth(picture, platform_.scale), layer.clipWidth),
+                          std::min(DrawnHeight(picture, platform_.scale), layer.clipHeight)});
+  }
   ++presents;
 }
 
@@ -62,17 +71,19 @@ PicturePtr FakeWindow::Compose(const Frame& frame) {
   platform_.calls.push_back("Compose");
   return std::make_unique<FakePicture>(
       "frame" + std::to_string(++composed_), platform_.widthPixels, platform_.heightPixels,
-      StampsOf(frame, platform_.widthPixels, platform_.heightPixels));
+      StampsOf(frame, platform_.widthPixels, platform_.heightPixels, platform_.scale));
 }
 
 PicturePtr FakeWindow::LoadPicture(std::span<const std::uint8_t> /*ico*/) {
-  return std::make_unique<FakePicture>("icon", 32, 32, std::vector<Stamp>{{"icon", 0, 0}});
+  return std::make_unique<FakePicture>("icon", 32, 32, std::vector<Stamp>{{"icon", 0, 0}}, true);
 }
 
 PicturePtr FakeWindow::RenderText(std::string_view text, const TextStyle& /*style*/,
                                   int wrapWidth) {
   platform_.calls.push_back("RenderText");
-  return std::make_unique<FakePicture>(std::string(text), wrapWidth, 33,
+  // As tall as a line of the credit's letters at the display's scale.
+  return std::make_unique<FakePicture>(std::string(text), wrapWidth,
+                                       PixelsFromLogical(33, platform_.scale),
                                        std::vector<Stamp>{{"text", 0, 0}});
 }
 

@@ -6,12 +6,12 @@
 
 namespace riddled::platform::portal {
 
-void ReadPortalScreen(const Area& window, const Area& desktop,
+void ReadPortalScreen(const Area& window, const Area& desktop, int width, int height,
                       const std::function<void(std::span<const std::uint8_t>, int)>& use,
                       const PortalOptions& options) {
   const std::string uri = RequestScreenshotUri(options);
   const PixelImage shot = DecodePng(TakeScreenshotFile(uri));
-  const PixelImage part = CropToWindow(shot, window, desktop);
+  const PixelImage part = CropToWindow(shot, window, desktop, width, height);
   use(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(part.pixels.data()),
                                     part.pixels.size() * sizeof(std::uint32_t)),
       part.width * static_cast<int>(sizeof(std::uint32_t)));

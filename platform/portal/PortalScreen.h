@@ -11,11 +11,11 @@
 namespace riddled::platform::portal {
 
 // Takes a screenshot of the whole desktop through the portal, deletes the portal's file, and
-// hands the part under `window` (32-bit XRGB, little-endian, rows `pitch` bytes apart, the
-// window's own size) to `use`. `desktop` is the bounding box of every display. Throws
-// PlatformError.
+// hands the part under `window` (32-bit XRGB, little-endian, rows `pitch` bytes apart, width ×
+// height: the window's size in screen pixels, as CropToWindow makes it) to `use`. `window` and
+// `desktop`, the bounding box of every display, are in logical pixels. Throws PlatformError.
 void ReadPortalScreen(
-    const Area& window, const Area& desktop,
+    const Area& window, const Area& desktop, int width, int height,
     const std::function<void(std::span<const std::uint8_t> pixels, int pitch)>& use,
     const PortalOptions& options = {});
 

@@ -28,13 +28,14 @@ ScreenSource ScreenSourceFor(std::string_view videoDriver) {
   return videoDriver == "wayland" ? ScreenSource::Portal : ScreenSource::X11;
 }
 
-void ReadScreen(ScreenSource source, const x11::ScreenRect& rect,
+void ReadScreen(ScreenSource source, const x11::ScreenRect& rect, int width, int height,
                 const std::function<void(std::span<const std::uint8_t>, int)>& use) {
   if (source == ScreenSource::X11) {
     x11::ReadX11Screen(rect, use);
     return;
   }
-  portal::ReadPortalScreen({rect.x, rect.y, rect.width, rect.height}, DesktopArea(rect), use);
+  portal::ReadPortalScreen({rect.x, rect.y, rect.width, rect.height}, DesktopArea(rect), width,
+                           height, use);
 }
 
 }  // namespace riddled::platform::sdl

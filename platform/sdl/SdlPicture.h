@@ -28,16 +28,22 @@ class SpareTexture {
 
 class SdlPicture : public Picture {
  public:
-  SdlPicture(TextureHandle texture, int width, int height, std::uint64_t serial)
-      : texture_(std::move(texture)), width_(width), height_(height), serial_(serial) {
+  // A picture in logical pixels has its texture at the size it is drawn (DrawnWidth).
+  SdlPicture(TextureHandle texture, int width, int height, std::uint64_t serial,
+             bool logical = false)
+      : texture_(std::move(texture)),
+        width_(width),
+        height_(height),
+        serial_(serial),
+        logical_(logical) {
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
     SDL_GetTextureBlendMode(texture_.get(), &blend);
     opaque_ = blend == SDL_BLENDMODE_NONE;
   }
   // An opaque picture whose pixels are still in our own memory: the start-up capture, drawn into
   // the first frame straight from there. Its texture is made when first asked for.
-  SdlPicture(SurfaceHandle surface, std::unique_ptr<x11::PixelBuffer> pixels, SDL_Renderer* renderer,
-             std::uint64_t serial)
+  SdlPicture(SurfaceHandle surface, std::unique_ptr<x11::PixelBuffer> pixels,
+             SDL_Renderer* renderer, std::uint64_t serial)
       : width_(surface->w),
         height_(surface->h),
         serial_(serial),
@@ -57,6 +63,7 @@ class SdlPicture : public Picture {
 
   int WidthPixels() const override { return width_; }
   int HeightPixels() const override { return height_; }
+  bool Logical() const override { return logical_; }
   SDL_Texture* Texture() const {
     if (!texture_ && surface_) {
       MakeTexture();
@@ -101,6 +108,7 @@ class SdlPicture : public Picture {
   std::vector<SDL_Rect> changed_;
   std::weak_ptr<SpareTexture> spare_;
   bool opaque_ = false;
+  bool logical_ = false;
   mutable SurfaceHandle surface_;
   mutable std::unique_ptr<x11::PixelBuffer> pixels_;
   SDL_Renderer* renderer_ = nullptr;

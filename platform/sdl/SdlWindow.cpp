@@ -9,22 +9,26 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/EnlargeIcon.h"
 #include "platform/PlatformError.h"
 #include "platform/Twips.h"
 #include "platform/sdl/FontLookup.h"
 #include "platform/sdl/ScreenSource.h"
 #include "platform/sdl/SdlEvents.h"
 #include "platform/sdl/SdlPicture.h"
+#include "platform/x11/X11DisplayScale.h"
 #include "platform/x11/X11WindowState.h"
 
 namespace riddled::platform::sdl {
 
 namespace {
 
-// The part of a layer that is drawn, in window pixels.
-SDL_Rect DrawnRect(const Layer& layer) {
-  return {layer.x, layer.y, std::max(0, std::min(layer.picture->WidthPixels(), layer.clipWidth)),
-          std::max(0, std::min(layer.picture->HeightPixels(), layer.clipHeight))};
+// The part of a layer that is drawn, in window pixels. A picture in logical pixels has its
+// texture made at the display's scale, so that this is also the part of its texture to draw.
+SDL_Rect DrawnRect(const Layer& layer, float scale) {
+  return {layer.x, layer.y,
+          std::max(0, std::min(DrawnWidth(*layer.picture, scale), layer.clipWidth)),
+          std::max(0, std::min(DrawnHeight(*layer.picture, scale), layer.clipHeight))};
 }
 
 [[noreturn]] void Fail(const std::string& what) { throw PlatformError(what, SDL_GetError()); }
@@ -60,7 +64,8 @@ SurfaceHandle DecodeIcon(std::span<const std::uint8_t> ico) {
 
 }  // namespace
 
-SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<x11::X11ScreenPrefetch> prefetch,
+SdlWindow::SdlWindow(const WindowSettings& settings,
+                     std::unique_ptr<x11::X11ScreenPrefetch> prefetch,
                      std::unique_ptr<FontConfigWarmUp> fonts)
     : prefetch_(std::move(prefetch)), fonts_(std::move(fonts)) {
   const int display = DisplayUnderPointer();
@@ -71,8 +76,12 @@ SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<x11::X11Scr
   // Created at the display's own place and size, not through SDL's fullscreen flag: without a
   // window manager that flag leaves the X window at its created size. A Wayland client cannot
   // place itself, so there the compositor is asked for fullscreen on the display instead.
-  const Uint32 fullscreen =
-      screenSource_ == ScreenSource::Portal ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+  // There too the window asks for the screen's own pixels (SDL_WINDOW_ALLOW_HIGHDPI), so that
+  // the frozen desktop is drawn one captured pixel on one screen pixel, not in logical pixels
+  // the compositor would enlarge.
+  const Uint32 fullscreen = screenSource_ == ScreenSource::Portal
+                                ? SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI
+                                : 0;
   window_.reset(SDL_CreateWindow(
       settings.caption.c_str(), bounds_.x, bounds_.y, bounds_.w, bounds_.h,
       SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | fullscreen));
@@ -88,6 +97,15 @@ SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<x11::X11Scr
   if (!renderer_) {
     Fail("failed to create the renderer");
   }
+  pixels_ = {0, 0, bounds_.w, bounds_.h};
+  if (SDL_GetRendererOutputSize(renderer_.get(), &pixels_.w, &pixels_.h) != 0) {
+    Fail("failed to find the window's size in pixels");
+  }
+  // On X11 the desktop says its scale in Xft.dpi; on Wayland it is how many pixels SDL's drawable
+  // has to each logical one, which SDL 2.26 gets right at 1.25 and 1.5 too.
+  scale_ = screenSource_ == ScreenSource::Portal
+               ? LayoutScale(static_cast<float>(pixels_.w) / static_cast<float>(bounds_.w))
+               : x11::DisplayScale(window_.get());
   // The window surface is fresh shared memory: faulting in its pages one by one when the first
   // frame is drawn took about 9 ms at 1920x1080. They are made on a thread meanwhile, while the
   // screen is captured and the credit line rendered; the contents stay as they are.
@@ -103,8 +121,11 @@ SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<x11::X11Scr
   }
   SurfaceHandle icon = DecodeIcon(settings.icon);
   SDL_SetWindowIcon(window_.get(), icon.get());
-  // An icon used as a pointer has its hot spot at its centre.
-  SurfaceHandle pointer = DecodeIcon(settings.pointer);
+  // An icon used as a pointer has its hot spot at its centre. An X pointer is in screen pixels,
+  // so it is enlarged to the display's scale; SDL 2.26 gives a Wayland compositor its pointer in
+  // logical pixels, and the compositor enlarges it.
+  SurfaceHandle pointer = DecodeIcon(
+      EnlargeIcon(settings.pointer, screenSource_ == ScreenSource::Portal ? 1.0f : scale_));
   cursor_.reset(SDL_CreateColorCursor(pointer.get(), pointer->w / 2, pointer->h / 2));
   if (!cursor_) {
     Fail("failed to create the pointer");
@@ -134,8 +155,8 @@ PicturePtr SdlWindow::CaptureScreen() {
         })) {
       std::unique_ptr<x11::PixelBuffer> buffer = prefetch->ReleaseBuffer();
       SurfaceHandle surface(
-          SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(pixels.data()), bounds_.w,
-                                             bounds_.h, 32, pitch, SDL_PIXELFORMAT_RGB888));
+          SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(pixels.data()), pixels_.w,
+                                             pixels_.h, 32, pitch, SDL_PIXELFORMAT_RGB888));
       if (surface) {
         SDL_SetSurfaceBlendMode(surface.get(), SDL_BLENDMODE_NONE);
         auto picture = std::make_unique<SdlPicture>(std::move(surface), std::move(buffer),
@@ -147,17 +168,18 @@ PicturePtr SdlWindow::CaptureScreen() {
   }
   // A render target, so that once released it can take the next composed frame.
   TextureHandle texture(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
-                                          SDL_TEXTUREACCESS_TARGET, bounds_.w, bounds_.h));
+                                          SDL_TEXTUREACCESS_TARGET, pixels_.w, pixels_.h));
   if (!texture) {
     Fail("failed to make room for the screen's picture");
   }
-  ReadScreen(screenSource_, rect, [&](std::span<const std::uint8_t> pixels, int pitch) {
-    if (SDL_UpdateTexture(texture.get(), nullptr, pixels.data(), pitch) != 0) {
-      Fail("failed to keep the screen's picture");
-    }
-  });
+  ReadScreen(screenSource_, rect, pixels_.w, pixels_.h,
+             [&](std::span<const std::uint8_t> pixels, int pitch) {
+               if (SDL_UpdateTexture(texture.get(), nullptr, pixels.data(), pitch) != 0) {
+                 Fail("failed to keep the screen's picture");
+               }
+             });
   SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
-  auto picture = std::make_unique<SdlPicture>(std::move(texture), bounds_.w, bounds_.h, ++serials_);
+  auto picture = std::make_unique<SdlPicture>(std::move(texture), pixels_.w, pixels_.h, ++serials_);
   picture->ReturnTextureTo(spare_);
   return picture;
 }
@@ -181,6 +203,12 @@ std::optional<Event> SdlWindow::NextEvent(bool wait) {
       surfaceValid_ = false;
     }
     if (std::optional<Event> event = Translate(native)) {
+      if (event->kind == Event::Kind::MouseDown && pixels_.w != bounds_.w) {
+        // SDL reports a press in logical pixels; the screen pixel under the pointer's hot spot
+        // is the one where that logical pixel starts.
+        event->x = event->x * pixels_.w / bounds_.w;
+        event->y = event->y * pixels_.h / bounds_.h;
+      }
       return event;
     }
   }
@@ -191,9 +219,9 @@ bool SdlWindow::CoveredByBottom(const Frame& frame) const {
     return false;
   }
   const Layer& bottom = frame.front();
-  const SDL_Rect drawn = DrawnRect(bottom);
+  const SDL_Rect drawn = DrawnRect(bottom, scale_);
   return static_cast<const SdlPicture*>(bottom.picture)->Opaque() && bottom.x == 0 &&
-         bottom.y == 0 && drawn.w == bounds_.w && drawn.h == bounds_.h;
+         bottom.y == 0 && drawn.w == pixels_.w && drawn.h == pixels_.h;
 }
 
 void SdlWindow::Draw(const Frame& frame, bool toWindow) {
@@ -205,13 +233,11 @@ void SdlWindow::Draw(const Frame& frame, bool toWindow) {
   }
   for (const Layer& layer : frame) {
     const auto& picture = static_cast<const SdlPicture&>(*layer.picture);
-    const int width = std::min(picture.WidthPixels(), layer.clipWidth);
-    const int height = std::min(picture.HeightPixels(), layer.clipHeight);
-    if (width <= 0 || height <= 0) {
+    SDL_Rect target = DrawnRect(layer, scale_);
+    if (target.w <= 0 || target.h <= 0) {
       continue;
     }
-    const SDL_Rect source{0, 0, width, height};
-    SDL_Rect target{layer.x, layer.y, width, height};
+    const SDL_Rect source{0, 0, target.w, target.h};
     if (SDL_Surface* pending = toWindow ? picture.PendingSurface() : nullptr) {
       // Straight into the window surface, in order with what the renderer has drawn so far.
       SDL_RenderFlush(renderer_.get());
@@ -229,7 +255,8 @@ void SdlWindow::Present(const Frame& frame) {
   std::vector<ShownLayer> shown;
   shown.reserve(frame.size());
   for (const Layer& layer : frame) {
-    shown.push_back({static_cast<const SdlPicture*>(layer.picture)->Serial(), DrawnRect(layer)});
+    shown.push_back(
+        {static_cast<const SdlPicture*>(layer.picture)->Serial(), DrawnRect(layer, scale_)});
   }
   // The software renderer draws into the window's own surface, which still holds the last
   // frame: only where this frame differs is it drawn again and sent to the X server. A shot
@@ -268,7 +295,7 @@ void SdlWindow::Present(const Frame& frame) {
     }
     return;
   }
-  const SDL_Rect screen{0, 0, bounds_.w, bounds_.h};
+  const SDL_Rect screen{0, 0, pixels_.w, pixels_.h};
   std::vector<SDL_Rect> visible;
   for (const SDL_Rect& rect : changed) {
     SDL_Rect clipped;
@@ -285,7 +312,7 @@ void SdlWindow::Present(const Frame& frame) {
     SDL_RenderSetClipRect(renderer_.get(), &rect);
     SDL_RenderFillRect(renderer_.get(), &rect);
     for (const Layer& layer : frame) {
-      const SDL_Rect target = DrawnRect(layer);
+      const SDL_Rect target = DrawnRect(layer, scale_);
       if (target.w > 0 && target.h > 0) {
         const SDL_Rect source{0, 0, target.w, target.h};
         SDL_RenderCopy(renderer_.get(), static_cast<const SdlPicture*>(layer.picture)->Texture(),
@@ -303,7 +330,7 @@ PicturePtr SdlWindow::Compose(const Frame& frame) {
   TextureHandle texture = spare_->Take(spareSerial);
   if (!texture) {
     texture.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
-                                    SDL_TEXTUREACCESS_TARGET, bounds_.w, bounds_.h));
+                                    SDL_TEXTUREACCESS_TARGET, pixels_.w, pixels_.h));
     if (!texture) {
       Fail("failed to compose the window's picture");
     }
@@ -327,7 +354,7 @@ PicturePtr SdlWindow::Compose(const Frame& frame) {
     }
     for (std::size_t index = 1; index < frame.size(); ++index) {
       const auto& picture = static_cast<const SdlPicture&>(*frame[index].picture);
-      const SDL_Rect target = DrawnRect(frame[index]);
+      const SDL_Rect target = DrawnRect(frame[index], scale_);
       if (target.w > 0 && target.h > 0) {
         const SDL_Rect source{0, 0, target.w, target.h};
         SDL_RenderCopy(renderer_.get(), picture.Texture(), &source, &target);
@@ -337,11 +364,11 @@ PicturePtr SdlWindow::Compose(const Frame& frame) {
     Draw(frame, false);
   }
   SDL_SetRenderTarget(renderer_.get(), nullptr);
-  auto picture = std::make_unique<SdlPicture>(std::move(texture), bounds_.w, bounds_.h, ++serials_);
+  auto picture = std::make_unique<SdlPicture>(std::move(texture), pixels_.w, pixels_.h, ++serials_);
   if (covers) {
-    const SDL_Rect screen{0, 0, bounds_.w, bounds_.h};
+    const SDL_Rect screen{0, 0, pixels_.w, pixels_.h};
     for (std::size_t index = 1; index < frame.size(); ++index) {
-      const SDL_Rect drawn = DrawnRect(frame[index]);
+      const SDL_Rect drawn = DrawnRect(frame[index], scale_);
       SDL_Rect visible;
       if (SDL_IntersectRect(&drawn, &screen, &visible)) {
         changed.push_back(visible);
@@ -354,13 +381,16 @@ PicturePtr SdlWindow::Compose(const Frame& frame) {
 }
 
 PicturePtr SdlWindow::LoadPicture(std::span<const std::uint8_t> ico) {
-  SurfaceHandle surface = DecodeIcon(ico);
+  // The texture is the picture as drawn, at the display's scale, which stays as it is for the
+  // window's life; the picture still counts its own logical pixels.
+  const SurfaceHandle logical = DecodeIcon(ico);
+  SurfaceHandle surface = DecodeIcon(EnlargeIcon(ico, scale_));
   TextureHandle texture(SDL_CreateTextureFromSurface(renderer_.get(), surface.get()));
   if (!texture) {
     Fail("failed to load a picture");
   }
   SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
-  return std::make_unique<SdlPicture>(std::move(texture), surface->w, surface->h, ++serials_);
+  return std::make_unique<SdlPicture>(std::move(texture), logical->w, logical->h, ++serials_, true);
 }
 
 PicturePtr SdlWindow::RenderText(std::string_view text, const TextStyle& style, int wrapWidth) {
@@ -374,7 +404,7 @@ PicturePtr SdlWindow::RenderText(std::string_view text, const TextStyle& style, 
   if (!TTF_WasInit() && TTF_Init() != 0) {
     Fail("failed to start the font renderer");
   }
-  const int pixels = static_cast<int>(style.font.points * kTwipsPerPoint / kTwipsPerPixel + 0.5f);
+  const int pixels = FontPixels(style.font, scale_);
   std::unique_ptr<TTF_Font, decltype(&TTF_CloseFont)> font(TTF_OpenFont(file->c_str(), pixels),
                                                            &TTF_CloseFont);
   if (!font) {
