@@ -50,6 +50,10 @@ class ScreenProbe {
   // The atom names in a window's _NET_WM_STATE.
   std::vector<std::string> WmStateOf(XWindowId window) const;
 
+  // Sets the screen's resources, as `xrdb` does for a desktop before its programs start:
+  // "Xft.dpi:\t192\n".
+  void SetResources(const std::string& resources) const;
+
   void MovePointer(int x, int y) const;
   // Moves the pointer to (x, y), then presses and releases the button there.
   void Click(int x, int y, unsigned button) const;

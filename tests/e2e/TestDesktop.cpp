@@ -61,7 +61,7 @@ RiddledOptions TestDesktop::Riddled() const {
     }
     screen = probe_.Screen();
     state = "riddled's window covers the screen but shows no credit line";
-    return BluePixelsIn(screen) >= kEnoughBlue;
+    return BluePixelsIn(screen, CreditBox(scale_)) >= kEnoughBlue;
   });
   if (!frozen || !riddled.Running()) {
     SaveScreenshot(probe_.Screen(), "not-frozen");
@@ -78,7 +78,7 @@ RiddledOptions TestDesktop::Riddled() const {
   RgbImage screen;
   auto matches = [&] {
     screen = probe_.Screen();
-    last = SameOutside(screen, expected);
+    last = SameOutside(screen, expected, CreditBox(scale_));
     return static_cast<bool>(last);
   };
   // Seen once is not enough: it must not be painted over again straight away.
@@ -92,7 +92,7 @@ RiddledOptions TestDesktop::Riddled() const {
 
 ::testing::AssertionResult TestDesktop::Shoot(int x, int y, unsigned button) {
   probe_.Click(x, y, button);
-  StampHole(expected_, x, y);
+  StampHole(expected_, x, y, scale_);
   ::testing::AssertionResult shown = WaitForScreen(expected_);
   if (!shown) {
     shown << "\nafter a press of button " << button << " at (" << x << "," << y << ")";

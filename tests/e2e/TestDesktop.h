@@ -29,6 +29,11 @@ class TestDesktop {
   // Options that start the program on this screen.
   RiddledOptions Riddled() const;
 
+  // The display scale the program is expected to lay itself out at (Xft.dpi / 96 on X11, the
+  // DPI / 96 under Wine): the credit box and the holes of the steps below follow it.
+  void SetScale(float scale) { scale_ = scale; }
+  float Scale() const { return scale_; }
+
   // Waits until the program's window covers the whole screen and shows the credit line, and
   // puts that picture of the screen in *shown.
   ::testing::AssertionResult WaitUntilFrozen(RiddledProcess& riddled, RgbImage* shown = nullptr);
@@ -52,6 +57,7 @@ class TestDesktop {
   ScreenProbe probe_;
   RgbImage before_;
   RgbImage expected_;
+  float scale_ = 1;
 };
 
 // The program's stderr, for failure messages.
