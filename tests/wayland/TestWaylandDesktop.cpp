@@ -1,12 +1,16 @@
 // riddled itself on a headless sway with the real screenshot portal: the frozen desktop, the
-// credit, the gun sight, a shot and Escape; and the failures that must stop it before any window.
-// Run inside run-in-sway, which starts the session and sets WAYLAND_DISPLAY and SWAYSOCK.
+// credit, the gun sight, a shot and Escape, also on a scaled output; and the failures that must
+// stop it before any window. Run inside run-in-sway, which starts the session and sets
+// WAYLAND_DISPLAY, SWAYSOCK and RIDDLED_SWAY_SCALE, the output's scale.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <thread>
 
 #include "resources/Pictures.h"
@@ -20,8 +24,32 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::portal::PixelImage;
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 720;
+// The output's size in its own pixels, whatever its scale, as run-in-sway set it up.
+std::pair<int, int> OutputSize() {
+  const char* resolution = std::getenv("RIDDLED_SWAY_RESOLUTION");
+  int width = 1280;
+  int height = 720;
+  if (resolution) {
+    std::sscanf(resolution, "%dx%d", &width, &height);
+  }
+  return {width, height};
+}
+const int kWidth = OutputSize().first;
+const int kHeight = OutputSize().second;
+
+// The session's output scale, as run-in-sway set it.
+float OutputScale() {
+  const char* scale = std::getenv("RIDDLED_SWAY_SCALE");
+  return scale ? std::strtof(scale, nullptr) : 1.0f;
+}
+
+// Twips to the output's pixels as the program's layout rounds them.
+int Pixels(float twips, float scale) {
+  return static_cast<int>(std::floor(twips * scale / 15.0f + 0.5f));
+}
+
+// The pixel of a 32-pixel picture under the centre of pixel `at` of its enlarged copy.
+int SourceOf(int at, int side) { return (2 * at + 1) * 32 / (2 * side); }
 
 struct Box {
   int left;
@@ -45,7 +73,7 @@ fs::path Work() {
 
 class Sway {
  public:
-  // The screen as grim takes it; with the pointer drawn in when asked.
+  // The screen as grim takes it, in the output's own pixels; with the pointer drawn in when asked.
   static PixelImage Screen(bool withPointer = false) {
     const fs::path file = Work() / "screen.png";
     std::vector<std::string> argv{"/usr/bin/grim"};
@@ -78,14 +106,36 @@ class WaylandDesktopTest : public ::testing::Test {
     desktop_ = PatternImage(kWidth, kHeight);
     const fs::path wallpaper = Work() / "wallpaper.png";
     WritePng(wallpaper, desktop_);
+    const PixelImage plain = Sway::Screen();
     Sway::Run({"/usr/bin/swaymsg", "output HEADLESS-1 bg " + wallpaper.string() + " stretch"});
-    ASSERT_TRUE(WaitUntil([&] { return Sway::Screen().pixels == ReadPng(wallpaper).pixels; }, 20s))
-        << "the wallpaper never showed exactly";
-    pointer_.emplace(std::vector<std::string>{RIDDLED_VIRTUAL_POINTER, std::to_string(kWidth),
-                                              std::to_string(kHeight)},
-                     std::vector<std::string>{}, true);
+    if (OutputScale() == std::floor(OutputScale())) {
+      ASSERT_TRUE(WaitUntil([&] { return Sway::Screen().pixels == desktop_.pixels; }, 20s))
+          << "the wallpaper never showed exactly";
+    } else {
+      // At a fractional scale the wallpaper program draws at the next whole one, and the
+      // compositor scales that down: the wallpaper shows, but not pixel for pixel.
+      PixelImage last = plain;
+      ASSERT_TRUE(WaitUntil(
+          [&] {
+            PixelImage now = Sway::Screen();
+            const bool settled = now.pixels != plain.pixels && now.pixels == last.pixels;
+            last = std::move(now);
+            return settled;
+          },
+          20s))
+          << "the wallpaper never showed";
+    }
+    // The pointer moves in the layout's logical pixels, which are the output's own at scale 1.
+    pointer_.emplace(
+        std::vector<std::string>{RIDDLED_VIRTUAL_POINTER, std::to_string(LogicalWidth()),
+                                 std::to_string(LogicalHeight())},
+        std::vector<std::string>{}, true);
   }
 
+  static int LogicalWidth() { return static_cast<int>(std::lround(kWidth / OutputScale())); }
+  static int LogicalHeight() { return static_cast<int>(std::lround(kHeight / OutputScale())); }
+
+  // In logical pixels.
   void MovePointer(int x, int y) {
     pointer_->Send("move " + std::to_string(x) + " " + std::to_string(y));
     Acknowledged();
@@ -127,6 +177,64 @@ std::string FirstDifference(const PixelImage& a, const PixelImage& b,
 }
 
 Box Around(int x, int y) { return {x - 16, y - 16, x + 16, y + 16}; }
+
+struct Differences {
+  long count = 0;
+  std::string first;
+  int largest = 0;  // the largest difference of one colour channel
+};
+
+// The pixels outside `skip` boxes where two pictures of the same size differ.
+Differences DifferencesOutside(const PixelImage& a, const PixelImage& b,
+                               std::initializer_list<Box> skip) {
+  Differences differences;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      bool skipped = false;
+      for (const Box& box : skip) skipped = skipped || box.Contains(x, y);
+      const std::uint32_t p = At(a, x, y);
+      const std::uint32_t q = At(b, x, y);
+      if (skipped || p == q) continue;
+      if (differences.count++ == 0) {
+        differences.first = std::to_string(x) + "," + std::to_string(y);
+      }
+      for (int shift : {0, 8, 16}) {
+        differences.largest =
+            std::max(differences.largest, std::abs(static_cast<int>((p >> shift) & 0xff) -
+                                                   static_cast<int>((q >> shift) & 0xff)));
+      }
+    }
+  }
+  return differences;
+}
+
+long DifferencesInside(const PixelImage& a, const PixelImage& b, const Box& box) {
+  long count = 0;
+  for (int y = std::max(box.top, 0); y < std::min(box.bottom, a.height); ++y) {
+    for (int x = std::max(box.left, 0); x < std::min(box.right, a.width); ++x) {
+      count += At(a, x, y) != At(b, x, y);
+    }
+  }
+  return count;
+}
+
+// A 32-pixel picture enlarged to `side` pixels by nearest neighbour, with its top-left corner at
+// (left, top): the pixels of `screen` inside it that differ from it, its clear pixels aside.
+long PictureDifferences(const PixelImage& screen, const resources::testing::ShownPixels& picture,
+                        int left, int top, int side) {
+  using resources::testing::Shown;
+  long differences = 0;
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      const Shown pixel = picture[SourceOf(y, side)][SourceOf(x, side)];
+      if (pixel == Shown::kBlack || pixel == Shown::kWhite) {
+        const std::uint32_t expected = pixel == Shown::kBlack ? 0x000000u : 0xffffffu;
+        differences += At(screen, left + x, top + y) != expected;
+      }
+    }
+  }
+  return differences;
+}
 
 TEST_F(WaylandDesktopTest, FreezesTheDesktopShootsAndGivesItBackOnEscape) {
   // The pointer starts away from where it will aim: on headless sway the compositor draws the
@@ -199,6 +307,109 @@ TEST_F(WaylandDesktopTest, FreezesTheDesktopShootsAndGivesItBackOnEscape) {
   MovePointer(1100, 600);
   EXPECT_TRUE(WaitUntil([&] { return FirstDifference(Sway::Screen(), before, {}) == ""; }, 10s));
   EXPECT_FALSE(fs::exists("/tmp/out.png"));
+}
+
+// On a scaled output the window gets the output's own pixels: the frozen desktop is the
+// portal's picture one pixel on one pixel, not a copy in logical pixels that the compositor
+// enlarges again, while the credit line, the gun sight and the hole are drawn at the scale, the
+// hole under the gun sight's centre. Exact wherever the output's size in logical pixels is
+// whole; where it is not (1280 pixels at 1.5 are 853.33), the compositor stretches the window's
+// 1280 pixels over 1279.5, and the pixels that then differ are counted and recorded.
+TEST_F(WaylandDesktopTest, AtTheOutputsScaleTheDesktopStaysSharpAndItsOwnThingsGrow) {
+  const float scale = OutputScale();
+  const bool exact = kWidth / scale == std::floor(kWidth / scale) &&
+                     kHeight / scale == std::floor(kHeight / scale);
+  // Where the gun sight aims, in the output's pixels, at a whole logical pixel at 1.25, 1.5, 2.
+  const int aimX = 660;
+  const int aimY = 360;
+  const int aimLogicalX = static_cast<int>(std::lround(aimX / scale));
+  const int aimLogicalY = static_cast<int>(std::lround(aimY / scale));
+  const Box credit{Pixels(240, scale), Pixels(240, scale), Pixels(240 + 6495, scale),
+                   Pixels(240 + 1215, scale)};
+  const int side = Pixels(480, scale);
+  const Box sight{aimX - side / 2, aimY - side / 2, aimX + side / 2, aimY + side / 2};
+  const Box hole{aimX + Pixels(-240, scale), aimY + Pixels(-250, scale),
+                 aimX + Pixels(-240, scale) + side, aimY + Pixels(-250, scale) + side};
+  // The compositor draws its pointer into every picture of the screen (the portal's too), so
+  // the pictures compared are taken with it here, away from everything else.
+  const int awayX = LogicalWidth() - 100;
+  const int awayY = LogicalHeight() - 60;
+  const Box away{static_cast<int>(awayX * scale) - side, static_cast<int>(awayY * scale) - side,
+                 static_cast<int>(awayX * scale) + side, static_cast<int>(awayY * scale) + side};
+
+  MovePointer(awayX, awayY);
+  const PixelImage before = Sway::Screen();
+  Process riddled({RIDDLED_BINARY}, {"SDL_AUDIODRIVER=dummy"});
+  ASSERT_TRUE(WaitUntil([&] { return FirstDifference(Sway::Screen(), before, {}) != ""; }, 20s))
+      << riddled.Errors();
+  ASSERT_FALSE(riddled.WaitFor(0ms).has_value()) << riddled.Errors();
+  std::this_thread::sleep_for(300ms);
+  MovePointer(awayX - 1, awayY);
+  MovePointer(awayX, awayY);
+  const PixelImage frozen = Sway::Screen();
+
+  const Differences desktop = DifferencesOutside(frozen, before, {credit, away});
+  ::testing::Test::RecordProperty("frozen_pixels_that_differ", static_cast<int>(desktop.count));
+  std::cout << "at scale " << scale << ", " << kWidth << "x" << kHeight << ": " << desktop.count
+            << " of " << kWidth * kHeight
+            << " pixels of the frozen desktop differ from the live one (first at " << desktop.first
+            << ", by up to " << desktop.largest << " in a colour channel)\n";
+  if (exact) {
+    EXPECT_EQ(desktop.count, 0) << "first at " << desktop.first;
+  } else {
+    // Stretched by a hair, the wallpaper's colours move by little; a picture enlarged from
+    // logical pixels would be off by whole neighbours.
+    EXPECT_LE(desktop.largest, 64);
+  }
+
+  // The credit line's letters, as many more as the scale makes them.
+  int solidBlue = 0;
+  for (int y = credit.top; y < credit.bottom; ++y) {
+    for (int x = credit.left; x < credit.right; ++x) {
+      solidBlue += At(frozen, x, y) == 0x0000ff;
+    }
+  }
+  EXPECT_GT(solidBlue, static_cast<int>(300 * scale * scale));
+
+  // The pointer is the gun sight enlarged, its centre where it aims.
+  MovePointer(aimLogicalX + 1, aimLogicalY);
+  MovePointer(aimLogicalX, aimLogicalY);
+  const PixelImage withPointer = Sway::Screen(true);
+  const long sightPixels = PictureDifferences(
+      withPointer, resources::testing::ReadShownPixels(resources::GunSightPicture()), sight.left,
+      sight.top, side);
+  ::testing::Test::RecordProperty("gun_sight_pixels_that_differ", static_cast<int>(sightPixels));
+  std::cout << "at scale " << scale << ": " << sightPixels << " pixels of the gun sight differ\n";
+  if (exact) {
+    EXPECT_EQ(sightPixels, 0);
+  }
+
+  // A shot leaves the enlarged hole under the sight's centre, and nothing else changes.
+  Click();
+  MovePointer(awayX, awayY);
+  PixelImage shot;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        shot = Sway::Screen();
+        return DifferencesInside(shot, frozen, hole) > side;
+      },
+      10s));
+  std::this_thread::sleep_for(200ms);
+  shot = Sway::Screen();
+  const Differences elsewhere = DifferencesOutside(shot, frozen, {hole});
+  const long holePixels =
+      PictureDifferences(shot, resources::testing::ReadShownPixels(resources::HolePicture()),
+                         hole.left, hole.top, side);
+  ::testing::Test::RecordProperty("hole_pixels_that_differ", static_cast<int>(holePixels));
+  std::cout << "at scale " << scale << ": " << holePixels << " pixels of the hole differ, "
+            << elsewhere.count << " elsewhere\n";
+  if (exact) {
+    EXPECT_EQ(holePixels, 0);
+    EXPECT_EQ(elsewhere.count, 0) << "first at " << elsewhere.first;
+  }
+
+  Sway::Run({"/usr/bin/wtype", "-s", "300", "-k", "Escape"});
+  EXPECT_EQ(riddled.WaitFor(10s), 0) << riddled.Errors();
 }
 
 struct StartFailure {
