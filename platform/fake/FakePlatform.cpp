@@ -1,8 +1,6 @@
 // The scripted, recording back end used by the unit tests.
 #include "platform/fake/FakePlatform.h"
 
-#include <algorithm>
-
 #include "platform/PlatformError.h"
 
 namespace riddled::platform::fake {
@@ -11,10 +9,7 @@ std::vector<Stamp> StampsOf(const Frame& frame, int width, int height, float sca
   std::vector<Stamp> stamps;
   for (const Layer& layer : frame) {
     const auto& picture = static_cast<const FakePicture&>(*layer.picture);
-    const int shownWidth = std::min(DrawnWidth(picture, scale), layer.clipWidth);
-    const int shownHeight = std::min(DrawnHeight(picture, scale), layer.clipHeight);
-    if (layer.x + shownWidth <= 0 || layer.y + shownHeight <= 0 || layer.x >= width ||
-        layer.y >= height) {
+    if (Intersection(layer.Shown(scale), {0, 0, width, height}).Empty()) {
       continue;
     }
     for (const Stamp& stamp : picture.Stamps()) {
@@ -59,10 +54,9 @@ void FakeWindow::Present(const Frame& frame) {
   shown = StampsOf(frame, platform_.widthPixels, platform_.heightPixels, platform_.scale);
   shownBoxes.clear();
   for (const Layer& layer : frame) {
-    const auto& picture = static_cast<const FakePicture&>(*layer.picture);
-    shownBoxes.push_back({picture.Name(), layer.x, layer.y,
-                          std::min(DrawnWidth(picture, platform_.scale), layer.clipWidth),
-                          std::min(DrawnHeight(picture, platform_.scale), layer.clipHeight)});
+    const Rect part = layer.Shown(platform_.scale);
+    shownBoxes.push_back({static_cast<const FakePicture&>(*layer.picture).Name(), part.x, part.y,
+                          part.width, part.height});
   }
   ++presents;
 }
@@ -108,7 +102,7 @@ void FakeSoundDevice::Stop() {
   playing.reset();
 }
 
-FakePlatform::FakePlatform() : sound(*this) {}
+FakePlatform::FakePlatform(float displayScale) : scale(displayScale), sound(*this) {}
 
 std::unique_ptr<Window> FakePlatform::CreateWindow(const WindowSettings& windowSettings) {
   calls.push_back("CreateWindow");

@@ -19,6 +19,10 @@ struct Stamp {
   int x = 0;
   int y = 0;
   friend bool operator==(const Stamp&, const Stamp&) = default;
+  // As a failed test shows it.
+  friend void PrintTo(const Stamp& stamp, std::ostream* out) {
+    *out << stamp.name << " at (" << stamp.x << ", " << stamp.y << ")";
+  }
 };
 
 class FakePicture : public Picture {
@@ -61,7 +65,7 @@ struct DrawnBox {
 };
 
 // Flattens a frame into the base pictures it shows, each at its place on a window of the given
-// size and display scale; a layer that lies wholly outside the window shows nothing.
+// size and display scale; a layer whose shown part lies wholly outside the window shows nothing.
 std::vector<Stamp> StampsOf(const Frame& frame, int width, int height, float scale);
 
 class FakePlatform;
@@ -92,7 +96,7 @@ class FakeWindow : public Window {
 
 class FakeSound : public Sound {
  public:
-  explicit FakeSound(std::string file) : file(std::move(file)) {}
+  explicit FakeSound(std::string loaded) : file(std::move(loaded)) {}
   std::string file;
 };
 
@@ -114,7 +118,8 @@ class FakeSoundDevice : public SoundDevice {
 
 class FakePlatform : public Platform {
  public:
-  FakePlatform();
+  // On a display of the given scale.
+  explicit FakePlatform(float displayScale = 1.0f);
   std::unique_ptr<Window> CreateWindow(const WindowSettings& settings) override;
   SoundDevice& Sound() override { return sound; }
   std::filesystem::path ProgramDirectory() override { return programDirectory; }

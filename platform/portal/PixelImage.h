@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/portal/Area.h"
+#include "platform/Rect.h"
 
 namespace riddled::platform::portal {
 
@@ -26,7 +26,7 @@ PixelImage DecodePng(std::span<const std::uint8_t> bytes);
 // window's own, the part is the captured pixels as they are; where the window's display has a
 // lower scale, each of its pixels is the mean of the captured pixels under it. Throws
 // PlatformError when the picture cannot be the desktop described.
-PixelImage CropToWindow(const PixelImage& shot, const Area& window, const Area& desktop, int width,
+PixelImage CropToWindow(const PixelImage& shot, const Rect& window, const Rect& desktop, int width,
                         int height);
 
 }  // namespace riddled::platform::portal

@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -13,11 +14,10 @@
 #include "platform/PlatformError.h"
 #include "platform/Twips.h"
 #include "platform/sdl/FontLookup.h"
-#include "platform/sdl/ScreenSource.h"
 #include "platform/sdl/SdlEvents.h"
 #include "platform/sdl/SdlPicture.h"
 #include "platform/x11/X11DisplayScale.h"
-#include "platform/x11/X11WindowState.h"
+#include "platform/x11/X11Hold.h"
 
 namespace riddled::platform::sdl {
 
@@ -26,9 +26,8 @@ namespace {
 // The part of a layer that is drawn, in window pixels. A picture in logical pixels has its
 // texture made at the display's scale, so that this is also the part of its texture to draw.
 SDL_Rect DrawnRect(const Layer& layer, float scale) {
-  return {layer.x, layer.y,
-          std::max(0, std::min(DrawnWidth(*layer.picture, scale), layer.clipWidth)),
-          std::max(0, std::min(DrawnHeight(*layer.picture, scale), layer.clipHeight))};
+  const Rect shown = layer.Shown(scale);
+  return {shown.x, shown.y, shown.width, shown.height};
 }
 
 [[noreturn]] void Fail(const std::string& what) { throw PlatformError(what, SDL_GetError()); }
@@ -64,36 +63,51 @@ SurfaceHandle DecodeIcon(std::span<const std::uint8_t> ico) {
 
 }  // namespace
 
-SdlWindow::SdlWindow(const WindowSettings& settings,
-                     std::unique_ptr<x11::X11ScreenPrefetch> prefetch,
+SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReader> screen,
                      std::unique_ptr<FontConfigWarmUp> fonts)
-    : prefetch_(std::move(prefetch)), fonts_(std::move(fonts)) {
-  const int display = DisplayUnderPointer();
-  if (SDL_GetDisplayBounds(display, &bounds_) != 0) {
+    : screen_(std::move(screen)), fonts_(std::move(fonts)) {
+  x11_ = std::string_view(SDL_GetCurrentVideoDriver()) != "wayland";
+  if (x11_) {
+    // The union of SDL's displays is the root in all but odd layouts, which the size read from
+    // the X server below puts right. SDL does not list monitors made with `xrandr --setmonitor`.
+    for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+      SDL_Rect bounds;
+      if (SDL_GetDisplayBounds(display, &bounds) == 0) {
+        SDL_UnionRect(&bounds_, &bounds, &bounds_);
+      }
+    }
+    bounds_.x = 0;
+    bounds_.y = 0;
+    x11::RequestUnmanagedWindow();
+  } else if (SDL_GetDisplayBounds(DisplayUnderPointer(), &bounds_) != 0) {
     Fail("failed to find the display's size");
   }
-  screenSource_ = ScreenSourceFor(SDL_GetCurrentVideoDriver());
-  // Created at the display's own place and size, not through SDL's fullscreen flag: without a
-  // window manager that flag leaves the X window at its created size. A Wayland client cannot
-  // place itself, so there the compositor is asked for fullscreen on the display instead.
-  // There too the window asks for the screen's own pixels (SDL_WINDOW_ALLOW_HIGHDPI), so that
-  // the frozen desktop is drawn one captured pixel on one screen pixel, not in logical pixels
-  // the compositor would enlarge.
-  const Uint32 fullscreen = screenSource_ == ScreenSource::Portal
-                                ? SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI
-                                : 0;
+  // Created at the desktop's own place and size, not through SDL's fullscreen flag: no window
+  // manager places an X window that is not managed. A Wayland client cannot place itself, so
+  // there the compositor is asked for fullscreen on the display instead, in the display's own
+  // pixels (SDL_WINDOW_ALLOW_HIGHDPI), so that the frozen desktop is drawn one captured pixel on
+  // one screen pixel, not in logical pixels the compositor would enlarge.
+  const Uint32 fullscreen = x11_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI;
   window_.reset(SDL_CreateWindow(
-      settings.caption.c_str(), bounds_.x, bounds_.y, bounds_.w, bounds_.h,
+      settings.caption.c_str(), bounds_.x, bounds_.y, std::max(1, bounds_.w),
+      std::max(1, bounds_.h),
       SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | fullscreen));
   if (!window_) {
     Fail("failed to create the window");
   }
+  hold_ = std::make_unique<x11::X11Hold>(window_.get());
+  if (hold_->OnX11()) {
+    const x11::Desktop& desktop = hold_->Layout();
+    if (desktop.width != bounds_.w || desktop.height != bounds_.h) {
+      bounds_ = {0, 0, desktop.width, desktop.height};
+      SDL_SetWindowSize(window_.get(), bounds_.w, bounds_.h);
+    }
+  }
   // The software renderer is the quickest to create and to draw here; every frame is a few
   // unscaled copies. SDL's Wayland driver has no window surface of its own to draw into, so
   // there it takes the accelerated renderer.
-  renderer_.reset(SDL_CreateRenderer(
-      window_.get(), -1,
-      screenSource_ == ScreenSource::Portal ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE));
+  renderer_.reset(SDL_CreateRenderer(window_.get(), -1,
+                                     x11_ ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED));
   if (!renderer_) {
     Fail("failed to create the renderer");
   }
@@ -103,18 +117,17 @@ SdlWindow::SdlWindow(const WindowSettings& settings,
   }
   // On X11 the desktop says its scale in Xft.dpi; on Wayland it is how many pixels SDL's drawable
   // has to each logical one, which SDL 2.26 gets right at 1.25 and 1.5 too.
-  scale_ = screenSource_ == ScreenSource::Portal
-               ? LayoutScale(static_cast<float>(pixels_.w) / static_cast<float>(bounds_.w))
-               : x11::DisplayScale(window_.get());
+  scale_ = x11_ ? x11::DisplayScale(window_.get())
+                : LayoutScale(static_cast<float>(pixels_.w) / static_cast<float>(bounds_.w));
   // The window surface is fresh shared memory: faulting in its pages one by one when the first
   // frame is drawn took about 9 ms at 1920x1080. They are made on a thread meanwhile, while the
   // screen is captured and the credit line rendered; the contents stay as they are.
-  if (screenSource_ == ScreenSource::X11) {
+  if (x11_) {
     if (SDL_Surface* surface = SDL_GetWindowSurface(window_.get())) {
       const auto start = reinterpret_cast<std::uintptr_t>(surface->pixels) & ~std::uintptr_t{4095};
       const auto end = reinterpret_cast<std::uintptr_t>(surface->pixels) +
                        static_cast<std::uintptr_t>(surface->pitch) * surface->h;
-      surfacePages_ = std::thread([start, end] {
+      surfacePages_ = std::jthread([start, end] {
         madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
       });
     }
@@ -124,14 +137,16 @@ SdlWindow::SdlWindow(const WindowSettings& settings,
   // An icon used as a pointer has its hot spot at its centre. An X pointer is in screen pixels,
   // so it is enlarged to the display's scale; SDL 2.26 gives a Wayland compositor its pointer in
   // logical pixels, and the compositor enlarges it.
-  SurfaceHandle pointer = DecodeIcon(
-      EnlargeIcon(settings.pointer, screenSource_ == ScreenSource::Portal ? 1.0f : scale_));
+  SurfaceHandle pointer = DecodeIcon(EnlargeIcon(settings.pointer, x11_ ? scale_ : 1.0f));
   cursor_.reset(SDL_CreateColorCursor(pointer.get(), pointer->w / 2, pointer->h / 2));
   if (!cursor_) {
     Fail("failed to create the pointer");
   }
   SDL_SetCursor(cursor_.get());
-  x11::RequestFullscreenState(window_.get());
+  hold_->Watch();
+  // While another client held the keyboard or pointer the desktop stayed live, so what was read
+  // ahead may be out of date: the first capture reads the screen again.
+  readAheadStale_ = hold_->TakeInput();
 }
 
 SdlWindow::~SdlWindow() {
@@ -141,29 +156,21 @@ SdlWindow::~SdlWindow() {
 }
 
 PicturePtr SdlWindow::CaptureScreen() {
-  const x11::ScreenRect rect{bounds_.x, bounds_.y, bounds_.w, bounds_.h};
+  const Rect rect{bounds_.x, bounds_.y, bounds_.w, bounds_.h};
   // The first capture is the screen read ahead while the window was made, if it was. Its pixels
   // stay where they were read until the first frame is up: making a screen-sized texture costs
   // 8-10 ms at 1920x1080, most of it page faults, and the first frame does not need one.
-  if (std::unique_ptr<x11::X11ScreenPrefetch> prefetch = std::move(prefetch_);
-      prefetch && screenSource_ == ScreenSource::X11) {
-    std::span<const std::uint8_t> pixels;
-    int pitch = 0;
-    if (prefetch->Take(rect, [&](std::span<const std::uint8_t> read, int readPitch) {
-          pixels = read;
-          pitch = readPitch;
-        })) {
-      std::unique_ptr<x11::PixelBuffer> buffer = prefetch->ReleaseBuffer();
-      SurfaceHandle surface(
-          SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(pixels.data()), pixels_.w,
-                                             pixels_.h, 32, pitch, SDL_PIXELFORMAT_RGB888));
-      if (surface) {
-        SDL_SetSurfaceBlendMode(surface.get(), SDL_BLENDMODE_NONE);
-        auto picture = std::make_unique<SdlPicture>(std::move(surface), std::move(buffer),
-                                                    renderer_.get(), ++serials_);
-        picture->ReturnTextureTo(spare_);
-        return picture;
-      }
+  std::unique_ptr<KeptScreen> kept = screen_->TakeReadAhead(rect);
+  if (kept && !readAheadStale_) {
+    SurfaceHandle surface(SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(kept->Pixels().data()), pixels_.w, pixels_.h, 32, kept->Pitch(),
+        SDL_PIXELFORMAT_RGB888));
+    if (surface) {
+      SDL_SetSurfaceBlendMode(surface.get(), SDL_BLENDMODE_NONE);
+      auto picture = std::make_unique<SdlPicture>(std::move(surface), std::move(kept),
+                                                  renderer_.get(), ++serials_);
+      picture->ReturnTextureTo(spare_);
+      return picture;
     }
   }
   // A render target, so that once released it can take the next composed frame.
@@ -172,22 +179,26 @@ PicturePtr SdlWindow::CaptureScreen() {
   if (!texture) {
     Fail("failed to make room for the screen's picture");
   }
-  ReadScreen(screenSource_, rect, pixels_.w, pixels_.h,
-             [&](std::span<const std::uint8_t> pixels, int pitch) {
-               if (SDL_UpdateTexture(texture.get(), nullptr, pixels.data(), pitch) != 0) {
-                 Fail("failed to keep the screen's picture");
-               }
-             });
+  screen_->Read(rect, pixels_.w, pixels_.h, [&](std::span<const std::uint8_t> pixels, int pitch) {
+    if (SDL_UpdateTexture(texture.get(), nullptr, pixels.data(), pitch) != 0) {
+      Fail("failed to keep the screen's picture");
+    }
+  });
   SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
   auto picture = std::make_unique<SdlPicture>(std::move(texture), pixels_.w, pixels_.h, ++serials_);
   picture->ReturnTextureTo(spare_);
   return picture;
 }
 
+PixelPoint SdlWindow::ShownPlace(PixelPoint point) const {
+  return hold_->OnX11() ? PlaceOnAMonitor(hold_->Layout().monitors, point) : point;
+}
+
 void SdlWindow::Show() {
   SDL_ShowWindow(window_.get());
-  // Without this a window manager may leave the keyboard focus elsewhere, and Escape is lost.
+  // Without this a Wayland compositor may leave the keyboard focus elsewhere.
   SDL_RaiseWindow(window_.get());
+  hold_->Shown();
 }
 
 std::optional<Event> SdlWindow::NextEvent(bool wait) {
@@ -255,15 +266,13 @@ void SdlWindow::Present(const Frame& frame) {
   std::vector<ShownLayer> shown;
   shown.reserve(frame.size());
   for (const Layer& layer : frame) {
-    shown.push_back(
-        {static_cast<const SdlPicture*>(layer.picture)->Serial(), DrawnRect(layer, scale_)});
+    shown.push_back({static_cast<const SdlPicture*>(layer.picture)->Serial(), DrawnRect(layer, scale_)});
   }
   // The software renderer draws into the window's own surface, which still holds the last
   // frame: only where this frame differs is it drawn again and sent to the X server. A shot
   // changes two small areas, not the whole screen.
   std::vector<SDL_Rect> changed;
-  const bool partial =
-      screenSource_ == ScreenSource::X11 && surfaceValid_ && shown.size() == shown_.size();
+  const bool partial = x11_ && surfaceValid_ && shown.size() == shown_.size();
   for (std::size_t index = 0; partial && index < frame.size(); ++index) {
     const ShownLayer& before = shown_[index];
     const ShownLayer& now = shown[index];
@@ -285,7 +294,7 @@ void SdlWindow::Present(const Frame& frame) {
   }
   shown_ = std::move(shown);
   if (!partial) {
-    Draw(frame, screenSource_ == ScreenSource::X11);
+    Draw(frame, x11_);
     SDL_RenderPresent(renderer_.get());
     surfaceValid_ = true;
     // Now that the frame is up, pictures drawn from our own memory get their textures, which
@@ -390,7 +399,8 @@ PicturePtr SdlWindow::LoadPicture(std::span<const std::uint8_t> ico) {
     Fail("failed to load a picture");
   }
   SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
-  return std::make_unique<SdlPicture>(std::move(texture), logical->w, logical->h, ++serials_, true);
+  return std::make_unique<SdlPicture>(std::move(texture), logical->w, logical->h, ++serials_,
+                                      true);
 }
 
 PicturePtr SdlWindow::RenderText(std::string_view text, const TextStyle& style, int wrapWidth) {

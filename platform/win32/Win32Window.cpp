@@ -384,13 +384,12 @@ void Win32Window::Draw(HDC dc, const Frame& frame) const {
   PatBlt(dc, 0, 0, width_, height_, BLACKNESS);
   for (const Layer& layer : frame) {
     const auto& picture = static_cast<const Win32Picture&>(*layer.picture);
-    const int width = std::min(DrawnWidth(picture, scale_), layer.clipWidth);
-    const int height = std::min(DrawnHeight(picture, scale_), layer.clipHeight);
-    if (width <= 0 || height <= 0) {
+    const Rect shown = layer.Shown(scale_);
+    if (shown.Empty()) {
       continue;
     }
     const int saved = SaveDC(dc);
-    IntersectClipRect(dc, layer.x, layer.y, layer.x + width, layer.y + height);
+    IntersectClipRect(dc, shown.x, shown.y, shown.x + shown.width, shown.y + shown.height);
     picture.DrawInto(dc, layer.x, layer.y, scale_);
     RestoreDC(dc, saved);
   }

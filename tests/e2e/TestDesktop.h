@@ -10,6 +10,7 @@
 
 #include "RgbImage.h"
 #include "RiddledProcess.h"
+#include "ScreenExpectations.h"
 #include "ScreenProbe.h"
 #include "XServer.h"
 
@@ -34,9 +35,11 @@ class TestDesktop {
   void SetScale(float scale) { scale_ = scale; }
   float Scale() const { return scale_; }
 
-  // Waits until the program's window covers the whole screen and shows the credit line, and
-  // puts that picture of the screen in *shown.
-  ::testing::AssertionResult WaitUntilFrozen(RiddledProcess& riddled, RgbImage* shown = nullptr);
+  // Waits until the program's window covers the whole screen and shows the credit line in
+  // `credit` (by default its box at the scale set), and puts that picture of the screen in
+  // *shown.
+  ::testing::AssertionResult WaitUntilFrozen(RiddledProcess& riddled, RgbImage* shown = nullptr,
+                                             std::optional<PixelRect> credit = std::nullopt);
 
   // What the screen should show from now on: the frozen desktop with the holes shot so far.
   RgbImage& Expected() { return expected_; }

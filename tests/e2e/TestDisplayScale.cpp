@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
     XftDpi, ScaledX11Desktop,
     ::testing::Values(ScaleCase{"At192", "Xft.dpi:\t192\n", 2},
                       ScaleCase{"At144", "Xcursor.size:\t24\nXft.dpi:\t144\n", 1.5f}),
-    [](const ::testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ScaleCase>& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace riddled::e2e

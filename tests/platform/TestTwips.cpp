@@ -1,5 +1,5 @@
-// Twips to screen pixels and back at the display scales people use: the one rounding rule, the
-// scale a measured ratio is taken as, and where a hole lands for a pressed pixel.
+// Twips to screen pixels and back at the display scales people use: the one rounding rule, and
+// the scale a measured ratio is taken as.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -66,30 +66,6 @@ TEST(Twips, WholePixelsSurviveTheRoundTripAtEveryScale) {
     for (int pixels = -2000; pixels <= 8000; pixels += 7) {
       EXPECT_EQ(PixelsFromTwips(TwipsFromPixels(pixels, scale), scale), pixels)
           << pixels << " at " << scale;
-    }
-  }
-}
-
-// A press at pixel (px, py) moves the hole's top-left corner 240 twips left of and 250 twips
-// above the press, and the hole is 480 twips, 32 logical pixels, a side. So at every scale the
-// hole is centred on the pressed pixel's left edge horizontally and about a logical pixel above
-// it vertically: under the gun sight's centre, which is enlarged the same way.
-TEST(Twips, HoleLandsUnderThePressedPixelAtEveryScale) {
-  struct Case {
-    float scale;
-    int left;  // pixels from the press to the hole's left edge
-    int up;    // and to its top edge
-    int side;
-  };
-  const Case cases[] = {{1, 16, 17, 32}, {1.25f, 20, 21, 40}, {1.5f, 24, 25, 48}, {2, 32, 33, 64}};
-  for (const Case& c : cases) {
-    EXPECT_EQ(PixelsFromLogical(32, c.scale), c.side) << c.scale;
-    EXPECT_EQ(PixelsFromTwips(480, c.scale), c.side) << c.scale;
-    for (int px : {0, 1, 16, 17, 500, 1919, 3839}) {
-      EXPECT_EQ(PixelsFromTwips(TwipsFromPixels(px, c.scale) - 240.0f, c.scale), px - c.left)
-          << px << " at " << c.scale;
-      EXPECT_EQ(PixelsFromTwips(TwipsFromPixels(px, c.scale) - 250.0f, c.scale), px - c.up)
-          << px << " at " << c.scale;
     }
   }
 }

@@ -368,8 +368,8 @@ TEST_P(AtTheDisplaysDpi, DrawsTheWholeCreditLineAndTheHolesUnderTheSightAndAltEs
 INSTANTIATE_TEST_SUITE_P(UnderWine, AtTheDisplaysDpi,
                          ::testing::Values(DpiCase{"dpi96", 96, 1}, DpiCase{"dpi120", 120, 1.25f},
                                            DpiCase{"dpi144", 144, 1.5f}, DpiCase{"dpi192", 192, 2}),
-                         [](const ::testing::TestParamInfo<DpiCase>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<DpiCase>& test) {
+                           return std::string(test.param.name);
                          });
 
 TEST(UnderWine, CoversBothMonitorsWithTheDesktopsPictureAndShootsOnEither) {
@@ -491,7 +491,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SilentCase{"damaged", std::string("RIFF\x10\0\0\0WAVEjunk", 16), true,
                                  "Boom.wav: "},
                       SilentCase{"no_sound_device", BoomWavBytes(), false, "no sound device"}),
-    [](const ::testing::TestParamInfo<SilentCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SilentCase>& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace riddled::e2e
