@@ -48,6 +48,14 @@ int Pixels(float twips, float scale) {
   return static_cast<int>(std::floor(twips * scale / 15.0f + 0.5f));
 }
 
+// A length of the output's own pixels in the layout's logical ones, and back.
+int Logical(int pixels) {
+  return static_cast<int>(std::lround(static_cast<float>(pixels) / OutputScale()));
+}
+int Device(int logical) { return static_cast<int>(static_cast<float>(logical) * OutputScale()); }
+
+bool Whole(float value) { return value == std::floor(value); }
+
 // The pixel of a 32-pixel picture under the centre of pixel `at` of its enlarged copy.
 int SourceOf(int at, int side) { return (2 * at + 1) * 32 / (2 * side); }
 
@@ -132,8 +140,8 @@ class WaylandDesktopTest : public ::testing::Test {
         std::vector<std::string>{}, true);
   }
 
-  static int LogicalWidth() { return static_cast<int>(std::lround(kWidth / OutputScale())); }
-  static int LogicalHeight() { return static_cast<int>(std::lround(kHeight / OutputScale())); }
+  static int LogicalWidth() { return Logical(kWidth); }
+  static int LogicalHeight() { return Logical(kHeight); }
 
   // In logical pixels.
   void MovePointer(int x, int y) {
@@ -317,13 +325,13 @@ TEST_F(WaylandDesktopTest, FreezesTheDesktopShootsAndGivesItBackOnEscape) {
 // 1280 pixels over 1279.5, and the pixels that then differ are counted and recorded.
 TEST_F(WaylandDesktopTest, AtTheOutputsScaleTheDesktopStaysSharpAndItsOwnThingsGrow) {
   const float scale = OutputScale();
-  const bool exact = kWidth / scale == std::floor(kWidth / scale) &&
-                     kHeight / scale == std::floor(kHeight / scale);
+  const bool exact =
+      Whole(static_cast<float>(kWidth) / scale) && Whole(static_cast<float>(kHeight) / scale);
   // Where the gun sight aims, in the output's pixels, at a whole logical pixel at 1.25, 1.5, 2.
   const int aimX = 660;
   const int aimY = 360;
-  const int aimLogicalX = static_cast<int>(std::lround(aimX / scale));
-  const int aimLogicalY = static_cast<int>(std::lround(aimY / scale));
+  const int aimLogicalX = Logical(aimX);
+  const int aimLogicalY = Logical(aimY);
   const Box credit{Pixels(240, scale), Pixels(240, scale), Pixels(240 + 6495, scale),
                    Pixels(240 + 1215, scale)};
   const int side = Pixels(480, scale);
@@ -334,8 +342,9 @@ TEST_F(WaylandDesktopTest, AtTheOutputsScaleTheDesktopStaysSharpAndItsOwnThingsG
   // the pictures compared are taken with it here, away from everything else.
   const int awayX = LogicalWidth() - 100;
   const int awayY = LogicalHeight() - 60;
-  const Box away{static_cast<int>(awayX * scale) - side, static_cast<int>(awayY * scale) - side,
-                 static_cast<int>(awayX * scale) + side, static_cast<int>(awayY * scale) + side};
+  const int awayPixelX = Device(awayX);
+  const int awayPixelY = Device(awayY);
+  const Box away{awayPixelX - side, awayPixelY - side, awayPixelX + side, awayPixelY + side};
 
   MovePointer(awayX, awayY);
   const PixelImage before = Sway::Screen();
