@@ -150,7 +150,10 @@ void XServer::SetMonitors() {
       return std::to_string(pixels) + "/" + std::to_string(pixels * 254 / 960);
     };
     ChildOptions xrandr;
-    xrandr.argv = {"xrandr", "--setmonitor", "M" + std::to_string(index),
+    // A name that starts with '*' marks the primary monitor.
+    const std::string name =
+        (options_.primaryMonitor == index ? "*M" : "M") + std::to_string(index);
+    xrandr.argv = {"xrandr", "--setmonitor", name,
                    size(monitor.width) + "x" + size(monitor.height) + "+" +
                        std::to_string(monitor.x) + "+" + std::to_string(monitor.y),
                    index == 0 ? "screen" : "none"};

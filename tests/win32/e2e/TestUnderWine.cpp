@@ -50,14 +50,8 @@ class WineDesktop {
     RunWine({"wineserver", "-w"});
   }
 
-  // Splits the X screen into two monitors side by side, the primary one on the right, so that
-  // the desktop's coordinates start left of zero; Wine sees them without its RandR support.
-  void SplitIntoTwoMonitors() {
-    const int half = desktop_.Probe().Width() / 2;
-    const std::string height = std::to_string(desktop_.Probe().Height());
-    const std::string size = std::to_string(half) + "/300x" + height + "/170";
-    Run({"xrandr", "--setmonitor", "LEFT", size + "+0+0", "screen"});
-    Run({"xrandr", "--setmonitor", "*RIGHT", size + "+" + std::to_string(half) + "+0", "none"});
+  // Has Wine see the X screen's RandR monitors, which it does only without its RandR support.
+  void SeeEveryMonitor() {
     RunWine({"wine", "reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "UseXRandR", "/d", "N",
              "/f"});
     RunWine({"wineserver", "-w"});
@@ -373,8 +367,13 @@ INSTANTIATE_TEST_SUITE_P(UnderWine, AtTheDisplaysDpi,
                          });
 
 TEST(UnderWine, CoversBothMonitorsWithTheDesktopsPictureAndShootsOnEither) {
-  WineDesktop wine({.width = 2560, .height = 720});
-  wine.SplitIntoTwoMonitors();
+  // Side by side, the primary one on the right, so that the desktop's coordinates start left of
+  // zero.
+  WineDesktop wine({.width = 2560,
+                    .height = 720,
+                    .monitors = {{0, 0, 1280, 720}, {1280, 0, 1280, 720}},
+                    .primaryMonitor = 1});
+  wine.SeeEveryMonitor();
   TestDesktop& desktop = wine.Desktop();
   std::filesystem::copy_file(kBoomWav, wine.ProgramDirectory() / "Boom.wav");
   wine.CaptureSound();
@@ -398,7 +397,7 @@ TEST(UnderWine, CoversBothMonitorsWithTheDesktopsPictureAndShootsOnEither) {
 // already. Taking the foreground back from a window that steals it is tested in
 // tests/win32/TestWin32Window.cpp.
 TEST(UnderWine, AWindowThatPopsUpChangesNothingOnScreenAndEscapeStillEnds) {
-  WineDesktop wine({.openbox = true});
+  WineDesktop wine({.windowManager = WindowManager::Openbox});
   TestDesktop& desktop = wine.Desktop();
   std::filesystem::copy_file(kBoomWav, wine.ProgramDirectory() / "Boom.wav");
   wine.CaptureSound();
