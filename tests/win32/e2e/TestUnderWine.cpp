@@ -333,8 +333,14 @@ TEST_P(AtTheDisplaysDpi, DrawsTheWholeCreditLineAndTheHolesUnderTheSightAndAltEs
   ASSERT_TRUE(desktop.WaitUntilFrozen(riddled, &shown));
   // The desktop one captured pixel on one screen pixel, at every scale.
   EXPECT_TRUE(SameOutside(shown, desktop.Before(), CreditBox(test.scale)));
-  EXPECT_TRUE(
-      ScaledFrom(LettersIn(shown, desktop.Before(), CreditBox(test.scale)), plain, test.scale));
+  const Letters letters = LettersIn(shown, desktop.Before(), CreditBox(test.scale));
+  EXPECT_TRUE(ScaledFrom(letters, plain, test.scale));
+  ::testing::Test::RecordProperty("credit_blue_pixels", letters.count);
+  ::testing::Test::RecordProperty(
+      "credit_box", std::to_string(letters.box.width) + "x" + std::to_string(letters.box.height));
+  ::testing::Test::RecordProperty("credit_blue_pixels_at_96", plain.count);
+  ::testing::Test::RecordProperty(
+      "credit_box_at_96", std::to_string(plain.box.width) + "x" + std::to_string(plain.box.height));
 
   desktop.Probe().MovePointer(700, 400);
   PointerImage pointer;
@@ -348,14 +354,18 @@ TEST_P(AtTheDisplaysDpi, DrawsTheWholeCreditLineAndTheHolesUnderTheSightAndAltEs
   ASSERT_TRUE(desktop.Shoot(1001, 333, 3)) << Describe(riddled);
   ASSERT_TRUE(desktop.Shoot(2, 718)) << Describe(riddled);
 
-  // Alt+Escape comes to a window as a system key; it ends the program like Escape.
-  const auto pressed = std::chrono::steady_clock::now();
-  EXPECT_EQ(desktop.PressAndWaitForExit(riddled, {"Alt_L", "Escape"}), 0) << Describe(riddled);
-  EXPECT_TRUE(desktop.WaitForScreen(desktop.Before()));
-  ::testing::Test::RecordProperty(
-      "escape_to_exit_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                std::chrono::steady_clock::now() - pressed)
-                                                .count()));
+  // Alt+Escape comes to a window as a system key; it ends the program like Escape. Without a
+  // window manager the desktop is back at once, while Wine keeps the process 2 s longer.
+  const auto since = [start = std::chrono::steady_clock::now()] {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - start)
+                                .count());
+  };
+  desktop.Probe().PressKeys({"Alt_L", "Escape"});
+  EXPECT_TRUE(WaitUntil([&] { return desktop.Probe().Screen() == desktop.Before(); }, 10s, 5ms));
+  ::testing::Test::RecordProperty("escape_to_desktop_ms", since());
+  EXPECT_EQ(riddled.WaitForExit(10s), 0) << Describe(riddled);
+  ::testing::Test::RecordProperty("escape_to_exit_ms", since());
   EXPECT_TRUE(ProgramLines(riddled).empty()) << Describe(riddled);
 }
 
@@ -412,6 +422,19 @@ TEST(UnderWine, AWindowThatPopsUpChangesNothingOnScreenAndEscapeStillEnds) {
   ASSERT_TRUE(desktop.Shoot(640, 360)) << Describe(riddled);
   EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << Describe(riddled);
   EXPECT_TRUE(ProgramLines(riddled).empty()) << Describe(riddled);
+}
+
+TEST(UnderWine, WithNoDisplayItSaysWhatFailedInOneLineAndEnds) {
+  WineDesktop wine;
+  RiddledOptions options = wine.Riddled();
+  options.display.reset();
+  RiddledProcess riddled(options);
+  EXPECT_EQ(riddled.WaitForExit(std::chrono::seconds(60)), 1) << Describe(riddled);
+  const std::vector<std::string> lines = ProgramLines(riddled);
+  ASSERT_EQ(lines.size(), 1u) << Describe(riddled);
+  EXPECT_EQ(lines[0].rfind("riddled: failed to create the window: ", 0), 0u) << lines[0];
+  // Never the text of "no error".
+  EXPECT_EQ(lines[0].find("uccess"), std::string::npos) << lines[0];
 }
 
 TEST(UnderWine, NeverLoadsAWinmmDllLyingBesideIt) {
