@@ -1,7 +1,7 @@
 // riddled itself on a headless sway with the real screenshot portal: the frozen desktop, the
 // credit, the gun sight, a shot and Escape, also on a scaled output; and the failures that must
 // stop it before any window. Run inside run-in-sway, which starts the session and sets
-// WAYLAND_DISPLAY, SWAYSOCK and RIDDLED_SWAY_SCALE, the output's scale.
+// WAYLAND_DISPLAY, SWAYSOCK, RIDDLED_SWAY_SCALE and RIDDLED_SWAY_RESOLUTION.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,7 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using platform::portal::PixelImage;
+using e2e::PixelRect;
+using e2e::RgbImage;
 
 // The output's size in its own pixels, whatever its scale, as run-in-sway set it up.
 std::pair<int, int> OutputSize() {
@@ -59,20 +60,8 @@ bool Whole(float value) { return value == std::floor(value); }
 // The pixel of a 32-pixel picture under the centre of pixel `at` of its enlarged copy.
 int SourceOf(int at, int side) { return (2 * at + 1) * 32 / (2 * side); }
 
-struct Box {
-  int left;
-  int top;
-  int right;  // exclusive
-  int bottom;
-  bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-};
-
 // Where the credit may draw, from the form's stored layout.
-constexpr Box kCreditBox{16, 16, 450, 98};
-
-std::uint32_t At(const PixelImage& image, int x, int y) {
-  return image.pixels[static_cast<std::size_t>(y) * image.width + x] & 0xffffff;
-}
+constexpr PixelRect kCreditBox{16, 16, 434, 82};
 
 fs::path Work() {
   const char* work = std::getenv("RIDDLED_SWAY_WORK");
@@ -81,8 +70,8 @@ fs::path Work() {
 
 class Sway {
  public:
-  // The screen as grim takes it, in the output's own pixels; with the pointer drawn in when asked.
-  static PixelImage Screen(bool withPointer = false) {
+  // The screen as grim takes it; with the pointer drawn in when asked.
+  static RgbImage Screen(bool withPointer = false) {
     const fs::path file = Work() / "screen.png";
     std::vector<std::string> argv{"/usr/bin/grim"};
     if (withPointer) argv.push_back("-c");
@@ -91,7 +80,7 @@ class Sway {
     if (grim.WaitFor(20s) != 0) {
       throw std::runtime_error("grim failed: " + grim.Errors());
     }
-    PixelImage image = ReadPng(file);
+    RgbImage image = ReadPng(file);
     fs::remove(file);
     return image;
   }
@@ -114,19 +103,19 @@ class WaylandDesktopTest : public ::testing::Test {
     desktop_ = PatternImage(kWidth, kHeight);
     const fs::path wallpaper = Work() / "wallpaper.png";
     WritePng(wallpaper, desktop_);
-    const PixelImage plain = Sway::Screen();
+    const RgbImage plain = Sway::Screen();
     Sway::Run({"/usr/bin/swaymsg", "output HEADLESS-1 bg " + wallpaper.string() + " stretch"});
-    if (OutputScale() == std::floor(OutputScale())) {
-      ASSERT_TRUE(WaitUntil([&] { return Sway::Screen().pixels == desktop_.pixels; }, 20s))
+    if (Whole(OutputScale())) {
+      ASSERT_TRUE(WaitUntil([&] { return Sway::Screen() == ReadPng(wallpaper); }, 20s))
           << "the wallpaper never showed exactly";
     } else {
       // At a fractional scale the wallpaper program draws at the next whole one, and the
       // compositor scales that down: the wallpaper shows, but not pixel for pixel.
-      PixelImage last = plain;
+      RgbImage last = plain;
       ASSERT_TRUE(WaitUntil(
           [&] {
-            PixelImage now = Sway::Screen();
-            const bool settled = now.pixels != plain.pixels && now.pixels == last.pixels;
+            RgbImage now = Sway::Screen();
+            const bool settled = !(now == plain) && now == last;
             last = std::move(now);
             return settled;
           },
@@ -163,20 +152,20 @@ class WaylandDesktopTest : public ::testing::Test {
         << pointer_->Errors();
   }
 
-  PixelImage desktop_;
+  platform::portal::PixelImage desktop_;
   std::optional<Process> pointer_;
   int commands_ = 0;
 };
 
 // Every pixel outside `skip` boxes the same in both pictures; reports the first that is not.
-std::string FirstDifference(const PixelImage& a, const PixelImage& b,
-                            std::initializer_list<Box> skip) {
+std::string FirstDifference(const RgbImage& a, const RgbImage& b,
+                            std::initializer_list<PixelRect> skip) {
   if (a.width != b.width || a.height != b.height) return "the sizes differ";
   for (int y = 0; y < a.height; ++y) {
     for (int x = 0; x < a.width; ++x) {
       bool skipped = false;
-      for (const Box& box : skip) skipped = skipped || box.Contains(x, y);
-      if (!skipped && At(a, x, y) != At(b, x, y)) {
+      for (const PixelRect& box : skip) skipped = skipped || box.Contains(x, y);
+      if (!skipped && a.At(x, y) != b.At(x, y)) {
         return "pixel " + std::to_string(x) + "," + std::to_string(y);
       }
     }
@@ -184,7 +173,7 @@ std::string FirstDifference(const PixelImage& a, const PixelImage& b,
   return "";
 }
 
-Box Around(int x, int y) { return {x - 16, y - 16, x + 16, y + 16}; }
+PixelRect Around(int x, int y) { return {x - 16, y - 16, 32, 32}; }
 
 struct Differences {
   long count = 0;
@@ -193,15 +182,15 @@ struct Differences {
 };
 
 // The pixels outside `skip` boxes where two pictures of the same size differ.
-Differences DifferencesOutside(const PixelImage& a, const PixelImage& b,
-                               std::initializer_list<Box> skip) {
+Differences DifferencesOutside(const RgbImage& a, const RgbImage& b,
+                               std::initializer_list<PixelRect> skip) {
   Differences differences;
   for (int y = 0; y < a.height; ++y) {
     for (int x = 0; x < a.width; ++x) {
       bool skipped = false;
-      for (const Box& box : skip) skipped = skipped || box.Contains(x, y);
-      const std::uint32_t p = At(a, x, y);
-      const std::uint32_t q = At(b, x, y);
+      for (const PixelRect& box : skip) skipped = skipped || box.Contains(x, y);
+      const std::uint32_t p = a.At(x, y);
+      const std::uint32_t q = b.At(x, y);
       if (skipped || p == q) continue;
       if (differences.count++ == 0) {
         differences.first = std::to_string(x) + "," + std::to_string(y);
@@ -216,11 +205,11 @@ Differences DifferencesOutside(const PixelImage& a, const PixelImage& b,
   return differences;
 }
 
-long DifferencesInside(const PixelImage& a, const PixelImage& b, const Box& box) {
+long DifferencesInside(const RgbImage& a, const RgbImage& b, const PixelRect& box) {
   long count = 0;
-  for (int y = std::max(box.top, 0); y < std::min(box.bottom, a.height); ++y) {
-    for (int x = std::max(box.left, 0); x < std::min(box.right, a.width); ++x) {
-      count += At(a, x, y) != At(b, x, y);
+  for (int y = std::max(box.y, 0); y < std::min(box.y + box.height, a.height); ++y) {
+    for (int x = std::max(box.x, 0); x < std::min(box.x + box.width, a.width); ++x) {
+      count += a.At(x, y) != b.At(x, y);
     }
   }
   return count;
@@ -228,7 +217,7 @@ long DifferencesInside(const PixelImage& a, const PixelImage& b, const Box& box)
 
 // A 32-pixel picture enlarged to `side` pixels by nearest neighbour, with its top-left corner at
 // (left, top): the pixels of `screen` inside it that differ from it, its clear pixels aside.
-long PictureDifferences(const PixelImage& screen, const resources::testing::ShownPixels& picture,
+long PictureDifferences(const RgbImage& screen, const resources::testing::ShownPixels& picture,
                         int left, int top, int side) {
   using resources::testing::Shown;
   long differences = 0;
@@ -237,7 +226,7 @@ long PictureDifferences(const PixelImage& screen, const resources::testing::Show
       const Shown pixel = picture[SourceOf(y, side)][SourceOf(x, side)];
       if (pixel == Shown::kBlack || pixel == Shown::kWhite) {
         const std::uint32_t expected = pixel == Shown::kBlack ? 0x000000u : 0xffffffu;
-        differences += At(screen, left + x, top + y) != expected;
+        differences += screen.At(left + x, top + y) != expected;
       }
     }
   }
@@ -248,7 +237,7 @@ TEST_F(WaylandDesktopTest, FreezesTheDesktopShootsAndGivesItBackOnEscape) {
   // The pointer starts away from where it will aim: on headless sway the compositor draws the
   // pointer into the picture, so the frozen desktop keeps the old one where it was.
   MovePointer(1100, 600);
-  const PixelImage before = Sway::Screen();
+  const RgbImage before = Sway::Screen();
   Process riddled({RIDDLED_BINARY}, {"SDL_AUDIODRIVER=dummy"});
 
   // The credit shows once the window is up; until then the desktop itself is on screen.
@@ -259,16 +248,16 @@ TEST_F(WaylandDesktopTest, FreezesTheDesktopShootsAndGivesItBackOnEscape) {
   MovePointer(640, 360);
   MovePointer(641, 361);
   MovePointer(640, 360);
-  const PixelImage frozen = Sway::Screen();
+  const RgbImage frozen = Sway::Screen();
 
   // The desktop, exactly, outside the credit and the pointer.
   EXPECT_EQ(FirstDifference(frozen, before, {kCreditBox, Around(640, 360)}), "");
   // The credit line is blue: what it covers loses red and green and gains blue.
   int solidBlue = 0;
-  for (int y = kCreditBox.top; y < kCreditBox.bottom; ++y) {
-    for (int x = kCreditBox.left; x < kCreditBox.right; ++x) {
-      const std::uint32_t was = At(before, x, y);
-      const std::uint32_t is = At(frozen, x, y);
+  for (int y = kCreditBox.y; y < kCreditBox.y + kCreditBox.height; ++y) {
+    for (int x = kCreditBox.x; x < kCreditBox.x + kCreditBox.width; ++x) {
+      const std::uint32_t was = before.At(x, y);
+      const std::uint32_t is = frozen.At(x, y);
       if (is == 0x0000ff) ++solidBlue;
       ASSERT_TRUE(((is >> 16) & 0xff) <= ((was >> 16) & 0xff) &&
                   ((is >> 8) & 0xff) <= ((was >> 8) & 0xff) && (is & 0xff) >= (was & 0xff))
@@ -278,13 +267,13 @@ TEST_F(WaylandDesktopTest, FreezesTheDesktopShootsAndGivesItBackOnEscape) {
   EXPECT_GT(solidBlue, 300);
 
   // The pointer is the gun sight, its centre on the pointer's position.
-  const PixelImage withPointer = Sway::Screen(true);
+  const RgbImage withPointer = Sway::Screen(true);
   const resources::testing::ShownPixels sight =
       resources::testing::ReadShownPixels(resources::GunSightPicture());
   int drawn = 0;
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 32; ++x) {
-      const std::uint32_t is = At(withPointer, 640 - 16 + x, 360 - 16 + y);
+      const std::uint32_t is = withPointer.At(640 - 16 + x, 360 - 16 + y);
       if (sight[y][x] == resources::testing::Shown::kBlack) {
         EXPECT_EQ(is, 0x000000u) << "sight pixel " << x << "," << y;
         ++drawn;
@@ -298,7 +287,7 @@ TEST_F(WaylandDesktopTest, FreezesTheDesktopShootsAndGivesItBackOnEscape) {
 
   // A shot leaves a hole where the pointer aims, and nothing else changes.
   Click();
-  PixelImage shot;
+  RgbImage shot;
   ASSERT_TRUE(WaitUntil(
       [&] {
         shot = Sway::Screen();
@@ -332,22 +321,21 @@ TEST_F(WaylandDesktopTest, AtTheOutputsScaleTheDesktopStaysSharpAndItsOwnThingsG
   const int aimY = 360;
   const int aimLogicalX = Logical(aimX);
   const int aimLogicalY = Logical(aimY);
-  const Box credit{Pixels(240, scale), Pixels(240, scale), Pixels(240 + 6495, scale),
-                   Pixels(240 + 1215, scale)};
+  const PixelRect credit{Pixels(240, scale), Pixels(240, scale), Pixels(6495, scale),
+                         Pixels(1215, scale)};
   const int side = Pixels(480, scale);
-  const Box sight{aimX - side / 2, aimY - side / 2, aimX + side / 2, aimY + side / 2};
-  const Box hole{aimX + Pixels(-240, scale), aimY + Pixels(-250, scale),
-                 aimX + Pixels(-240, scale) + side, aimY + Pixels(-250, scale) + side};
+  const PixelRect sight{aimX - side / 2, aimY - side / 2, side, side};
+  const PixelRect hole{aimX + Pixels(-240, scale), aimY + Pixels(-250, scale), side, side};
   // The compositor draws its pointer into every picture of the screen (the portal's too), so
   // the pictures compared are taken with it here, away from everything else.
   const int awayX = LogicalWidth() - 100;
   const int awayY = LogicalHeight() - 60;
   const int awayPixelX = Device(awayX);
   const int awayPixelY = Device(awayY);
-  const Box away{awayPixelX - side, awayPixelY - side, awayPixelX + side, awayPixelY + side};
+  const PixelRect away{awayPixelX - side, awayPixelY - side, 2 * side, 2 * side};
 
   MovePointer(awayX, awayY);
-  const PixelImage before = Sway::Screen();
+  const RgbImage before = Sway::Screen();
   Process riddled({RIDDLED_BINARY}, {"SDL_AUDIODRIVER=dummy"});
   ASSERT_TRUE(WaitUntil([&] { return FirstDifference(Sway::Screen(), before, {}) != ""; }, 20s))
       << riddled.Errors();
@@ -355,7 +343,7 @@ TEST_F(WaylandDesktopTest, AtTheOutputsScaleTheDesktopStaysSharpAndItsOwnThingsG
   std::this_thread::sleep_for(300ms);
   MovePointer(awayX - 1, awayY);
   MovePointer(awayX, awayY);
-  const PixelImage frozen = Sway::Screen();
+  const RgbImage frozen = Sway::Screen();
 
   const Differences desktop = DifferencesOutside(frozen, before, {credit, away});
   ::testing::Test::RecordProperty("frozen_pixels_that_differ", static_cast<int>(desktop.count));
@@ -373,9 +361,9 @@ TEST_F(WaylandDesktopTest, AtTheOutputsScaleTheDesktopStaysSharpAndItsOwnThingsG
 
   // The credit line's letters, as many more as the scale makes them.
   int solidBlue = 0;
-  for (int y = credit.top; y < credit.bottom; ++y) {
-    for (int x = credit.left; x < credit.right; ++x) {
-      solidBlue += At(frozen, x, y) == 0x0000ff;
+  for (int y = credit.y; y < credit.y + credit.height; ++y) {
+    for (int x = credit.x; x < credit.x + credit.width; ++x) {
+      solidBlue += frozen.At(x, y) == 0x0000ff;
     }
   }
   EXPECT_GT(solidBlue, static_cast<int>(300 * scale * scale));
@@ -383,10 +371,10 @@ TEST_F(WaylandDesktopTest, AtTheOutputsScaleTheDesktopStaysSharpAndItsOwnThingsG
   // The pointer is the gun sight enlarged, its centre where it aims.
   MovePointer(aimLogicalX + 1, aimLogicalY);
   MovePointer(aimLogicalX, aimLogicalY);
-  const PixelImage withPointer = Sway::Screen(true);
+  const RgbImage withPointer = Sway::Screen(true);
   const long sightPixels = PictureDifferences(
-      withPointer, resources::testing::ReadShownPixels(resources::GunSightPicture()), sight.left,
-      sight.top, side);
+      withPointer, resources::testing::ReadShownPixels(resources::GunSightPicture()), sight.x,
+      sight.y, side);
   ::testing::Test::RecordProperty("gun_sight_pixels_that_differ", static_cast<int>(sightPixels));
   std::cout << "at scale " << scale << ": " << sightPixels << " pixels of the gun sight differ\n";
   if (exact) {
@@ -396,7 +384,7 @@ TEST_F(WaylandDesktopTest, AtTheOutputsScaleTheDesktopStaysSharpAndItsOwnThingsG
   // A shot leaves the enlarged hole under the sight's centre, and nothing else changes.
   Click();
   MovePointer(awayX, awayY);
-  PixelImage shot;
+  RgbImage shot;
   ASSERT_TRUE(WaitUntil(
       [&] {
         shot = Sway::Screen();
@@ -406,9 +394,8 @@ TEST_F(WaylandDesktopTest, AtTheOutputsScaleTheDesktopStaysSharpAndItsOwnThingsG
   std::this_thread::sleep_for(200ms);
   shot = Sway::Screen();
   const Differences elsewhere = DifferencesOutside(shot, frozen, {hole});
-  const long holePixels =
-      PictureDifferences(shot, resources::testing::ReadShownPixels(resources::HolePicture()),
-                         hole.left, hole.top, side);
+  const long holePixels = PictureDifferences(
+      shot, resources::testing::ReadShownPixels(resources::HolePicture()), hole.x, hole.y, side);
   ::testing::Test::RecordProperty("hole_pixels_that_differ", static_cast<int>(holePixels));
   std::cout << "at scale " << scale << ": " << holePixels << " pixels of the hole differ, "
             << elsewhere.count << " elsewhere\n";
