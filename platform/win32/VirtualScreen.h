@@ -1,7 +1,10 @@
-// The virtual screen: the rectangle every monitor of the desktop lies in.
+// The virtual screen: the rectangle every monitor of the desktop lies in, and the monitors.
 #pragma once
 
 #include <optional>
+#include <vector>
+
+#include "platform/Rect.h"
 
 namespace riddled::platform::win32 {
 
@@ -16,5 +19,8 @@ struct ScreenArea {
 // monitor left of or above the primary one makes left or top negative. Empty when the system
 // reports no monitor at all.
 std::optional<ScreenArea> VirtualScreen();
+
+// Every monitor's rectangle in the same coordinates, in the order the system lists them.
+std::vector<Rect> MonitorRects();
 
 }  // namespace riddled::platform::win32

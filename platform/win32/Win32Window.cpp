@@ -139,6 +139,11 @@ Win32Window::Win32Window(const WindowSettings& settings)
   top_ = screen->top;
   width_ = screen->width;
   height_ = screen->height;
+  for (Rect monitor : MonitorRects()) {
+    monitor.x -= left_;
+    monitor.y -= top_;
+    monitors_.push_back(monitor);
+  }
   try {
     icon_ = MakeIcon(settings.icon);
     class_.emplace(ClassNameFor(this), icon_.get());
@@ -331,6 +336,10 @@ PicturePtr Win32Window::CaptureScreen() {
     }
   }
   return std::make_unique<BitmapPicture>(std::move(bitmap), width_, height_);
+}
+
+PixelPoint Win32Window::ShownPlace(PixelPoint point) const {
+  return PlaceOnAMonitor(monitors_, point);
 }
 
 void Win32Window::Show() {

@@ -25,6 +25,7 @@ class Win32Window : public Window {
   int WidthPixels() const override { return width_; }
   int HeightPixels() const override { return height_; }
   float Scale() const override { return scale_; }
+  PixelPoint ShownPlace(PixelPoint point) const override;
   PicturePtr CaptureScreen() override;
   void Show() override;
   std::optional<Event> NextEvent(bool wait) override;
@@ -65,6 +66,8 @@ class Win32Window : public Window {
   int top_ = 0;
   int width_ = 0;
   int height_ = 0;
+  // Every monitor, in the window's pixels from its top-left corner.
+  std::vector<Rect> monitors_;
   float scale_ = 1.0f;
   bool shown_ = false;
   bool destroying_ = false;

@@ -91,39 +91,63 @@ class Win32WindowTest : public ::testing::Test {
   HWND hwnd_;
 };
 
-BOOL CALLBACK AddMonitor(HMONITOR, HDC, LPRECT rect, LPARAM list) {
-  reinterpret_cast<std::vector<RECT>*>(list)->push_back(*rect);
-  return TRUE;
-}
-
-// Every monitor's rectangle, as the system lists them.
-std::vector<RECT> Monitors() {
-  std::vector<RECT> monitors;
-  EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&monitors));
-  return monitors;
-}
-
 TEST(VirtualScreen, IsTheRectangleEveryMonitorLiesIn) {
-  const std::vector<RECT> monitors = Monitors();
+  const std::vector<Rect> monitors = MonitorRects();
   ASSERT_FALSE(monitors.empty());
   // scripts/test-win32 gives Wine two monitors side by side, the primary one on the right, so
   // that the desktop's coordinates start left of zero.
   if (const char* expected = std::getenv("RIDDLED_WINE_MONITORS")) {
     ASSERT_EQ(monitors.size(), static_cast<std::size_t>(std::atoi(expected)));
   }
-  RECT all = monitors[0];
-  for (const RECT& monitor : monitors) {
-    UnionRect(&all, &all, &monitor);
+  int left = monitors[0].x;
+  int top = monitors[0].y;
+  int right = left + monitors[0].width;
+  int bottom = top + monitors[0].height;
+  for (const Rect& monitor : monitors) {
+    left = std::min(left, monitor.x);
+    top = std::min(top, monitor.y);
+    right = std::max(right, monitor.x + monitor.width);
+    bottom = std::max(bottom, monitor.y + monitor.height);
   }
   const std::optional<ScreenArea> screen = VirtualScreen();
   ASSERT_TRUE(screen);
-  EXPECT_EQ(screen->left, all.left);
-  EXPECT_EQ(screen->top, all.top);
-  EXPECT_EQ(screen->width, all.right - all.left);
-  EXPECT_EQ(screen->height, all.bottom - all.top);
+  EXPECT_EQ(screen->left, left);
+  EXPECT_EQ(screen->top, top);
+  EXPECT_EQ(screen->width, right - left);
+  EXPECT_EQ(screen->height, bottom - top);
   if (monitors.size() > 1) {
     EXPECT_LT(screen->left, 0) << "the primary monitor is expected on the right";
   }
+}
+
+// The left monitor of scripts/test-win32's two is the shorter, its top 120 pixels below the
+// virtual screen's: the window's own top-left corner is shown by no monitor.
+TEST_F(Win32WindowTest, PlacesWhatNoMonitorWouldShowOnTheNearestMonitor) {
+  std::vector<Rect> monitors = MonitorRects();
+  const std::optional<ScreenArea> screen = VirtualScreen();
+  ASSERT_TRUE(screen);
+  for (Rect& monitor : monitors) {
+    monitor.x -= screen->left;
+    monitor.y -= screen->top;
+  }
+  const PixelPoint corner{16, 16};
+  bool shown = false;
+  for (const Rect& monitor : monitors) {
+    shown = shown || monitor.Contains(corner.x, corner.y);
+  }
+  if (shown) {
+    EXPECT_EQ(window_.ShownPlace(corner), corner);
+    GTEST_SKIP() << "every monitor starts at the virtual screen's top";
+  }
+  const PixelPoint placed = window_.ShownPlace(corner);
+  bool onAMonitor = false;
+  for (const Rect& monitor : monitors) {
+    onAMonitor = onAMonitor || monitor.Contains(placed.x, placed.y);
+  }
+  EXPECT_TRUE(onAMonitor) << placed.x << "," << placed.y;
+  EXPECT_EQ(placed, (PixelPoint{16, 120 + 16}));
+  // A point a monitor shows stays where it is.
+  EXPECT_EQ(window_.ShownPlace({1300, 5}), (PixelPoint{1300, 5}));
 }
 
 TEST_F(Win32WindowTest, IsAHiddenBorderlessTopmostToolWindowThatCoversEveryMonitorWhenShown) {
