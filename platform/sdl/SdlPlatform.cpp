@@ -99,7 +99,7 @@ class SdlPlatform : public Platform {
  private:
   // Declared first, so it ends after the sound device that uses it.
   SdlLifetime sdl_;
-  sdl::SdlSoundDevice sound_;
+  sdl::SdlSoundDevice sound_{[this](std::string_view message) { Warn(message); }};
 };
 
 }  // namespace
