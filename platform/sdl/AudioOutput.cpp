@@ -47,7 +47,6 @@ AudioOutput::AudioOutput(std::optional<DeviceFormat> format, std::function<void(
   format_ = {obtained.freq, obtained.channels};
   silenceBeforeClosing_ = static_cast<std::size_t>(format_.frequency) * kSilenceBeforeClosingMs /
                           1000 * static_cast<std::size_t>(format_.channels);
-  SDL_PauseAudioDevice(device_, 0);
 }
 
 AudioOutput::~AudioOutput() { SDL_CloseAudioDevice(device_); }
@@ -59,6 +58,8 @@ void AudioOutput::Play(std::shared_ptr<const Samples> samples) {
   silenceSinceEnd_ = 0;
   told_ = false;
   SDL_UnlockAudioDevice(device_);
+  // Opened paused, so that the first buffer a new device asks for already holds the bang.
+  SDL_PauseAudioDevice(device_, 0);
 }
 
 bool AudioOutput::PlayedOut() {

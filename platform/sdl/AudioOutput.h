@@ -8,18 +8,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
-#include "platform/sdl/WaveDecoder.h"
+#include "platform/sdl/DeviceFormat.h"
 
 namespace riddled::platform::sdl {
 
-using Samples = std::vector<std::int16_t>;
-
 class AudioOutput {
  public:
-  // Starts SDL's audio and opens the default device, in `format` exactly or, without one, as near
-  // 44.1 kHz stereo as the device plays. `playedOut` is called on SDL's audio thread once the
+  // Starts SDL's audio and opens the default device, paused, in `format` exactly or, without
+  // one, as near 44.1 kHz stereo as the device plays. `playedOut` is called on SDL's audio thread once the
   // sound has played to its end and a moment of silence has followed it. Throws PlatformError.
   AudioOutput(std::optional<DeviceFormat> format, std::function<void()> playedOut);
   ~AudioOutput();
@@ -28,7 +25,8 @@ class AudioOutput {
 
   DeviceFormat Format() const { return format_; }
 
-  // Plays the samples from their first one, cutting off what plays; null plays silence.
+  // Plays the samples from their first one, cutting off what plays; null plays silence. The
+  // device plays from the first call on.
   void Play(std::shared_ptr<const Samples> samples);
   // Whether the sound has ended and the silence after it has gone out.
   bool PlayedOut();

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "platform/PlatformError.h"
+#include "platform/sdl/AudioOutput.h"
 #include "platform/sdl/LibraryMessages.h"
+#include "platform/sdl/WaveDecoder.h"
 
 namespace riddled::platform::sdl {
 
@@ -188,6 +190,7 @@ void SdlSoundDevice::DecodeStep(const std::shared_ptr<Loading>& loading) {
       return;
     }
     format_ = output_->Format();
+    output_->Play(nullptr);
   }
   if (current_ != loading) {
     // A newer version of the file came while an older one was decoding: that one is dropped.

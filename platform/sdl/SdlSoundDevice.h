@@ -12,14 +12,15 @@
 #include <thread>
 
 #include "platform/SoundDevice.h"
-#include "platform/sdl/AudioOutput.h"
+#include "platform/sdl/DeviceFormat.h"
 #include "platform/sdl/SoundFile.h"
-#include "platform/sdl/WaveDecoder.h"
 
 namespace riddled::platform::sdl {
 
-class SdlLogSilenced;
 class AlsaMessagesSilenced;
+class AudioOutput;
+class SdlLogSilenced;
+class WaveDecoder;
 
 class SdlSoundDevice : public SoundDevice {
  public:

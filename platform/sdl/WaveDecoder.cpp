@@ -1,9 +1,11 @@
-// Decoding a wave file with SDL_LoadWAV_RW, piece by piece, and converting it with SDL's stream.
+// Decoding a wave file with SDL_LoadWAV_RW, piece by piece, and converting it with
+// SDL_ConvertAudio, block by block.
 #include "platform/sdl/WaveDecoder.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <string>
 
 #include "platform/PlatformError.h"
@@ -14,10 +16,12 @@ namespace {
 
 // About 64 KiB of the file at a time: a piece is read and decoded in well under a millisecond.
 constexpr std::size_t kPieceBytes = 64 * 1024;
-// Each conversion step makes no more than this many frames for the device, about 0.4 s.
-constexpr std::size_t kSliceOutputFrames = 16 * 1024;
-// The exact copy is cheap; it still goes in bounded steps.
-constexpr std::size_t kCopySliceFrames = 64 * 1024;
+// Each block makes about this many frames for the device, some 0.4 s.
+constexpr std::size_t kBlockOutputFrames = 16 * 1024;
+
+std::size_t RoundUp(std::size_t value, std::size_t step) {
+  return (value + step - 1) / step * step;
+}
 
 }  // namespace
 
@@ -38,14 +42,16 @@ WaveDecoder::WaveDecoder(const std::filesystem::path& file, DeviceFormat device)
   }
   const std::size_t block = header_.BlockAlign();
   pieceBytes_ = std::max(block, kPieceBytes / block * block);
-  if (!LoadPiece()) {
+  if (!DecodePiece()) {
     throw PlatformError(name_, "a wave file that holds no sound");
   }
+  SetUpConversion();
+  TakePiece();
 }
 
 WaveDecoder::~WaveDecoder() = default;
 
-bool WaveDecoder::LoadPiece() {
+bool WaveDecoder::DecodePiece() {
   if (framesLeft_ == 0 || dataRead_ >= header_.dataSize) {
     return false;
   }
@@ -72,122 +78,130 @@ bool WaveDecoder::LoadPiece() {
     // A later piece that does not decode ends the sound there, as the end of a file cut short.
     return false;
   }
-  piece_.reset(decoded);
-  pieceSize_ = decodedSize;
-  piecePosition_ = 0;
-  if (!first) {
-    return pieceSize_ >= frameBytes_;
+  decoded_.assign(decoded, decoded + decodedSize);
+  SDL_FreeWAV(decoded);
+  if (first) {
+    spec_ = spec;
+    frameBytes_ = static_cast<std::size_t>(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
   }
+  return decoded_.size() >= frameBytes_;
+}
 
-  decoded_ = spec;
-  frameBytes_ = static_cast<std::size_t>(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
-  const bool exact = spec.format == AUDIO_S16SYS && spec.freq == device_.frequency &&
-                     (spec.channels == device_.channels || spec.channels == 1);
-  if (exact) {
-    // Played as it is, each mono sample on every channel: SDL's converter goes through floating
-    // point and can move a sample by a step, and a 16-bit sound at the device's rate should
-    // leave the program exactly as it was made.
-    sliceFrames_ = kCopySliceFrames;
-  } else {
-    stream_.reset(SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_S16SYS,
-                                     static_cast<Uint8>(device_.channels), device_.frequency));
-    if (!stream_) {
-      throw PlatformError(
-          name_, std::string("cannot be converted for the sound device (") + SDL_GetError() + ")");
-    }
-    sliceFrames_ =
-        std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>(kSliceOutputFrames) *
-                                                          spec.freq / device_.frequency));
+void WaveDecoder::SetUpConversion() {
+  const bool exact = spec_.format == AUDIO_S16SYS && spec_.freq == device_.frequency &&
+                     (spec_.channels == device_.channels || spec_.channels == 1);
+  // Played as it is, each mono sample on every channel: SDL's converter goes through floating
+  // point and can move a sample by a step, and a 16-bit sound at the device's rate should leave
+  // the program exactly as it was made.
+  converting_ = !exact;
+  if (converting_ &&
+      SDL_BuildAudioCVT(&cvt_, spec_.format, spec_.channels, spec_.freq, AUDIO_S16SYS,
+                        static_cast<Uint8>(device_.channels), device_.frequency) < 0) {
+    throw PlatformError(
+        name_, std::string("cannot be converted for the sound device (") + SDL_GetError() + ")");
   }
+  const auto rate = static_cast<std::size_t>(spec_.freq);
+  const auto deviceRate = static_cast<std::size_t>(device_.frequency);
+  const std::size_t common = std::gcd(rate, deviceRate);
+  grid_ = rate / common;
+  gridOut_ = deviceRate / common;
+  if (rate != deviceRate) {
+    // SDL's filter reaches five zero crossings either side, at the lower of the two rates.
+    const double reach = 8.0 * std::max(1.0, static_cast<double>(rate) / deviceRate) + 8.0;
+    context_ = RoundUp(static_cast<std::size_t>(reach), grid_);
+  }
+  block_ = std::max(RoundUp(kBlockOutputFrames * rate / deviceRate, grid_), 4 * context_);
+  waiting_.assign(context_ * frameBytes_, spec_.format == AUDIO_U8 ? 0x80 : 0x00);
+
   // What the whole sound will come to, judged from the first piece, so that the samples are
   // allocated once.
   const double framesPerByte =
-      static_cast<double>(pieceSize_ / frameBytes_) / static_cast<double>(samples.size());
-  const double sourceFrames = std::min(static_cast<double>(framesLeft_),
-                                       framesPerByte * static_cast<double>(header_.dataSize));
-  out_.reserve(static_cast<std::size_t>(sourceFrames * device_.frequency / spec.freq + 1) *
+      static_cast<double>(decoded_.size() / frameBytes_) /
+      static_cast<double>(std::min<std::uint64_t>(pieceBytes_, header_.dataSize));
+  const double frames = std::min(static_cast<double>(framesLeft_),
+                                 framesPerByte * static_cast<double>(header_.dataSize));
+  out_.reserve(static_cast<std::size_t>(frames * deviceRate / rate + 1) *
                static_cast<std::size_t>(device_.channels));
-  return pieceSize_ >= frameBytes_;
 }
 
-void WaveDecoder::Convert(const Uint8* frames, std::size_t count) {
-  if (!stream_) {
-    const std::size_t start = out_.size();
-    out_.resize(start + count * static_cast<std::size_t>(device_.channels));
-    if (decoded_.channels == device_.channels) {
-      std::memcpy(out_.data() + start, frames, count * frameBytes_);
-      return;
-    }
-    for (std::size_t frame = 0; frame < count; ++frame) {
-      std::int16_t sample;
-      std::memcpy(&sample, frames + frame * frameBytes_, sizeof sample);
-      std::fill_n(out_.begin() + static_cast<std::ptrdiff_t>(
-                                     start + frame * static_cast<std::size_t>(device_.channels)),
-                  device_.channels, sample);
-    }
-    return;
-  }
-  if (SDL_AudioStreamPut(stream_.get(), frames, static_cast<int>(count * frameBytes_)) == 0) {
-    TakeFromStream();
-  }
-}
-
-void WaveDecoder::TakeFromStream() {
-  const int available = SDL_AudioStreamAvailable(stream_.get());
-  if (available <= 0) {
+void WaveDecoder::TakePiece() {
+  const std::size_t frames =
+      static_cast<std::size_t>(std::min<std::uint64_t>(decoded_.size() / frameBytes_, framesLeft_));
+  framesLeft_ -= frames;
+  framesTaken_ += frames;
+  if (converting_) {
+    waiting_.insert(waiting_.end(), decoded_.begin(),
+                    decoded_.begin() + static_cast<std::ptrdiff_t>(frames * frameBytes_));
     return;
   }
   const std::size_t start = out_.size();
-  out_.resize(start + static_cast<std::size_t>(available) / sizeof(std::int16_t));
-  const int got = SDL_AudioStreamGet(stream_.get(), out_.data() + start, available);
-  out_.resize(start + static_cast<std::size_t>(std::max(got, 0)) / sizeof(std::int16_t));
+  const auto channels = static_cast<std::size_t>(device_.channels);
+  out_.resize(start + frames * channels);
+  if (static_cast<std::size_t>(spec_.channels) == channels) {
+    std::memcpy(out_.data() + start, decoded_.data(), frames * frameBytes_);
+    return;
+  }
+  for (std::size_t frame = 0; frame < frames; ++frame) {
+    std::int16_t sample;
+    std::memcpy(&sample, decoded_.data() + frame * frameBytes_, sizeof sample);
+    std::fill_n(out_.begin() + static_cast<std::ptrdiff_t>(start + frame * channels), channels,
+                sample);
+  }
 }
 
-bool WaveDecoder::StartPadding() {
-  if (!stream_) {
-    return false;
+void WaveDecoder::ConvertBlock(std::size_t frames, bool last) {
+  // The block, rounded up to the grid, with its context on either side; past the end of the
+  // sound there is silence.
+  const std::size_t total = context_ + RoundUp(frames, grid_) + context_;
+  std::vector<Uint8> buffer(total * frameBytes_ * static_cast<std::size_t>(cvt_.len_mult),
+                            spec_.format == AUDIO_U8 ? 0x80 : 0x00);
+  std::memcpy(buffer.data(), waiting_.data(), std::min(waiting_.size(), total * frameBytes_));
+  cvt_.buf = buffer.data();
+  cvt_.len = static_cast<int>(total * frameBytes_);
+  if (SDL_ConvertAudio(&cvt_) != 0) {
+    throw PlatformError(
+        name_, std::string("cannot be converted for the sound device (") + SDL_GetError() + ")");
   }
-  // The resampler keeps back the last frames it was given until it has seen what follows them:
-  // 512 of them, or 512 output frames' worth when it lowers the rate. Silence follows them, a
-  // little at a time, until the whole sound is out; then it is cut to exactly its own length.
-  wanted_ = static_cast<std::size_t>(std::llround(static_cast<double>(framesTaken_) *
-                                                  device_.frequency / decoded_.freq)) *
-            static_cast<std::size_t>(device_.channels);
-  const double lowering = std::max(1.0, static_cast<double>(decoded_.freq) / device_.frequency);
-  const std::size_t keptBack = static_cast<std::size_t>(std::ceil(512 * lowering)) + 64;
-  silenceFrames_ = std::min<std::size_t>(sliceFrames_, 4096);
-  paddingRounds_ = keptBack / silenceFrames_ + 2;
-  silence_.assign(silenceFrames_ * frameBytes_, decoded_.format == AUDIO_U8 ? 0x80 : 0x00);
-  return Pad();
-}
-
-bool WaveDecoder::Pad() {
-  if (out_.size() >= wanted_ || paddingRounds_ == 0) {
-    out_.resize(wanted_);
-    stream_.reset();
-    silence_.clear();
-    return false;
+  const auto channels = static_cast<std::size_t>(device_.channels);
+  const std::size_t converted = static_cast<std::size_t>(cvt_.len_cvt) / (2 * channels);
+  const std::size_t skip = context_ / grid_ * gridOut_;
+  std::size_t take = frames / grid_ * gridOut_;
+  if (last) {
+    const auto wanted = static_cast<std::size_t>(
+        std::llround(static_cast<double>(framesTaken_) * device_.frequency / spec_.freq));
+    take = wanted - std::min(wanted, out_.size() / channels);
   }
-  --paddingRounds_;
-  Convert(silence_.data(), silenceFrames_);
-  return true;
+  take = std::min(take, converted - std::min(converted, skip));
+  const auto* samples = reinterpret_cast<const std::int16_t*>(buffer.data()) + skip * channels;
+  out_.insert(out_.end(), samples, samples + take * channels);
+  if (!last) {
+    waiting_.erase(waiting_.begin(),
+                   waiting_.begin() + static_cast<std::ptrdiff_t>(frames * frameBytes_));
+  }
 }
 
 bool WaveDecoder::Step() {
-  if (!silence_.empty()) {
-    return Pad();
+  if (done_) {
+    return false;
   }
-  if (piecePosition_ + frameBytes_ > pieceSize_ && !LoadPiece()) {
-    return StartPadding();
+  const std::size_t waiting = waiting_.size() / std::max<std::size_t>(frameBytes_, 1);
+  if (converting_ && waiting >= context_ + block_ + context_) {
+    ConvertBlock(block_, false);
+    return true;
   }
-  const std::size_t count =
-      std::min({(pieceSize_ - piecePosition_) / frameBytes_, sliceFrames_,
-                static_cast<std::size_t>(std::min<std::uint64_t>(framesLeft_, sliceFrames_))});
-  Convert(piece_.get() + piecePosition_, count);
-  piecePosition_ += count * frameBytes_;
-  framesLeft_ -= count;
-  framesTaken_ += count;
-  return framesLeft_ > 0 || StartPadding();
+  if (!ended_) {
+    ended_ = !DecodePiece();
+    if (!ended_) {
+      TakePiece();
+    }
+    return true;
+  }
+  if (converting_ && waiting > context_) {
+    ConvertBlock(waiting - context_, true);
+  }
+  done_ = true;
+  waiting_.clear();
+  return false;
 }
 
 }  // namespace riddled::platform::sdl

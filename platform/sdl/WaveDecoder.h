@@ -1,5 +1,6 @@
 // Decoding a wave file into the sound device's own format, a piece at a time, so that the work
-// can stop between any two pieces: SDL decodes each piece, and its audio stream converts it.
+// can stop between any two pieces: SDL decodes each piece of the file, and SDL_ConvertAudio
+// converts the sound block by block.
 #pragma once
 
 #include <SDL.h>
@@ -10,17 +11,10 @@
 #include <vector>
 
 #include "platform/WaveHeader.h"
-#include "platform/sdl/SdlHandles.h"
+#include "platform/sdl/DeviceFormat.h"
 #include "platform/sdl/SoundFile.h"
 
 namespace riddled::platform::sdl {
-
-// The device's sample rate and channels; its samples are signed 16-bit, in the machine's order.
-struct DeviceFormat {
-  int frequency = 44100;
-  int channels = 2;
-  bool operator==(const DeviceFormat&) const = default;
-};
 
 class WaveDecoder {
  public:
@@ -34,51 +28,52 @@ class WaveDecoder {
   WaveDecoder(const WaveDecoder&) = delete;
   WaveDecoder& operator=(const WaveDecoder&) = delete;
 
-  // Decodes and converts the next few milliseconds' work; false once the whole sound is done.
+  // Does the next piece of work, a millisecond or so; false once the whole sound is done.
   bool Step();
 
   // The whole sound in the device's format; once Step has returned false.
-  std::vector<std::int16_t> TakeSamples() { return std::move(out_); }
+  Samples TakeSamples() { return std::move(out_); }
 
  private:
-  struct WavDeleter {
-    void operator()(Uint8* samples) const { SDL_FreeWAV(samples); }
-  };
-
-  bool LoadPiece();
-  void Convert(const Uint8* frames, std::size_t count);
-  void TakeFromStream();
-  bool StartPadding();
-  bool Pad();
+  // Reads and decodes the next piece of the file into decoded_; false at the end of the sound.
+  bool DecodePiece();
+  // Takes the decoded piece's frames, as many as the sound may still have.
+  void TakePiece();
+  void SetUpConversion();
+  // Converts `frames` frames from the start of what is waiting (after the context before them).
+  void ConvertBlock(std::size_t frames, bool last);
 
   std::string name_;
   SoundFile file_;
   WaveHeader header_;
   DeviceFormat device_;
 
-  // How far into the data chunk the pieces have read, and how many frames are still wanted.
+  // How far into the data chunk the pieces have read, and how many frames the sound may still
+  // have; a decoded piece, in SDL's decoded format.
   std::uint64_t dataRead_ = 0;
   std::uint64_t framesLeft_ = 0;
   std::uint64_t framesTaken_ = 0;
   std::size_t pieceBytes_ = 0;
-
-  // The decoded piece that is being converted, in SDL's decoded format.
-  std::unique_ptr<Uint8, WavDeleter> piece_;
-  std::size_t pieceSize_ = 0;
-  std::size_t piecePosition_ = 0;
-  SDL_AudioSpec decoded_{};
+  std::vector<Uint8> decoded_;
+  SDL_AudioSpec spec_{};
   std::size_t frameBytes_ = 0;
-  std::size_t sliceFrames_ = 0;
+  bool ended_ = false;
+  bool done_ = false;
 
-  // Null when the decoded samples are already in the device's format and rate.
-  AudioStreamHandle stream_;
-  // Once the sound is in the stream: the silence that pushes its end out, and its exact length.
-  std::vector<Uint8> silence_;
-  std::size_t silenceFrames_ = 0;
-  std::size_t paddingRounds_ = 0;
-  std::size_t wanted_ = 0;
+  // Converting, when the sound is not already in the device's format and rate. Blocks start on
+  // frames that fall on the device's time grid too (every `grid_` frames, which become
+  // `gridOut_` frames for the device), and carry `context_` frames of the sound on either side,
+  // so that each block converts exactly as the whole sound would.
+  bool converting_ = false;
+  SDL_AudioCVT cvt_{};
+  std::size_t grid_ = 1;
+  std::size_t gridOut_ = 1;
+  std::size_t context_ = 0;
+  std::size_t block_ = 0;
+  // The frames waiting to be converted, after the context before them.
+  std::vector<Uint8> waiting_;
 
-  std::vector<std::int16_t> out_;
+  Samples out_;
 };
 
 }  // namespace riddled::platform::sdl

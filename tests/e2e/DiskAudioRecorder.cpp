@@ -31,6 +31,7 @@ DiskAudioRecorder::DiskAudioRecorder(std::filesystem::path pipe) : pipe_(std::mo
   }
   thread_ = std::thread([this, fd = OpenForReading(pipe_)] {
     int reading = fd;
+    bool opened = false;
     std::vector<std::uint8_t> chunk(64 * 1024);
     for (;;) {
       pollfd wait{.fd = reading, .events = POLLIN, .revents = 0};
@@ -44,8 +45,13 @@ DiskAudioRecorder::DiskAudioRecorder(std::filesystem::path pipe) : pipe_(std::mo
       const ssize_t got = read(reading, chunk.data(), chunk.size());
       if (got > 0) {
         std::lock_guard lock(mutex_);
-        bytes_.insert(bytes_.end(), chunk.begin(), chunk.begin() + got);
+        if (!opened) {
+          sessions_.emplace_back();
+          opened = true;
+        }
+        sessions_.back().insert(sessions_.back().end(), chunk.begin(), chunk.begin() + got);
       } else if (got == 0) {
+        opened = false;
         ++closes_;
         close(reading);
         reading = OpenForReading(pipe_);
@@ -61,9 +67,26 @@ DiskAudioRecorder::~DiskAudioRecorder() {
   std::filesystem::remove(pipe_);
 }
 
+namespace {
+
+std::vector<StereoFrame> FramesOf(const std::vector<std::uint8_t>& bytes) {
+  std::vector<StereoFrame> frames(bytes.size() / 4);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    frames[i].left = static_cast<std::int16_t>(bytes[4 * i] | bytes[4 * i + 1] << 8);
+    frames[i].right = static_cast<std::int16_t>(bytes[4 * i + 2] | bytes[4 * i + 3] << 8);
+  }
+  return frames;
+}
+
+}  // namespace
+
 std::uintmax_t DiskAudioRecorder::Bytes() const {
   std::lock_guard lock(mutex_);
-  return bytes_.size();
+  std::uintmax_t bytes = 0;
+  for (const auto& session : sessions_) {
+    bytes += session.size();
+  }
+  return bytes;
 }
 
 void DiskAudioRecorder::Settle() const {
@@ -75,13 +98,20 @@ void DiskAudioRecorder::Settle() const {
 }
 
 std::vector<StereoFrame> DiskAudioRecorder::Frames() const {
-  std::lock_guard lock(mutex_);
-  std::vector<StereoFrame> frames(bytes_.size() / 4);
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    frames[i].left = static_cast<std::int16_t>(bytes_[4 * i] | bytes_[4 * i + 1] << 8);
-    frames[i].right = static_cast<std::int16_t>(bytes_[4 * i + 2] | bytes_[4 * i + 3] << 8);
+  std::vector<StereoFrame> frames;
+  for (const std::vector<StereoFrame>& session : Sessions()) {
+    frames.insert(frames.end(), session.begin(), session.end());
   }
   return frames;
+}
+
+std::vector<std::vector<StereoFrame>> DiskAudioRecorder::Sessions() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::vector<StereoFrame>> sessions;
+  for (const auto& session : sessions_) {
+    sessions.push_back(FramesOf(session));
+  }
+  return sessions;
 }
 
 }  // namespace riddled::e2e

@@ -31,6 +31,8 @@ class DiskAudioRecorder {
   int Closes() const { return closes_; }
   // Everything played so far, as the disk driver's frames.
   std::vector<StereoFrame> Frames() const;
+  // What was played between the device's opening and its closing, for each time it was opened.
+  std::vector<std::vector<StereoFrame>> Sessions() const;
   // Waits until whatever is in the pipe now has been read; after the program has ended, Frames()
   // then holds all it played.
   void Settle() const;
@@ -38,7 +40,7 @@ class DiskAudioRecorder {
  private:
   std::filesystem::path pipe_;
   mutable std::mutex mutex_;
-  std::vector<std::uint8_t> bytes_;
+  std::vector<std::vector<std::uint8_t>> sessions_;
   std::atomic<int> closes_{0};
   std::atomic<int> quietSpells_{0};
   std::atomic<bool> stop_{false};
