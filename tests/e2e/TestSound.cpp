@@ -6,94 +6,12 @@
 #include <functional>
 
 #include "Audio.h"
-#include "DiskAudioRecorder.h"
 #include "Polling.h"
+#include "SoundRun.h"
 #include "TestDesktop.h"
 
 namespace riddled::e2e {
 namespace {
-
-// A run of the program with its sound going into a pipe.
-class SoundRun {
- public:
-  explicit SoundRun(TestDesktop& desktop, RiddledOptions options = {})
-      : desktop_(desktop), recorder_(files_ / "sound.pipe") {
-    options.display = desktop.Server().DisplayName();
-    options.environment.push_back({"SDL_AUDIODRIVER", "disk"});
-    options.environment.push_back({"SDL_DISKAUDIOFILE", recorder_.Pipe().string()});
-    riddled_.emplace(options);
-  }
-
-  RiddledProcess& Riddled() { return *riddled_; }
-  const DiskAudioRecorder& Recorder() const { return recorder_; }
-
-  // Waits until Boom.wav is decoded: the device, opened at the start to learn its format, is
-  // closed once that is done and a moment of silence has gone out.
-  bool WaitUntilReady() { return WaitForCloses(1); }
-  // Waits until the device has been closed `count` times since the start.
-  bool WaitForCloses(int count) {
-    return WaitUntil([&] { return recorder_.Closes() >= count; });
-  }
-
-  // Ends the program with Escape and reads everything it played.
-  std::vector<StereoFrame> EndAndListen() {
-    EXPECT_EQ(desktop_.PressAndWaitForExit(*riddled_), 0) << Describe(*riddled_);
-    recorder_.Settle();
-    return recorder_.Frames();
-  }
-
- private:
-  TestDesktop& desktop_;
-  TempDir files_{"riddled-e2e-sound"};
-  DiskAudioRecorder recorder_;
-  std::optional<RiddledProcess> riddled_;
-};
-
-const std::vector<std::int16_t>& Boom() {
-  static const std::vector<std::int16_t> samples = ReadMonoWave(kBoomWav);
-  return samples;
-}
-
-// Where the bang's first sound lies, counted from Boom.wav's first sample.
-std::size_t FirstSoundInBoom() {
-  std::size_t first = 0;
-  while (first < Boom().size() && Boom()[first] == 0) {
-    ++first;
-  }
-  return first;
-}
-
-// Boom.wav played once from its first sample to its last, and nothing else before or after.
-::testing::AssertionResult OneWholeBoom(const std::vector<StereoFrame>& frames) {
-  const std::optional<std::size_t> start = FirstSound(frames);
-  if (!start) {
-    return ::testing::AssertionFailure() << "nothing but silence in " << frames.size() << " frames";
-  }
-  const std::size_t first = FirstSoundInBoom();
-  const std::size_t run = MatchingRun(frames, *start, Boom(), first);
-  if (run != Boom().size() - first) {
-    const std::size_t at = *start + run;
-    ::testing::AssertionResult failure = ::testing::AssertionFailure();
-    failure << "the sound from frame " << *start << " follows Boom.wav (mono on both channels, "
-            << "from its first sample) for " << run << " of " << Boom().size() - first << " frames";
-    if (at < frames.size()) {
-      failure << "; frame " << at << " is (" << frames[at].left << ", " << frames[at].right
-              << "), Boom.wav's sample " << first + run << " is " << Boom()[first + run];
-    }
-    return failure;
-  }
-  if (const std::optional<std::size_t> more = FirstSound(frames, *start + run)) {
-    return ::testing::AssertionFailure() << "more sound at frame " << *more << " after the bang";
-  }
-  return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult Silent(const std::vector<StereoFrame>& frames) {
-  if (const std::optional<std::size_t> sound = FirstSound(frames)) {
-    return ::testing::AssertionFailure() << "sound at frame " << *sound << " of " << frames.size();
-  }
-  return ::testing::AssertionSuccess();
-}
 
 TEST(Sound, IsSilenceUntilTheFirstShotAndTheDeviceRests) {
   TestDesktop desktop({});
@@ -167,27 +85,6 @@ struct SoundTroubleCase {
 
 // Names the case in test listings, instead of dumping its bytes.
 void PrintTo(const SoundTroubleCase& c, std::ostream* out) { *out << c.name; }
-
-void WriteBoomWith(const std::filesystem::path& wav,
-                   const std::function<void(std::vector<std::uint8_t>&)>& change) {
-  std::vector<std::uint8_t> bytes = ReadBytes(kBoomWav);
-  change(bytes);
-  WriteBytes(wav, bytes);
-}
-
-// A copy of the program in a directory of its own, beside whatever Boom.wav a test lays there.
-class ProgramCopy {
- public:
-  ProgramCopy() {
-    std::filesystem::copy_file(RIDDLED_BINARY, Binary());
-    std::filesystem::permissions(Binary(), std::filesystem::perms::owner_all);
-  }
-  std::filesystem::path Binary() const { return directory_ / "riddled"; }
-  std::filesystem::path Wav() const { return directory_ / "Boom.wav"; }
-
- private:
-  TempDir directory_{"riddled-e2e-program"};
-};
 
 class SoundTrouble : public ::testing::TestWithParam<SoundTroubleCase> {};
 

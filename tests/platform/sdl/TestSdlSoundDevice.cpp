@@ -303,5 +303,44 @@ INSTANTIATE_TEST_SUITE_P(
                    "61"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// How alike two sounds' left channels are in shape, whatever their loudness: 1 for the same.
+double Likeness(const std::vector<StereoFrame>& a, const std::vector<StereoFrame>& b) {
+  double ab = 0;
+  double aa = 0;
+  double bb = 0;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    ab += static_cast<double>(a[i].left) * b[i].left;
+    aa += static_cast<double>(a[i].left) * a[i].left;
+    bb += static_cast<double>(b[i].left) * b[i].left;
+  }
+  return ab / std::sqrt(std::max(aa * bb, 1.0));
+}
+
+// From mono to eight channels, each carrying the same tones: SDL mixes them down for the device in
+// its own proportions, so only the waveform's shape and its length are sox's.
+TEST(SdlSoundDevice, EveryChannelCountPlaysItsWholeSound) {
+  TempDir dir("riddled-sound");
+  const std::filesystem::path mono = dir / "mono.wav";
+  RunSox([&] {
+    std::vector<std::string> make = {"-n", "-r", "48000", "-c", "1", "-b", "16", mono.string()};
+    const std::vector<std::string> tones = Tones("0.3");
+    make.insert(make.end(), tones.begin(), tones.end());
+    return make;
+  }());
+  const std::vector<StereoFrame> reference = ConvertedBySox(mono, dir / "sox.raw");
+  for (int channels = 1; channels <= 8; ++channels) {
+    const std::filesystem::path wav = dir / ("channels" + std::to_string(channels) + ".wav");
+    std::vector<std::string> remix = {mono.string(), wav.string(), "remix"};
+    remix.insert(remix.end(), static_cast<std::size_t>(channels), "1");
+    RunSox(remix);
+    const Played played = Play(wav, dir);
+    EXPECT_TRUE(played.warnings.empty()) << channels << " channels";
+    EXPECT_NEAR(static_cast<double>(SoundLength(played.frames, 16)),
+                static_cast<double>(SoundLength(reference, 16)), 2)
+        << channels << " channels";
+    EXPECT_GT(Likeness(played.frames, reference), 0.999) << channels << " channels";
+  }
+}
+
 }  // namespace
 }  // namespace riddled::platform::sdl
