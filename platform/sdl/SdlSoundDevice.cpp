@@ -2,6 +2,7 @@
 #include "platform/sdl/SdlSoundDevice.h"
 
 #include <SDL.h>
+#include <pthread.h>
 
 #include <cstring>
 #include <new>
@@ -115,6 +116,8 @@ void SdlSoundDevice::WarnOnce(const std::string& why) {
 }
 
 void SdlSoundDevice::Run() {
+  // Named, so that a look at the process's threads says which one this is.
+  pthread_setname_np(pthread_self(), "riddled-sound");
   std::unique_lock lock(mutex_);
   while (true) {
     // Waits with no timeout: between bangs this thread, like the rest of the program, sleeps.
