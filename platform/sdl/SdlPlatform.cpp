@@ -10,6 +10,7 @@
 
 #include "platform/NativePlatform.h"
 #include "platform/PlatformError.h"
+#include "platform/portal/PortalScreen.h"
 #include "platform/sdl/SdlSoundDevice.h"
 #include "platform/sdl/SdlWindow.h"
 #include "platform/x11/X11LostDisplay.h"
@@ -18,6 +19,18 @@
 namespace riddled::platform {
 
 namespace {
+
+// The bounding box of every display and of `area`: what a portal's screenshot shows.
+Rect DesktopAround(const Rect& area) {
+  SDL_Rect desktop{area.x, area.y, area.width, area.height};
+  for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(display, &bounds) == 0) {
+      SDL_UnionRect(&desktop, &bounds, &desktop);
+    }
+  }
+  return {desktop.x, desktop.y, desktop.w, desktop.h};
+}
 
 // Ends SDL once everything made with it is gone.
 struct SdlLifetime {
@@ -70,11 +83,14 @@ class SdlPlatform : public Platform {
     // started before it, about one launch in fifty crashed on a damaged heap; after it, none
     // in 480.
     auto fonts = std::make_unique<sdl::FontConfigWarmUp>();
-    std::unique_ptr<x11::X11ScreenPrefetch> prefetch;
+    // On Wayland the screen is not the clients' to read: the portal asks the desktop for it.
+    std::unique_ptr<ScreenReader> screen;
     if (driver == "x11") {
-      prefetch = std::make_unique<x11::X11ScreenPrefetch>();
+      screen = std::make_unique<x11::X11ScreenReader>();
+    } else {
+      screen = std::make_unique<portal::PortalScreenReader>(DesktopAround);
     }
-    return std::make_unique<sdl::SdlWindow>(settings, std::move(prefetch), std::move(fonts));
+    return std::make_unique<sdl::SdlWindow>(settings, std::move(screen), std::move(fonts));
   }
 
   SoundDevice& Sound() override { return sound_; }

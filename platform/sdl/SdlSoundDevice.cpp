@@ -23,7 +23,7 @@ constexpr const char* kCarryingOn = "; carrying on without sound";
 
 // A handle on one version of a file's sound, decoded or not yet.
 struct SdlSoundDevice::Handle : public Sound {
-  explicit Handle(std::shared_ptr<Loading> loading) : loading(std::move(loading)) {}
+  explicit Handle(std::shared_ptr<Loading> of) : loading(std::move(of)) {}
   std::shared_ptr<Loading> loading;
 };
 

@@ -107,19 +107,17 @@ void WaveDecoder::SetUpConversion() {
   gridOut_ = deviceRate / common;
   if (rate != deviceRate) {
     // SDL's filter reaches five zero crossings either side, at the lower of the two rates.
-    const double reach = 8.0 * std::max(1.0, static_cast<double>(rate) / deviceRate) + 8.0;
-    context_ = RoundUp(static_cast<std::size_t>(reach), grid_);
+    context_ = RoundUp(8 * std::max<std::size_t>(1, (rate + deviceRate - 1) / deviceRate) + 8,
+                       grid_);
   }
   block_ = std::max(RoundUp(kBlockOutputFrames * rate / deviceRate, grid_), 4 * context_);
   waiting_.assign(context_ * frameBytes_, spec_.format == AUDIO_U8 ? 0x80 : 0x00);
 
   // What the whole sound will come to, judged from the first piece, so that the samples are
   // allocated once.
-  const double framesPerByte =
-      static_cast<double>(decoded_.size() / frameBytes_) /
-      static_cast<double>(std::min<std::uint64_t>(pieceBytes_, header_.dataSize));
-  const double frames = std::min(static_cast<double>(framesLeft_),
-                                 framesPerByte * static_cast<double>(header_.dataSize));
+  const std::uint64_t firstPiece = std::min<std::uint64_t>(pieceBytes_, header_.dataSize);
+  const std::uint64_t frames = std::min<std::uint64_t>(
+      framesLeft_, decoded_.size() / frameBytes_ * header_.dataSize / firstPiece);
   out_.reserve(static_cast<std::size_t>(frames * deviceRate / rate + 1) *
                static_cast<std::size_t>(device_.channels));
 }

@@ -152,7 +152,7 @@ TEST_P(CostlessSound, PlaysWhatItHoldsInLittleMemoryAndSaysNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CostlessSound, ::testing::ValuesIn(kCostlessCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // SIGTERM, as a session's end sends it, ends the program at once whatever the sound is doing.
 TEST(SoundFile, SigtermEndsTheProgramAtOnceWhileTheSoundLoads) {

@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Match::kResampled,
                    nullptr,
                    "61"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // How alike two sounds' left channels are in shape, whatever their loudness: 1 for the same.
 double Likeness(const std::vector<StereoFrame>& a, const std::vector<StereoFrame>& b) {
