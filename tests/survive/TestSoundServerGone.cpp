@@ -4,7 +4,10 @@
 #include <memory>
 #include <optional>
 
+#include "Audio.h"
 #include "Polling.h"
+#include "ScreenProbe.h"
+#include "SoundRun.h"
 #include "SurviveSupport.h"
 #include "TestDesktop.h"
 
@@ -55,6 +58,36 @@ TEST(SoundServerGone, UnusableDeviceGivesOneLineAndSilentShooting) {
   ASSERT_EQ(lines.size(), 1u) << e2e::Describe(riddled);
   EXPECT_EQ(lines[0].rfind("riddled: ", 0), 0u) << lines[0];
   EXPECT_NE(lines[0].find("carrying on without sound"), std::string::npos) << lines[0];
+}
+
+// The display going away while the sound is still being decoded: the program ends at once, as it
+// does when idle; the sound's work is never in the way.
+TEST(SoundServerGone, LostDisplayWhileTheSoundLoadsEndsAtOnce) {
+  e2e::ProgramCopy program;
+  // Sixteen mebibytes of 8-bit samples at 1000 Hz: hours of sound, of which a minute is decoded.
+  std::vector<std::uint8_t> data(16 << 20);
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    data[i] = (i / 4) % 2 ? 0x50 : 0xB0;
+  }
+  e2e::WriteBytes(program.Wav(), e2e::WaveBytes({.sampleRate = 1000, .bitsPerSample = 8}, data));
+  KillableXServer server(800, 600);
+  e2e::RiddledOptions options;
+  options.binary = program.Binary();
+  options.display = server.DisplayName();
+  e2e::RiddledProcess riddled(options);
+  {
+    e2e::ScreenProbe probe(server.DisplayName());
+    ASSERT_TRUE(e2e::WaitUntil(
+        [&] { return !riddled.Running() || probe.ViewableWindowOf(riddled.Pid()).has_value(); }));
+    ASSERT_TRUE(riddled.Running()) << "riddled ended before the server died";
+  }
+  server.Kill();
+  const std::optional<int> status = riddled.WaitForExit(2s);
+  ASSERT_TRUE(status) << "riddled was still running 2 s after the X server died";
+  EXPECT_EQ(*status, 1);
+  const std::vector<std::string> lines = riddled.ProgramStderrLines();
+  ASSERT_EQ(lines.size(), 1u) << e2e::Describe(riddled);
+  EXPECT_EQ(lines[0].rfind("riddled: lost the display: ", 0), 0u) << lines[0];
 }
 
 }  // namespace
