@@ -4,7 +4,11 @@
 #include <SDL.h>
 #include <pthread.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <string>
 
@@ -18,6 +22,8 @@ namespace riddled::platform::sdl {
 namespace {
 
 constexpr const char* kCarryingOn = "; carrying on without sound";
+// Far longer than the device's thread takes to end, unless the sound server hangs it.
+constexpr std::chrono::milliseconds kLongestGoodbye{300};
 
 }  // namespace
 
@@ -31,14 +37,23 @@ SdlSoundDevice::SdlSoundDevice(std::function<void(std::string_view)> warn)
     : warn_(std::move(warn)) {}
 
 SdlSoundDevice::~SdlSoundDevice() {
-  {
-    std::lock_guard lock(mutex_);
-    quit_ = true;
-  }
+  std::unique_lock lock(mutex_);
+  quit_ = true;
   wake_.notify_one();
-  if (thread_.joinable()) {
-    thread_.join();
+  if (!thread_.joinable()) {
+    return;
   }
+  // The thread ends after the step it is in, a millisecond or so, and after closing the device.
+  // A sound server that stops answering in the middle of a call (one stopped with SIGSTOP, say)
+  // keeps it there for as long as it likes. The window is gone by now and nothing the program
+  // holds needs more than the system's own clean-up, so the program ends there and then.
+  if (!ended_.wait_for(lock, kLongestGoodbye, [&] { return threadEnded_; }) &&
+      std::uncaught_exceptions() == 0) {
+    std::fflush(nullptr);
+    std::_Exit(EXIT_SUCCESS);
+  }
+  lock.unlock();
+  thread_.join();
 }
 
 std::unique_ptr<Sound> SdlSoundDevice::Load(const std::filesystem::path& file) {
@@ -147,6 +162,9 @@ void SdlSoundDevice::Run() {
   }
   lock.unlock();
   output_.reset();
+  lock.lock();
+  threadEnded_ = true;
+  ended_.notify_one();
 }
 
 std::optional<std::string> SdlSoundDevice::OpenOutput() {

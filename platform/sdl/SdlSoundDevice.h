@@ -63,6 +63,7 @@ class SdlSoundDevice : public SoundDevice {
 
   std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable ended_;
   // Guarded by mutex_.
   std::shared_ptr<Loading> latest_;
   std::shared_ptr<Loading> decoding_;
@@ -71,6 +72,7 @@ class SdlSoundDevice : public SoundDevice {
   bool noDevice_ = false;
   bool warned_ = false;
   bool quit_ = false;
+  bool threadEnded_ = false;
 
   std::unique_ptr<SdlLogSilenced> logSilenced_;
   // The device's thread's alone.

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,6 +102,8 @@ std::vector<std::pair<std::string, std::string>> PulseServer::ClientEnvironment(
   return {{"SDL_AUDIODRIVER", "pulseaudio"},
           {"PULSE_SERVER", "unix:" + (home_ / "native").string()}};
 }
+
+void PulseServer::Freeze() { kill(pulse_->Pid(), SIGSTOP); }
 
 int PulseServer::StreamCount() const {
   const std::string list = Output({"pactl", "list", "short", "sink-inputs"},

@@ -40,6 +40,32 @@ TEST(SoundServerGone, KilledPulseAudioLeavesTheShootingSilentAndQuiet) {
   EXPECT_TRUE(riddled.ProgramStderrLines().empty()) << e2e::Describe(riddled);
 }
 
+TEST(SoundServerGone, AFrozenServerNeitherHoldsUpTheShotsNorTheEscape) {
+  if (!Installed("pulseaudio") || !Installed("pactl")) {
+    GTEST_SKIP() << "pulseaudio is not installed (scripts/packages/ship.txt)";
+  }
+  PulseServer pulse;
+  e2e::TestDesktop desktop({});
+  e2e::RiddledOptions options = desktop.Riddled();
+  options.environment = pulse.ClientEnvironment();
+  e2e::RiddledProcess riddled(options);
+  ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
+  ASSERT_TRUE(desktop.Shoot(300, 300));
+  EXPECT_TRUE(e2e::WaitUntil([&] { return pulse.StreamCount() == 1; }))
+      << "riddled's sound never reached the PulseAudio server";
+  // The bang over, the program lets go of the server; the next one finds it frozen.
+  ASSERT_TRUE(e2e::WaitUntil([&] { return pulse.StreamCount() == 0; }));
+  pulse.Freeze();
+
+  for (int shot = 0; shot < 3; ++shot) {
+    ASSERT_TRUE(desktop.Shoot(560 + 60 * shot, 500)) << e2e::Describe(riddled);
+  }
+  const auto pressed = std::chrono::steady_clock::now();
+  EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << e2e::Describe(riddled);
+  EXPECT_LT(std::chrono::steady_clock::now() - pressed, 2s);
+  EXPECT_TRUE(riddled.ProgramStderrLines().empty()) << e2e::Describe(riddled);
+}
+
 TEST(SoundServerGone, UnusableDeviceGivesOneLineAndSilentShooting) {
   // SDL's disk driver writes its samples to a file; in a directory that does not exist, the
   // device cannot open, the way a missing sound card fails.
