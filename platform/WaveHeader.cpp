@@ -30,16 +30,6 @@ std::uint16_t Little16(std::span<const std::uint8_t> bytes, std::size_t at) {
   return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
 }
 
-void PutLittle(std::vector<std::uint8_t>& bytes, std::uint32_t value, int size) {
-  for (int i = 0; i < size; ++i) {
-    bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-  }
-}
-
-void PutTag(std::vector<std::uint8_t>& bytes, std::string_view tag) {
-  bytes.insert(bytes.end(), tag.begin(), tag.end());
-}
-
 bool IsTag(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view tag) {
   return std::equal(tag.begin(), tag.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
 }
@@ -203,22 +193,24 @@ bool WaveHeader::Compressed() const {
 }
 
 std::vector<std::uint8_t> WaveHeader::FileHeadFor(std::uint32_t dataBytes) const {
-  const auto formatBytes = static_cast<std::uint32_t>(format.size());
-  const std::uint32_t pad = formatBytes & 1;
-  std::vector<std::uint8_t> head;
-  PutTag(head, "RIFF");
+  // RIFF, its size, WAVE; fmt, its size, the format and its pad byte; data and its size.
+  const std::size_t formatBytes = format.size();
+  const std::size_t dataTag = 20 + formatBytes + (formatBytes & 1);
+  std::vector<std::uint8_t> head(dataTag + 8);
+  auto put = [&](std::size_t at, std::string_view tag, std::uint32_t value) {
+    std::copy(tag.begin(), tag.end(), head.begin() + static_cast<std::ptrdiff_t>(at));
+    for (std::size_t i = 0; i < 4; ++i) {
+      head[at + 4 + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+  };
   // Saturates rather than wraps for a data chunk near 4 GiB; nothing reads past the data anyway.
-  const std::uint64_t riffBytes = 4ull + 8 + formatBytes + pad + 8 + dataBytes;
-  PutLittle(head, static_cast<std::uint32_t>(std::min<std::uint64_t>(riffBytes, 0xFFFFFFFFu)), 4);
-  PutTag(head, "WAVE");
-  PutTag(head, "fmt ");
-  PutLittle(head, formatBytes, 4);
-  head.insert(head.end(), format.begin(), format.end());
-  if (pad) {
-    head.push_back(0);
-  }
-  PutTag(head, "data");
-  PutLittle(head, dataBytes, 4);
+  const std::uint64_t riffBytes = head.size() - 8 + std::uint64_t{dataBytes};
+  put(0, "RIFF", static_cast<std::uint32_t>(std::min<std::uint64_t>(riffBytes, 0xFFFFFFFFu)));
+  const std::string_view wave = "WAVE";
+  std::copy(wave.begin(), wave.end(), head.begin() + 8);
+  put(12, "fmt ", static_cast<std::uint32_t>(formatBytes));
+  std::copy(format.begin(), format.end(), head.begin() + 20);
+  put(dataTag, "data", dataBytes);
   return head;
 }
 
