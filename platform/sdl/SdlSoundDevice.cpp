@@ -162,6 +162,8 @@ void SdlSoundDevice::Run() {
   }
   lock.unlock();
   output_.reset();
+  // SDL keeps its error text for each thread that sets one, and frees it for its own threads only.
+  SDL_TLSCleanup();
   lock.lock();
   threadEnded_ = true;
   ended_.notify_one();
