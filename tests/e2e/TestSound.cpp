@@ -80,7 +80,8 @@ struct SoundTroubleCase {
   const char* name;
   std::function<void(const std::filesystem::path& wav)> make;
   const char* says;
-  const char* driver = "disk";
+  // What the program's environment has beyond SDL's disk driver writing into the test's pipe.
+  std::vector<std::pair<std::string, std::string>> environment = {};
 };
 
 // Names the case in test listings, instead of dumping its bytes.
@@ -97,9 +98,7 @@ TEST_P(SoundTrouble, WarnsOnceAndShootsOnInSilence) {
   TestDesktop desktop({});
   RiddledOptions options;
   options.binary = program.Binary();
-  if (std::string(GetParam().driver) != "disk") {
-    options.environment.push_back({"SDL_AUDIODRIVER", GetParam().driver});
-  }
+  options.environment = GetParam().environment;
   SoundRun run(desktop, options);
   ASSERT_TRUE(desktop.WaitUntilFrozen(run.Riddled()));
   ASSERT_TRUE(desktop.Shoot(300, 300)) << Describe(run.Riddled());
@@ -166,7 +165,15 @@ INSTANTIATE_TEST_SUITE_P(
         SoundTroubleCase{
             "NoAudioDriver",
             [](const std::filesystem::path& wav) { std::filesystem::copy_file(kBoomWav, wav); },
-            "no sound device", "nonexistent"}),
+            "no sound device",
+            {{"SDL_AUDIODRIVER", "nonexistent"}}},
+        // ALSA with no device at all, as on a machine without a sound card: the library's own
+        // complaints stay off the terminal, and the one line is the program's.
+        SoundTroubleCase{
+            "AlsaWithNoDevice",
+            [](const std::filesystem::path& wav) { std::filesystem::copy_file(kBoomWav, wav); },
+            "no sound device",
+            {{"SDL_AUDIODRIVER", "alsa"}, {"ALSA_CONFIG_PATH", "/dev/null"}}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // The program plays only the Boom.wav beside its own file, never one that happens to lie in the
