@@ -58,7 +58,8 @@ void AudioOutput::Play(std::shared_ptr<const Samples> samples) {
   silenceSinceEnd_ = 0;
   told_ = false;
   SDL_UnlockAudioDevice(device_);
-  // Opened paused, so that the first buffer a new device asks for already holds the bang.
+  // Opened paused, so that the first buffer asked of the program already holds the bang. (Until
+  // then SDL's thread plays silence itself, a buffer at most while the device opens.)
   SDL_PauseAudioDevice(device_, 0);
 }
 

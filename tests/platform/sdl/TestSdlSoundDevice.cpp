@@ -137,7 +137,12 @@ Played Play(const std::filesystem::path& wav, const TempDir& dir) {
   const std::vector<std::vector<StereoFrame>> sessions = recorder.Sessions();
   EXPECT_EQ(sessions.size(), 2u);
   if (sessions.size() >= 2) {
-    played.frames = sessions[1];
+    // SDL's audio thread may hand out a buffer of silence before the bang, when it starts
+    // before the bang is in place; every test sound begins loud.
+    const std::vector<StereoFrame>& bang = sessions[1];
+    played.frames.assign(
+        bang.begin() + static_cast<std::ptrdiff_t>(e2e::FirstSound(bang).value_or(bang.size())),
+        bang.end());
   }
   return played;
 }
