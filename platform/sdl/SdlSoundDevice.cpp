@@ -22,8 +22,9 @@ namespace riddled::platform::sdl {
 namespace {
 
 constexpr const char* kCarryingOn = "; carrying on without sound";
-// Far longer than the device's thread takes to end, unless the sound server hangs it.
-constexpr std::chrono::milliseconds kLongestGoodbye{300};
+// Far longer than the device's thread takes to end (some 15 ms, when it closes the device),
+// unless the sound server hangs it. The window is gone before this wait begins.
+constexpr std::chrono::milliseconds kLongestGoodbye{1000};
 
 }  // namespace
 
