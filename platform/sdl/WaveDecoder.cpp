@@ -106,7 +106,8 @@ void WaveDecoder::SetUpConversion() {
   grid_ = rate / common;
   gridOut_ = deviceRate / common;
   if (rate != deviceRate) {
-    // SDL's filter reaches five zero crossings either side, at the lower of the two rates.
+    // SDL's filter reaches five zero crossings either side at the lower of the two rates: five
+    // frames of the sound, or as many as five of the device's take. The context is wider still.
     context_ = RoundUp(8 * std::max<std::size_t>(1, (rate + deviceRate - 1) / deviceRate) + 8,
                        grid_);
   }
