@@ -10,6 +10,7 @@
 #include "SoundRun.h"
 #include "SurviveSupport.h"
 #include "TestDesktop.h"
+#include "XServer.h"
 
 namespace riddled::survive {
 namespace {
@@ -96,7 +97,7 @@ TEST(SoundServerGone, LostDisplayWhileTheSoundLoadsEndsAtOnce) {
     data[i] = (i / 4) % 2 ? 0x50 : 0xB0;
   }
   e2e::WriteBytes(program.Wav(), e2e::WaveBytes({.sampleRate = 1000, .bitsPerSample = 8}, data));
-  KillableXServer server(800, 600);
+  e2e::XServer server({.width = 800, .height = 600});
   e2e::RiddledOptions options;
   options.binary = program.Binary();
   options.display = server.DisplayName();
