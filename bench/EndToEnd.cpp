@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -318,14 +319,16 @@ int RunLaunch(const std::string& riddled, int runs, const std::string& workDir) 
 // where in it the first non-silent sample lies. The driver writes through a stdio buffer, so one
 // chunk (4096 bytes) carries four of SDL's 256-frame device buffers, each handed over about
 // 5.8 ms after the one before: the moment a loud buffer left the program is the chunk's arrival
-// less the playing time of the buffers that came after it in the chunk.
+// less the playing time of the buffers that came after it in the chunk. A recorder of a sound
+// server's output hands over what it has as it comes, a frame being the unit instead.
 class AudioTap {
  public:
   // The device format the program asks for: 16-bit stereo at 44.1 kHz, 256 frames a buffer.
   static constexpr double kBytesPerMs = 44100.0 * 4 / 1000;
-  static constexpr long kBufferBytes = 256 * 4;
+  static constexpr long kDeviceBufferBytes = 256 * 4;
 
-  explicit AudioTap(std::string fifo) : fifo_(std::move(fifo)) {
+  explicit AudioTap(std::string fifo, long bufferBytes = kDeviceBufferBytes)
+      : fifo_(std::move(fifo)), bufferBytes_(bufferBytes) {
     thread_ = std::thread([this] { Read(); });
   }
   ~AudioTap() {
@@ -340,7 +343,7 @@ class AudioTap {
     std::lock_guard lock(mutex_);
     for (const Chunk& chunk : chunks_) {
       if (chunk.when > since && chunk.firstLoud >= 0) {
-        const long bufferEnd = (chunk.firstLoud / kBufferBytes + 1) * kBufferBytes;
+        const long bufferEnd = (chunk.firstLoud / bufferBytes_ + 1) * bufferBytes_;
         const double laterMs =
             static_cast<double>(std::max(0L, chunk.bytes - bufferEnd)) / kBytesPerMs;
         return chunk.when - std::chrono::duration_cast<Clock::duration>(
@@ -385,6 +388,7 @@ class AudioTap {
   }
 
   std::string fifo_;
+  long bufferBytes_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> opened_{false};
   std::mutex mutex_;
@@ -491,6 +495,120 @@ int RunSession(const std::string& riddled, int shots, int bangs, double idleMs,
   return status == 0 ? 0 : 1;
 }
 
+// Each thread's voluntary context switches, by thread id, with its name.
+struct ThreadSwitches {
+  std::string name;
+  long switches = 0;
+};
+
+std::map<std::string, ThreadSwitches> ThreadsOf(pid_t pid) {
+  std::map<std::string, ThreadSwitches> threads;
+  const std::string base = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(base)) {
+    std::string name = e2e::ReadText(task.path() / "comm");
+    name.erase(std::remove(name.begin(), name.end(), '\n'), name.end());
+    threads[task.path().filename().string()] = {
+        name, StatusField((task.path() / "status").string(), "voluntary_ctxt_switches")};
+  }
+  return threads;
+}
+
+// The program at rest between bangs, on the disk driver or on a PulseAudio server: every
+// thread's wake-ups while nothing plays, after a bang has ended; then bangs that each come after
+// a long rest, timed from the press to the bang's first sample leaving the program (disk) or
+// reaching the server's sink (PulseAudio, read back from its monitor).
+int RunRest(const std::string& riddled, const std::string& driver, int bangs, double idleMs,
+            double restMs, const std::string& workDir) {
+  Screen screen;
+  const std::string fifo = workDir + "/rest-audio.fifo";
+  std::filesystem::remove(fifo);
+  if (mkfifo(fifo.c_str(), 0600) != 0) {
+    throw std::runtime_error("cannot make " + fifo);
+  }
+  std::vector<std::string> environment;
+  std::optional<AudioTap> tap;
+  std::unique_ptr<e2e::ChildProcess> recorder;
+  if (driver == "pulse") {
+    const char* server = std::getenv("PULSE_SERVER");
+    if (!server) {
+      throw std::runtime_error("rest --driver pulse needs PULSE_SERVER");
+    }
+    environment = {"SDL_AUDIODRIVER=pulseaudio", std::string("PULSE_SERVER=") + server};
+    tap.emplace(fifo, 4);
+    recorder = Start({"sh", "-c",
+                      "exec parec -d null.monitor --raw --format=s16le --rate=44100 --channels=2 "
+                      "--latency-msec=1 > '" +
+                          fifo + "'"},
+                     {});
+  } else {
+    environment = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + fifo};
+    tap.emplace(fifo);
+  }
+  const std::unique_ptr<e2e::ChildProcess> started = Start({riddled}, environment);
+  e2e::ChildProcess& child = *started;
+  if (!WaitForCredit(screen, 5000)) {
+    std::fprintf(stderr, "riddled never showed its frame\n");
+    return 1;
+  }
+  const int x = screen.Width() / 2;
+  const int y = screen.Height() * 15 / 16;
+  auto bang = [&](int index) {
+    screen.MovePointer(x + 8 * index, y);
+    const auto pressed = Clock::now();
+    screen.Button(true);
+    screen.Sync();
+    SleepMs(100);
+    screen.Button(false);
+    screen.Sync();
+    return pressed;
+  };
+  // The sound is loaded at start-up; one bang, then its end and a moment more.
+  SleepMs(1500);
+  bang(0);
+  SleepMs(2000);
+
+  const std::map<std::string, ThreadSwitches> before = ThreadsOf(child.Pid());
+  SleepMs(idleMs);
+  const std::map<std::string, ThreadSwitches> after = ThreadsOf(child.Pid());
+  const double seconds = idleMs / 1000.0;
+  double total = 0;
+  double busiest = 0;
+  for (const auto& [id, thread] : after) {
+    const auto was = before.find(id);
+    const long woke = thread.switches - (was == before.end() ? 0 : was->second.switches);
+    total += static_cast<double>(woke);
+    busiest = std::max(busiest, static_cast<double>(woke) / seconds);
+    std::fprintf(stderr, "rest %s: thread %s (%s) woke %ld times in %.0f s\n", driver.c_str(),
+                 id.c_str(), thread.name.c_str(), woke, seconds);
+  }
+  const std::string prefix = "rest_" + driver + "_";
+  Report(prefix + "threads", static_cast<double>(after.size()));
+  Report(prefix + "idle_wakeups_per_s", total / seconds);
+  Report(prefix + "idle_busiest_thread_wakeups_per_s", busiest);
+
+  std::vector<double> times;
+  for (int index = 1; index <= bangs; ++index) {
+    SleepMs(restMs);
+    const auto pressed = bang(index);
+    SleepMs(200);
+    if (auto sound = tap->FirstSoundAfter(pressed)) {
+      times.push_back(MsSince(pressed, *sound));
+    }
+  }
+  Report(prefix + "bang_after_rest_shots", static_cast<double>(times.size()));
+  Report(prefix + "bang_after_rest_median_ms", Median(times));
+  Report(prefix + "bang_after_rest_p95_ms", Percentile(times, 0.95));
+  Report(prefix + "bang_after_rest_max_ms", Percentile(times, 1.0));
+
+  screen.Key("Escape");
+  const std::optional<int> status = WaitMs(child, 3000);
+  Report(prefix + "exit_status", status ? *status : -1);
+  recorder.reset();
+  tap.reset();
+  std::filesystem::remove(fifo);
+  return status == 0 ? 0 : 1;
+}
+
 int Main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   auto option = [&](const std::string& name, const std::string& fallback) {
@@ -515,11 +633,18 @@ int Main(int argc, char** argv) {
                       std::stoi(option("--bangs", "20")), std::stod(option("--idle-ms", "10000")),
                       work);
   }
+  if (mode == "rest") {
+    return RunRest(riddled, option("--driver", "disk"), std::stoi(option("--bangs", "10")),
+                   std::stod(option("--idle-ms", "10000")), std::stod(option("--rest-ms", "3000")),
+                   work);
+  }
   std::fprintf(stderr,
                "usage: riddled_bench_e2e desktop\n"
                "       riddled_bench_e2e launch --riddled PATH [--runs N] [--work DIR]\n"
                "       riddled_bench_e2e session --riddled PATH [--shots N] [--bangs N] "
-               "[--idle-ms MS] [--work DIR]\n");
+               "[--idle-ms MS] [--work DIR]\n"
+               "       riddled_bench_e2e rest --riddled PATH [--driver disk|pulse] [--bangs N] "
+               "[--idle-ms MS] [--rest-ms MS] [--work DIR]\n");
   return 2;
 }
 

@@ -16,8 +16,10 @@ class SoundDevice {
  public:
   virtual ~SoundDevice() = default;
 
-  // Decodes a wave file for this device, opening the device the first time. Throws
-  // PlatformError when the file cannot be played or there is no working device.
+  // Prepares a wave file's sound for this device. A device may decode it on a thread of its
+  // own and return at once; until it is ready, playing it plays nothing. Throws PlatformError
+  // when the file cannot be played or there is no working device; a device that finds that out
+  // only later says so itself, once.
   virtual std::unique_ptr<Sound> Load(const std::filesystem::path& file) = 0;
 
   // Starts the sound from its beginning, cutting off whatever is playing, and returns at once.

@@ -115,7 +115,7 @@ class SdlPlatform : public Platform {
  private:
   // Declared first, so it ends after the sound device that uses it.
   SdlLifetime sdl_;
-  sdl::SdlSoundDevice sound_;
+  sdl::SdlSoundDevice sound_{[this](std::string_view message) { Warn(message); }};
 };
 
 }  // namespace

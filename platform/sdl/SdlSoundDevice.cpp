@@ -1,160 +1,258 @@
-// The sound device over SDL audio.
+// The sound device over SDL audio: the event thread asks, the device's thread does the work.
 #include "platform/sdl/SdlSoundDevice.h"
 
 #include <SDL.h>
+#include <pthread.h>
 
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
 
 #include "platform/PlatformError.h"
-#include "platform/WaveFile.h"
-#include "platform/sdl/SdlHandles.h"
+#include "platform/sdl/AudioOutput.h"
+#include "platform/sdl/LibraryMessages.h"
+#include "platform/sdl/WaveDecoder.h"
 
 namespace riddled::platform::sdl {
 
 namespace {
 
-// 256 frames at 44.1 kHz is under 6 ms: a bang starts within a few milliseconds of a press.
-constexpr Uint16 kBufferFrames = 256;
-// Far more than any bang; a larger file is not worth reading.
-constexpr std::uintmax_t kLargestFile = 16 * 1024 * 1024;
-
-class SdlSound : public Sound {
- public:
-  explicit SdlSound(std::vector<std::uint8_t> converted) : samples(std::move(converted)) {}
-  std::vector<std::uint8_t> samples;  // in the device's own format
-};
-
-SDL_AudioFormat SdlFormatOf(SampleFormat format) {
-  switch (format) {
-    case SampleFormat::U8:
-      return AUDIO_U8;
-    case SampleFormat::S16:
-      return AUDIO_S16LSB;
-    case SampleFormat::S32:
-      return AUDIO_S32LSB;
-    case SampleFormat::F32:
-      return AUDIO_F32LSB;
-  }
-  return AUDIO_S16LSB;
-}
-
-std::vector<std::uint8_t> ReadFile(const std::filesystem::path& file) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(file, error);
-  if (error) {
-    throw PlatformError(file.string(), error.message());
-  }
-  if (size > kLargestFile) {
-    throw PlatformError(file.string(), "too large for a sound");
-  }
-  std::ifstream in(file, std::ios::binary);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
-    throw PlatformError(file.string(), "cannot be read");
-  }
-  return bytes;
-}
-
-// When the file already has the device's sample format and rate, its samples are played as they
-// are, each mono sample on every channel. SDL's converter goes through floating point and can
-// move a sample by one step; the bang should leave the program exactly as it was made.
-std::optional<std::vector<std::uint8_t>> CopyExactly(const WaveData& wave, int frequency,
-                                                     int channels) {
-  if (wave.format != SampleFormat::S16 || wave.sampleRate != frequency ||
-      (wave.channels != channels && wave.channels != 1)) {
-    return std::nullopt;
-  }
-  if (wave.channels == channels) {
-    return std::vector<std::uint8_t>(wave.samples.begin(), wave.samples.end());
-  }
-  std::vector<std::uint8_t> samples;
-  samples.reserve(wave.samples.size() * static_cast<std::size_t>(channels));
-  for (std::size_t at = 0; at + 1 < wave.samples.size(); at += 2) {
-    for (int channel = 0; channel < channels; ++channel) {
-      samples.push_back(wave.samples[at]);
-      samples.push_back(wave.samples[at + 1]);
-    }
-  }
-  return samples;
-}
+constexpr const char* kCarryingOn = "; carrying on without sound";
+// Far longer than the device's thread takes to end (some 15 ms, when it closes the device),
+// unless the sound server hangs it. The window is gone before this wait begins.
+constexpr std::chrono::milliseconds kLongestGoodbye{1000};
 
 }  // namespace
 
-SdlSoundDevice::~SdlSoundDevice() {
-  if (device_ != 0) {
-    SDL_CloseAudioDevice(device_);
-  }
-}
+// A handle on one version of a file's sound, decoded or not yet.
+struct SdlSoundDevice::Handle : public Sound {
+  explicit Handle(std::shared_ptr<Loading> of) : loading(std::move(of)) {}
+  std::shared_ptr<Loading> loading;
+};
 
-void SdlSoundDevice::OpenDevice() {
-  if (device_ != 0 || failure_) {
+SdlSoundDevice::SdlSoundDevice(std::function<void(std::string_view)> warn)
+    : warn_(std::move(warn)) {}
+
+SdlSoundDevice::~SdlSoundDevice() {
+  std::unique_lock lock(mutex_);
+  quit_ = true;
+  wake_.notify_one();
+  if (!thread_.joinable()) {
     return;
   }
-  // On its own, so that a missing sound card never takes the window down with it.
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    failure_ = SDL_GetError();
-    return;
+  // The thread ends after the step it is in, a millisecond or so, and after closing the device.
+  // A sound server that stops answering in the middle of a call (one stopped with SIGSTOP, say)
+  // keeps it there for as long as it likes. The window is gone by now and nothing the program
+  // holds needs more than the system's own clean-up, so the program ends there and then.
+  if (!ended_.wait_for(lock, kLongestGoodbye, [&] { return threadEnded_; }) &&
+      std::uncaught_exceptions() == 0) {
+    std::fflush(nullptr);
+    std::_Exit(EXIT_SUCCESS);
   }
-  SDL_AudioSpec wanted{};
-  wanted.freq = 44100;
-  wanted.format = AUDIO_S16LSB;
-  wanted.channels = 2;
-  wanted.samples = kBufferFrames;
-  SDL_AudioSpec obtained{};
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
-                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
-  if (device_ == 0) {
-    failure_ = SDL_GetError();
-    return;
-  }
-  frequency_ = obtained.freq;
-  channels_ = obtained.channels;
-  SDL_PauseAudioDevice(device_, 0);
+  lock.unlock();
+  thread_.join();
 }
 
 std::unique_ptr<Sound> SdlSoundDevice::Load(const std::filesystem::path& file) {
-  const std::vector<std::uint8_t> bytes = ReadFile(file);
-  WaveData wave;
-  try {
-    wave = ParseWave(bytes);
-  } catch (const WaveError& error) {
-    throw PlatformError(file.string(), error.what());
+  // A stat, a few microseconds: the only file work on the caller's thread.
+  const FileIdentity identity = IdentityOf(file);
+  std::unique_lock lock(mutex_);
+  if (latest_ && latest_->file == file && latest_->identity == identity) {
+    return std::make_unique<Handle>(latest_);
   }
-  OpenDevice();
-  if (failure_) {
-    throw PlatformError("no sound device", *failure_);
+  latest_ = std::make_shared<Loading>();
+  latest_->file = file;
+  latest_->identity = identity;
+  auto handle = std::make_unique<Handle>(latest_);
+  if (noDevice_) {
+    return handle;
   }
-  if (std::optional<std::vector<std::uint8_t>> exact = CopyExactly(wave, frequency_, channels_)) {
-    return std::make_unique<SdlSound>(std::move(*exact));
+  if (identity.error != 0) {
+    lock.unlock();
+    WarnOnce(file.string() + ": " + std::strerror(identity.error));
+    return handle;
   }
-  AudioStreamHandle stream(
-      SDL_NewAudioStream(SdlFormatOf(wave.format), static_cast<Uint8>(wave.channels),
-                         wave.sampleRate, AUDIO_S16LSB, static_cast<Uint8>(channels_), frequency_));
-  if (!stream ||
-      SDL_AudioStreamPut(stream.get(), wave.samples.data(),
-                         static_cast<int>(wave.samples.size())) != 0 ||
-      SDL_AudioStreamFlush(stream.get()) != 0) {
-    throw PlatformError(file.string(), std::string("cannot be converted: ") + SDL_GetError());
+  decoding_ = latest_;
+  if (!thread_.joinable()) {
+    // Before the device's thread uses SDL at all. A decoder is handed pieces of a file, and the
+    // last piece of a file cut short may end inside a compressed block: it decodes what it holds.
+    logSilenced_ = std::make_unique<SdlLogSilenced>();
+    SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "dropframe");
+    // SDL's audio starts and stops around every bang; nobody needs to hear of its devices.
+    SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
+    SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
+    thread_ = std::thread(&SdlSoundDevice::Run, this);
   }
-  std::vector<std::uint8_t> samples(
-      static_cast<std::size_t>(SDL_AudioStreamAvailable(stream.get())));
-  const int got =
-      SDL_AudioStreamGet(stream.get(), samples.data(), static_cast<int>(samples.size()));
-  samples.resize(static_cast<std::size_t>(std::max(got, 0)));
-  return std::make_unique<SdlSound>(std::move(samples));
+  lock.unlock();
+  wake_.notify_one();
+  return handle;
 }
 
 void SdlSoundDevice::Play(const Sound& sound) {
-  const auto& samples = static_cast<const SdlSound&>(sound).samples;
-  SDL_ClearQueuedAudio(device_);
-  SDL_QueueAudio(device_, samples.data(), static_cast<Uint32>(samples.size()));
+  const std::shared_ptr<Loading>& loading = static_cast<const Handle&>(sound).loading;
+  {
+    std::lock_guard lock(mutex_);
+    if (!loading->samples) {
+      return;
+    }
+    request_ = loading->samples;
+  }
+  wake_.notify_one();
 }
 
 void SdlSoundDevice::Stop() {
-  if (device_ != 0) {
-    SDL_ClearQueuedAudio(device_);
+  {
+    std::lock_guard lock(mutex_);
+    if (!thread_.joinable()) {
+      return;
+    }
+    request_ = std::shared_ptr<const Samples>();
+  }
+  wake_.notify_one();
+}
+
+bool SdlSoundDevice::Ready(const Sound& sound) {
+  std::lock_guard lock(mutex_);
+  return static_cast<const Handle&>(sound).loading->samples != nullptr;
+}
+
+void SdlSoundDevice::WarnOnce(const std::string& why) {
+  {
+    std::lock_guard lock(mutex_);
+    if (warned_) {
+      return;
+    }
+    warned_ = true;
+  }
+  warn_(why + kCarryingOn);
+}
+
+void SdlSoundDevice::Run() {
+  // Named, so that a look at the process's threads says which one this is.
+  pthread_setname_np(pthread_self(), "riddled-sound");
+  std::unique_lock lock(mutex_);
+  while (true) {
+    // Waits with no timeout: between bangs this thread, like the rest of the program, sleeps.
+    wake_.wait(lock, [&] { return quit_ || request_ || playedOut_ || decoding_; });
+    if (quit_) {
+      break;
+    }
+    // What the user hears comes first; decoding goes on between requests, a step at a time;
+    // the device closes once it has played out and nothing is left to decode for it.
+    if (request_) {
+      std::shared_ptr<const Samples> samples = std::move(*request_);
+      request_.reset();
+      lock.unlock();
+      PlayNow(std::move(samples));
+    } else if (decoding_) {
+      std::shared_ptr<Loading> loading = decoding_;
+      lock.unlock();
+      DecodeStep(loading);
+    } else {
+      playedOut_ = false;
+      lock.unlock();
+      if (output_ && output_->PlayedOut()) {
+        output_.reset();
+      }
+    }
+    lock.lock();
+  }
+  lock.unlock();
+  output_.reset();
+  // SDL keeps its error text for each thread that sets one, and frees it for its own threads only.
+  SDL_TLSCleanup();
+  lock.lock();
+  threadEnded_ = true;
+  ended_.notify_one();
+}
+
+std::optional<std::string> SdlSoundDevice::OpenOutput() {
+  if (output_) {
+    return std::nullopt;
+  }
+  if (!alsaSilenced_) {
+    alsaSilenced_ = std::make_unique<AlsaMessagesSilenced>();
+  }
+  try {
+    output_ = std::make_unique<AudioOutput>(format_, [this] {
+      {
+        std::lock_guard lock(mutex_);
+        playedOut_ = true;
+      }
+      wake_.notify_one();
+    });
+    return std::nullopt;
+  } catch (const PlatformError& error) {
+    return error.what();
+  }
+}
+
+void SdlSoundDevice::PlayNow(std::shared_ptr<const Samples> samples) {
+  // Silence needs no device; a bang opens it if it was closed. If it does not open now (the sound
+  // server went away), the bang is lost quietly: the program said what it had to at the start.
+  if (!output_ && (!samples || OpenOutput())) {
+    return;
+  }
+  output_->Play(std::move(samples));
+}
+
+void SdlSoundDevice::DecodeStep(const std::shared_ptr<Loading>& loading) {
+  if (!format_) {
+    // The first sound: the device is opened to learn its rate and channels, which the sound is
+    // decoded for. It closes again once its silence has gone out.
+    if (std::optional<std::string> failure = OpenOutput()) {
+      {
+        std::lock_guard lock(mutex_);
+        noDevice_ = true;
+        decoding_.reset();
+      }
+      WarnOnce(*failure);
+      return;
+    }
+    format_ = output_->Format();
+    output_->Play(nullptr);
+  }
+  if (current_ != loading) {
+    // A newer version of the file came while an older one was decoding: that one is dropped.
+    if (current_) {
+      current_->decoder.reset();
+    }
+    current_ = loading;
+  }
+  std::shared_ptr<const Samples> samples;
+  try {
+    if (!loading->decoder) {
+      loading->decoder = std::make_unique<WaveDecoder>(loading->file, *format_);
+      return;
+    }
+    if (loading->decoder->Step()) {
+      return;
+    }
+    samples = std::make_shared<const Samples>(loading->decoder->TakeSamples());
+  } catch (const PlatformError& error) {
+    Finished(loading, nullptr);
+    WarnOnce(error.what());
+    return;
+  } catch (const std::bad_alloc&) {
+    Finished(loading, nullptr);
+    WarnOnce(loading->file.string() + ": too large to be decoded in the memory there is");
+    return;
+  }
+  Finished(loading, std::move(samples));
+}
+
+void SdlSoundDevice::Finished(const std::shared_ptr<Loading>& loading,
+                              std::shared_ptr<const Samples> samples) {
+  loading->decoder.reset();
+  current_.reset();
+  std::lock_guard lock(mutex_);
+  loading->samples = std::move(samples);
+  if (decoding_ == loading) {
+    decoding_.reset();
   }
 }
 

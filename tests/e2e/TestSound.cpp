@@ -7,110 +7,23 @@
 
 #include "Audio.h"
 #include "Polling.h"
+#include "SoundRun.h"
 #include "TestDesktop.h"
 
 namespace riddled::e2e {
 namespace {
 
-// The disk driver writes four bytes a frame; 64 KiB is about 0.4 s of output.
-constexpr std::uintmax_t kSomeOutput = 64 * 1024;
-
-std::uintmax_t SizeOf(const std::filesystem::path& file) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(file, error);
-  return error ? 0 : size;
-}
-
-// A run of the program with its sound going into a file.
-class SoundRun {
- public:
-  explicit SoundRun(TestDesktop& desktop, RiddledOptions options = {})
-      : desktop_(desktop), output_(files_ / "sound.raw") {
-    options.display = desktop.Server().DisplayName();
-    options.environment.push_back({"SDL_AUDIODRIVER", "disk"});
-    options.environment.push_back({"SDL_DISKAUDIOFILE", output_.string()});
-    riddled_.emplace(options);
-  }
-
-  RiddledProcess& Riddled() { return *riddled_; }
-  const std::filesystem::path& Output() const { return output_; }
-
-  // Waits until the device has written `more` bytes beyond what it had written at the start of
-  // the wait: the output is buffered, so the program has played at least that much less a
-  // buffer's worth.
-  bool WaitForMoreOutput(std::uintmax_t more) {
-    const std::uintmax_t start = SizeOf(output_);
-    return WaitUntil([&] { return SizeOf(output_) >= start + more; });
-  }
-
-  // Ends the program with Escape, which closes the device and so flushes the file, and reads
-  // everything that was played.
-  std::vector<StereoFrame> EndAndListen() {
-    EXPECT_EQ(desktop_.PressAndWaitForExit(*riddled_), 0) << Describe(*riddled_);
-    return std::filesystem::exists(output_) ? ReadDiskOutput(output_) : std::vector<StereoFrame>{};
-  }
-
- private:
-  TestDesktop& desktop_;
-  TempDir files_{"riddled-e2e-sound"};
-  std::filesystem::path output_;
-  std::optional<RiddledProcess> riddled_;
-};
-
-const std::vector<std::int16_t>& Boom() {
-  static const std::vector<std::int16_t> samples = ReadMonoWave(kBoomWav);
-  return samples;
-}
-
-// Where the bang's first sound lies, counted from Boom.wav's first sample.
-std::size_t FirstSoundInBoom() {
-  std::size_t first = 0;
-  while (first < Boom().size() && Boom()[first] == 0) {
-    ++first;
-  }
-  return first;
-}
-
-// Boom.wav played once from its first sample to its last, and nothing else before or after.
-::testing::AssertionResult OneWholeBoom(const std::vector<StereoFrame>& frames) {
-  const std::optional<std::size_t> start = FirstSound(frames);
-  if (!start) {
-    return ::testing::AssertionFailure() << "nothing but silence in " << frames.size() << " frames";
-  }
-  const std::size_t first = FirstSoundInBoom();
-  const std::size_t run = MatchingRun(frames, *start, Boom(), first);
-  if (run != Boom().size() - first) {
-    const std::size_t at = *start + run;
-    ::testing::AssertionResult failure = ::testing::AssertionFailure();
-    failure << "the sound from frame " << *start << " follows Boom.wav (mono on both channels, "
-            << "from its first sample) for " << run << " of " << Boom().size() - first << " frames";
-    if (at < frames.size()) {
-      failure << "; frame " << at << " is (" << frames[at].left << ", " << frames[at].right
-              << "), Boom.wav's sample " << first + run << " is " << Boom()[first + run];
-    }
-    return failure;
-  }
-  if (const std::optional<std::size_t> more = FirstSound(frames, *start + run)) {
-    return ::testing::AssertionFailure() << "more sound at frame " << *more << " after the bang";
-  }
-  return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult Silent(const std::vector<StereoFrame>& frames) {
-  if (const std::optional<std::size_t> sound = FirstSound(frames)) {
-    return ::testing::AssertionFailure() << "sound at frame " << *sound << " of " << frames.size();
-  }
-  return ::testing::AssertionSuccess();
-}
-
-TEST(Sound, IsSilenceUntilTheFirstShot) {
+TEST(Sound, IsSilenceUntilTheFirstShotAndTheDeviceRests) {
   TestDesktop desktop({});
   SoundRun run(desktop);
   ASSERT_TRUE(desktop.WaitUntilFrozen(run.Riddled()));
-  // The device is opened when the window comes up, and plays silence from then on.
-  ASSERT_TRUE(run.WaitForMoreOutput(kSomeOutput)) << Describe(run.Riddled());
+  ASSERT_TRUE(run.WaitUntilReady()) << Describe(run.Riddled());
+  // Closed, the device plays nothing more: half a second without a byte.
+  const std::uintmax_t played = run.Recorder().Bytes();
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(run.Recorder().Bytes(), played);
   const std::vector<StereoFrame> frames = run.EndAndListen();
-  EXPECT_GE(frames.size(), kSomeOutput / 4);
+  EXPECT_EQ(run.Recorder().Closes(), 1);
   EXPECT_TRUE(Silent(frames));
 }
 
@@ -120,9 +33,10 @@ TEST(Sound, OneShotPlaysBoomFromItsFirstSample) {
   TestDesktop desktop({});
   SoundRun run(desktop);
   ASSERT_TRUE(desktop.WaitUntilFrozen(run.Riddled()));
-  ASSERT_TRUE(run.WaitForMoreOutput(16 * 1024)) << Describe(run.Riddled());
+  ASSERT_TRUE(run.WaitUntilReady()) << Describe(run.Riddled());
   ASSERT_TRUE(desktop.Shoot(640, 360));
-  ASSERT_TRUE(run.WaitForMoreOutput(Boom().size() * 4 + kSomeOutput));
+  // The device opens for the bang and closes again when it has played out.
+  ASSERT_TRUE(run.WaitForCloses(2)) << Describe(run.Riddled());
   const std::vector<StereoFrame> frames = run.EndAndListen();
   EXPECT_TRUE(OneWholeBoom(frames));
   EXPECT_TRUE(run.Riddled().ProgramStderrLines().empty()) << Describe(run.Riddled());
@@ -132,7 +46,7 @@ TEST(Sound, ASecondShotCutsTheFirstBangAndStartsOver) {
   TestDesktop desktop({});
   SoundRun run(desktop);
   ASSERT_TRUE(desktop.WaitUntilFrozen(run.Riddled()));
-  ASSERT_TRUE(run.WaitForMoreOutput(16 * 1024)) << Describe(run.Riddled());
+  ASSERT_TRUE(run.WaitUntilReady()) << Describe(run.Riddled());
   const auto firstPress = std::chrono::steady_clock::now();
   ASSERT_TRUE(desktop.Shoot(400, 300));
   // The second press waits for the first shot's hole (a press during a shot is dropped), then
@@ -143,7 +57,7 @@ TEST(Sound, ASecondShotCutsTheFirstBangAndStartsOver) {
   if (gap > 300ms) {
     GTEST_SKIP() << "the machine took too long over the first shot to press again within a bang";
   }
-  ASSERT_TRUE(run.WaitForMoreOutput(Boom().size() * 4 + kSomeOutput));
+  ASSERT_TRUE(run.WaitForCloses(2)) << Describe(run.Riddled());
   const std::vector<StereoFrame> frames = run.EndAndListen();
 
   const std::size_t first = FirstSoundInBoom();
@@ -160,39 +74,31 @@ TEST(Sound, ASecondShotCutsTheFirstBangAndStartsOver) {
   EXPECT_TRUE(OneWholeBoom(rest)) << "after the cut at frame " << *start + firstRun;
 }
 
-// Each case lays out a directory for a copy of the program, and says what sound driver to use.
+// Each case lays out a directory for a copy of the program, says what sound driver to use, and
+// what the one line must say.
 struct SoundTroubleCase {
   const char* name;
   std::function<void(const std::filesystem::path& wav)> make;
-  const char* driver = "disk";
+  const char* says;
+  // What the program's environment has beyond SDL's disk driver writing into the test's pipe.
+  std::vector<std::pair<std::string, std::string>> environment = {};
 };
 
 // Names the case in test listings, instead of dumping its bytes.
 void PrintTo(const SoundTroubleCase& c, std::ostream* out) { *out << c.name; }
 
-void WriteBoomWith(const std::filesystem::path& wav,
-                   const std::function<void(std::vector<std::uint8_t>&)>& change) {
-  std::vector<std::uint8_t> bytes = ReadBytes(kBoomWav);
-  change(bytes);
-  WriteBytes(wav, bytes);
-}
-
 class SoundTrouble : public ::testing::TestWithParam<SoundTroubleCase> {};
 
-// Whatever is wrong with the sound, the program says so once and shoots in silence.
+// Whatever is wrong with the sound, the program says so once, in words for the user, and shoots
+// in silence.
 TEST_P(SoundTrouble, WarnsOnceAndShootsOnInSilence) {
-  TempDir program("riddled-e2e-program");
-  const std::filesystem::path binary = program / "riddled";
-  std::filesystem::copy_file(RIDDLED_BINARY, binary);
-  std::filesystem::permissions(binary, std::filesystem::perms::owner_all);
-  GetParam().make(program / "Boom.wav");
+  ProgramCopy program;
+  GetParam().make(program.Wav());
 
   TestDesktop desktop({});
   RiddledOptions options;
-  options.binary = binary;
-  if (std::string(GetParam().driver) != "disk") {
-    options.environment.push_back({"SDL_AUDIODRIVER", GetParam().driver});
-  }
+  options.binary = program.Binary();
+  options.environment = GetParam().environment;
   SoundRun run(desktop, options);
   ASSERT_TRUE(desktop.WaitUntilFrozen(run.Riddled()));
   ASSERT_TRUE(desktop.Shoot(300, 300)) << Describe(run.Riddled());
@@ -201,73 +107,85 @@ TEST_P(SoundTrouble, WarnsOnceAndShootsOnInSilence) {
   const std::vector<StereoFrame> frames = run.EndAndListen();
   EXPECT_TRUE(Silent(frames));
   const std::vector<std::string> lines = run.Riddled().ProgramStderrLines();
-  EXPECT_EQ(lines.size(), 1u) << Describe(run.Riddled());
-  EXPECT_TRUE(!lines.empty() && lines[0].rfind("riddled: ", 0) == 0) << Describe(run.Riddled());
+  ASSERT_EQ(lines.size(), 1u) << Describe(run.Riddled());
+  EXPECT_EQ(lines[0].rfind("riddled: ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(GetParam().says), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("; carrying on without sound"), std::string::npos) << lines[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SoundTrouble,
     ::testing::Values(
-        SoundTroubleCase{"Missing", [](const std::filesystem::path&) {}},
-        SoundTroubleCase{"Empty", [](const std::filesystem::path& wav) { WriteBytes(wav, {}); }},
+        SoundTroubleCase{"Missing", [](const std::filesystem::path&) {},
+                         "Boom.wav: No such file or directory"},
+        SoundTroubleCase{"Empty", [](const std::filesystem::path& wav) { WriteBytes(wav, {}); },
+                         "Boom.wav: an empty file"},
         SoundTroubleCase{
             "ADirectory",
-            [](const std::filesystem::path& wav) { std::filesystem::create_directory(wav); }},
+            [](const std::filesystem::path& wav) { std::filesystem::create_directory(wav); },
+            "Boom.wav: a directory, not a sound file"},
+        // A pipe with no writer, and a device that never ends: neither is read at all.
+        SoundTroubleCase{
+            "APipe",
+            [](const std::filesystem::path& wav) { ASSERT_EQ(mkfifo(wav.c_str(), 0600), 0); },
+            "Boom.wav: not a regular file"},
+        SoundTroubleCase{"DevZero",
+                         [](const std::filesystem::path& wav) {
+                           std::filesystem::create_symlink("/dev/zero", wav);
+                         },
+                         "Boom.wav: not a regular file"},
         // Cut inside the fmt chunk's fields.
         SoundTroubleCase{"TruncatedInTheHeader",
                          [](const std::filesystem::path& wav) {
                            WriteBoomWith(wav, [](auto& bytes) { bytes.resize(30); });
-                         }},
+                         },
+                         "Boom.wav: a damaged wave file"},
         SoundTroubleCase{
             "Text",
             [](const std::filesystem::path& wav) {
               const std::string text = "This is not a sound.\n";
               WriteBytes(wav, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-            }},
-        SoundTroubleCase{"TwentyFourBit",
+            },
+            "Boom.wav: not a wave file"},
+        SoundTroubleCase{"Mp3",
                          [](const std::filesystem::path& wav) {
-                           const std::vector<std::uint8_t> data(3 * 4410, 0x40);
-                           WriteBytes(wav, WaveBytes({.bitsPerSample = 24}, data));
-                         }},
-        SoundTroubleCase{"AdpcmFormatTag",
+                           const std::vector<std::uint8_t> data(4180, 0xFF);
+                           WriteBytes(wav,
+                                      WaveBytes({.formatTag = 0x55, .bitsPerSample = 0}, data));
+                         },
+                         "Boom.wav: a compressed format that cannot be played (MPEG layer 3)"},
+        // MS ADPCM whose block is too small to hold even a block's header.
+        SoundTroubleCase{"AdpcmWithNoRoomForItsBlocks",
                          [](const std::filesystem::path& wav) {
                            const std::vector<std::uint8_t> data(4410, 0x40);
                            WriteBytes(wav, WaveBytes({.formatTag = 2, .bitsPerSample = 4}, data));
-                         }},
-        // The data chunk's size field (bytes 40 to 43 of this canonical file) says 100000
-        // bytes more than there are.
-        SoundTroubleCase{"DataLongerThanTheFile",
-                         [](const std::filesystem::path& wav) {
-                           WriteBoomWith(wav, [](auto& bytes) {
-                             std::uint32_t size = bytes[40] | bytes[41] << 8 | bytes[42] << 16 |
-                                                  static_cast<std::uint32_t>(bytes[43]) << 24;
-                             size += 100000;
-                             for (int i = 0; i < 4; ++i) {
-                               bytes[40 + static_cast<std::size_t>(i)] =
-                                   static_cast<std::uint8_t>(size >> (8 * i));
-                             }
-                           });
-                         }},
+                         },
+                         "Boom.wav: a damaged wave file"},
         // A good Boom.wav but no sound device at all.
         SoundTroubleCase{
             "NoAudioDriver",
             [](const std::filesystem::path& wav) { std::filesystem::copy_file(kBoomWav, wav); },
-            "nonexistent"}),
+            "no sound device",
+            {{"SDL_AUDIODRIVER", "nonexistent"}}},
+        // ALSA with no device at all, as on a machine without a sound card: the library's own
+        // complaints stay off the terminal, and the one line is the program's.
+        SoundTroubleCase{
+            "AlsaWithNoDevice",
+            [](const std::filesystem::path& wav) { std::filesystem::copy_file(kBoomWav, wav); },
+            "no sound device",
+            {{"SDL_AUDIODRIVER", "alsa"}, {"ALSA_CONFIG_PATH", "/dev/null"}}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // The program plays only the Boom.wav beside its own file, never one that happens to lie in the
 // directory it was started from.
 TEST(SoundFile, InTheWorkingDirectoryIsNeverPlayed) {
-  TempDir program("riddled-e2e-program");
-  const std::filesystem::path binary = program / "riddled";
-  std::filesystem::copy_file(RIDDLED_BINARY, binary);
-  std::filesystem::permissions(binary, std::filesystem::perms::owner_all);
+  ProgramCopy program;
   TempDir elsewhere("riddled-e2e-cwd");
   WriteBytes(elsewhere / "Boom.wav", SineWave());
 
   TestDesktop desktop({});
   RiddledOptions options;
-  options.binary = binary;
+  options.binary = program.Binary();
   options.workingDirectory = elsewhere.Path();
   SoundRun run(desktop, options);
   ASSERT_TRUE(desktop.WaitUntilFrozen(run.Riddled()));
@@ -291,9 +209,9 @@ TEST(SoundFile, BesideTheProgramWinsOverOneInTheWorkingDirectory) {
   options.workingDirectory = elsewhere.Path();
   SoundRun run(desktop, options);
   ASSERT_TRUE(desktop.WaitUntilFrozen(run.Riddled()));
-  ASSERT_TRUE(run.WaitForMoreOutput(16 * 1024));
+  ASSERT_TRUE(run.WaitUntilReady()) << Describe(run.Riddled());
   ASSERT_TRUE(desktop.Shoot(640, 360));
-  ASSERT_TRUE(run.WaitForMoreOutput(Boom().size() * 4 + kSomeOutput));
+  ASSERT_TRUE(run.WaitForCloses(2)) << Describe(run.Riddled());
   EXPECT_TRUE(OneWholeBoom(run.EndAndListen()));
   EXPECT_TRUE(run.Riddled().ProgramStderrLines().empty()) << Describe(run.Riddled());
 }

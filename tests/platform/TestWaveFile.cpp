@@ -22,7 +22,7 @@ void PutTag(std::vector<std::uint8_t>& bytes, const char* tag) {
   for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(tag[i]));
 }
 
-struct WaveSpec {
+struct WaveLayout {
   std::uint16_t formatTag = 1;
   std::uint16_t channels = 1;
   std::uint32_t rate = 44100;
@@ -32,27 +32,27 @@ struct WaveSpec {
   bool extraChunk = false;
 };
 
-std::vector<std::uint8_t> MakeWave(const WaveSpec& spec) {
+std::vector<std::uint8_t> MakeWave(const WaveLayout& layout) {
   std::vector<std::uint8_t> bytes;
   PutTag(bytes, "RIFF");
   Put32(bytes, 0);  // readers do not depend on the RIFF size
   PutTag(bytes, "WAVE");
-  if (spec.extraChunk) {
+  if (layout.extraChunk) {
     PutTag(bytes, "LIST");
     Put32(bytes, 3);
     bytes.insert(bytes.end(), {'a', 'b', 'c', 0});  // odd size, padded
   }
   PutTag(bytes, "fmt ");
   Put32(bytes, 16);
-  Put16(bytes, spec.formatTag);
-  Put16(bytes, spec.channels);
-  Put32(bytes, spec.rate);
-  Put32(bytes, spec.rate * spec.channels * spec.bits / 8);
-  Put16(bytes, static_cast<std::uint16_t>(spec.channels * spec.bits / 8));
-  Put16(bytes, spec.bits);
+  Put16(bytes, layout.formatTag);
+  Put16(bytes, layout.channels);
+  Put32(bytes, layout.rate);
+  Put32(bytes, layout.rate * layout.channels * layout.bits / 8);
+  Put16(bytes, static_cast<std::uint16_t>(layout.channels * layout.bits / 8));
+  Put16(bytes, layout.bits);
   PutTag(bytes, "data");
-  Put32(bytes, spec.declaredData);
-  for (std::uint32_t i = 0; i < spec.actualData; ++i) bytes.push_back(static_cast<std::uint8_t>(i));
+  Put32(bytes, layout.declaredData);
+  for (std::uint32_t i = 0; i < layout.actualData; ++i) bytes.push_back(static_cast<std::uint8_t>(i));
   return bytes;
 }
 

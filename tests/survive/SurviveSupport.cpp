@@ -3,6 +3,7 @@
 #include "SurviveSupport.h"
 
 #include <X11/Xlib.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -56,6 +57,8 @@ std::vector<std::pair<std::string, std::string>> PulseServer::ClientEnvironment(
   return {{"SDL_AUDIODRIVER", "pulseaudio"},
           {"PULSE_SERVER", "unix:" + (home_ / "native").string()}};
 }
+
+void PulseServer::Freeze() { kill(pulse_->Pid(), SIGSTOP); }
 
 int PulseServer::StreamCount() const {
   const std::string list = Output({"pactl", "list", "short", "sink-inputs"},

@@ -30,6 +30,8 @@ class PulseServer {
   // How many streams are playing into the server now, through pactl.
   int StreamCount() const;
   void Kill() { pulse_->Kill(); }
+  // SIGSTOP: the server keeps its clients connected and answers none of them.
+  void Freeze();
 
  private:
   e2e::TempDir home_{"riddled-survive-pulse"};

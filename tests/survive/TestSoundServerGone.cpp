@@ -4,9 +4,13 @@
 #include <memory>
 #include <optional>
 
+#include "Audio.h"
 #include "Polling.h"
+#include "ScreenProbe.h"
+#include "SoundRun.h"
 #include "SurviveSupport.h"
 #include "TestDesktop.h"
+#include "XServer.h"
 
 namespace riddled::survive {
 namespace {
@@ -37,6 +41,32 @@ TEST(SoundServerGone, KilledPulseAudioLeavesTheShootingSilentAndQuiet) {
   EXPECT_TRUE(riddled.ProgramStderrLines().empty()) << e2e::Describe(riddled);
 }
 
+TEST(SoundServerGone, AFrozenServerNeitherHoldsUpTheShotsNorTheEscape) {
+  if (!Installed("pulseaudio") || !Installed("pactl")) {
+    GTEST_SKIP() << "pulseaudio is not installed (scripts/packages/ship.txt)";
+  }
+  PulseServer pulse;
+  e2e::TestDesktop desktop({});
+  e2e::RiddledOptions options = desktop.Riddled();
+  options.environment = pulse.ClientEnvironment();
+  e2e::RiddledProcess riddled(options);
+  ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
+  ASSERT_TRUE(desktop.Shoot(300, 300));
+  EXPECT_TRUE(e2e::WaitUntil([&] { return pulse.StreamCount() == 1; }))
+      << "riddled's sound never reached the PulseAudio server";
+  // The bang over, the program lets go of the server; the next one finds it frozen.
+  ASSERT_TRUE(e2e::WaitUntil([&] { return pulse.StreamCount() == 0; }));
+  pulse.Freeze();
+
+  for (int shot = 0; shot < 3; ++shot) {
+    ASSERT_TRUE(desktop.Shoot(560 + 60 * shot, 500)) << e2e::Describe(riddled);
+  }
+  const auto pressed = std::chrono::steady_clock::now();
+  EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << e2e::Describe(riddled);
+  EXPECT_LT(std::chrono::steady_clock::now() - pressed, 2s);
+  EXPECT_TRUE(riddled.ProgramStderrLines().empty()) << e2e::Describe(riddled);
+}
+
 TEST(SoundServerGone, UnusableDeviceGivesOneLineAndSilentShooting) {
   // SDL's disk driver writes its samples to a file; in a directory that does not exist, the
   // device cannot open, the way a missing sound card fails.
@@ -55,6 +85,36 @@ TEST(SoundServerGone, UnusableDeviceGivesOneLineAndSilentShooting) {
   ASSERT_EQ(lines.size(), 1u) << e2e::Describe(riddled);
   EXPECT_EQ(lines[0].rfind("riddled: ", 0), 0u) << lines[0];
   EXPECT_NE(lines[0].find("carrying on without sound"), std::string::npos) << lines[0];
+}
+
+// The display going away while the sound is still being decoded: the program ends at once, as it
+// does when idle; the sound's work is never in the way.
+TEST(SoundServerGone, LostDisplayWhileTheSoundLoadsEndsAtOnce) {
+  e2e::ProgramCopy program;
+  // Sixteen mebibytes of 8-bit samples at 1000 Hz: hours of sound, of which a minute is decoded.
+  std::vector<std::uint8_t> data(16 << 20);
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    data[i] = (i / 4) % 2 ? 0x50 : 0xB0;
+  }
+  e2e::WriteBytes(program.Wav(), e2e::WaveBytes({.sampleRate = 1000, .bitsPerSample = 8}, data));
+  e2e::XServer server({.width = 800, .height = 600});
+  e2e::RiddledOptions options;
+  options.binary = program.Binary();
+  options.display = server.DisplayName();
+  e2e::RiddledProcess riddled(options);
+  {
+    e2e::ScreenProbe probe(server.DisplayName());
+    ASSERT_TRUE(e2e::WaitUntil(
+        [&] { return !riddled.Running() || probe.ViewableWindowOf(riddled.Pid()).has_value(); }));
+    ASSERT_TRUE(riddled.Running()) << "riddled ended before the server died";
+  }
+  server.Kill();
+  const std::optional<int> status = riddled.WaitForExit(2s);
+  ASSERT_TRUE(status) << "riddled was still running 2 s after the X server died";
+  EXPECT_EQ(*status, 1);
+  const std::vector<std::string> lines = riddled.ProgramStderrLines();
+  ASSERT_EQ(lines.size(), 1u) << e2e::Describe(riddled);
+  EXPECT_EQ(lines[0].rfind("riddled: lost the display: ", 0), 0u) << lines[0];
 }
 
 }  // namespace

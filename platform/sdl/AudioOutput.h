@@ -1,0 +1,58 @@
+// The sound card while there is something to play: SDL's audio started and the default device
+// opened, both stopped again when this goes, so that nothing of them runs between bangs.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/sdl/DeviceFormat.h"
+
+namespace riddled::platform::sdl {
+
+class AudioOutput {
+ public:
+  // Starts SDL's audio and opens the default device, paused, in `format` exactly or, without
+  // one, as near 44.1 kHz stereo as the device plays. `playedOut` is called on SDL's audio thread once the
+  // sound has played to its end and a moment of silence has followed it. Throws PlatformError.
+  AudioOutput(std::optional<DeviceFormat> format, std::function<void()> playedOut);
+  ~AudioOutput();
+  AudioOutput(const AudioOutput&) = delete;
+  AudioOutput& operator=(const AudioOutput&) = delete;
+
+  DeviceFormat Format() const { return format_; }
+
+  // Plays the samples from their first one, cutting off what plays; null plays silence. The
+  // device plays from the first call on.
+  void Play(std::shared_ptr<const Samples> samples);
+  // Whether the sound has ended and the silence after it has gone out.
+  bool PlayedOut();
+
+ private:
+  // SDL's audio subsystem, started for as long as this lives.
+  struct AudioSubsystem {
+    AudioSubsystem();
+    ~AudioSubsystem();
+    AudioSubsystem(const AudioSubsystem&) = delete;
+    AudioSubsystem& operator=(const AudioSubsystem&) = delete;
+  };
+
+  static void SDLCALL Fill(void* self, Uint8* stream, int bytes);
+  void Fill(Uint8* stream, std::size_t bytes);
+
+  AudioSubsystem audio_;
+  SDL_AudioDeviceID device_ = 0;
+  DeviceFormat format_;
+  std::function<void()> playedOut_;
+  std::size_t silenceBeforeClosing_ = 0;
+  // Under SDL's lock of the device: what plays, how far it has gone, the silence since its end.
+  std::shared_ptr<const Samples> samples_;
+  std::size_t position_ = 0;
+  std::size_t silenceSinceEnd_ = 0;
+  bool told_ = false;
+};
+
+}  // namespace riddled::platform::sdl

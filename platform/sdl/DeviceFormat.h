@@ -1,0 +1,19 @@
+// What the sound device plays: its rate and channels, and a sound decoded for it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace riddled::platform::sdl {
+
+// The device's sample rate and channels; its samples are signed 16-bit, in the machine's order.
+struct DeviceFormat {
+  int frequency = 44100;
+  int channels = 2;
+  bool operator==(const DeviceFormat&) const = default;
+};
+
+// A whole sound in the device's format, its channels interleaved.
+using Samples = std::vector<std::int16_t>;
+
+}  // namespace riddled::platform::sdl

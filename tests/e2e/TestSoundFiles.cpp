@@ -1,0 +1,206 @@
+// Sound files a user may drop in that must cost nothing: a file cut short, or with sizes that say
+// more than it holds, plays what it holds; huge and pathological files play their first minute,
+// and the program stays as quick to leave and as small as ever.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "Audio.h"
+#include "Polling.h"
+#include "SoundRun.h"
+#include "TestDesktop.h"
+
+namespace riddled::e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A peak far above what the program needs with a minute of sound (some 60 MiB at this screen's
+// size) and far below what decoding such files whole took (1.7 to 3.6 GB).
+constexpr long kMostKiB = 200 * 1024;
+
+long PeakResidentKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) {
+      return std::stol(line.substr(6));
+    }
+  }
+  return -1;
+}
+
+void PutLittle32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) {
+    bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
+}
+
+// A sound of 8-bit samples at `rate`, `bytes` long: a tone loud enough to hear, all the way.
+void WriteLongEightBit(const std::filesystem::path& wav, std::uint32_t rate, std::size_t bytes) {
+  std::vector<std::uint8_t> data(bytes);
+  for (std::size_t i = 0; i < bytes; ++i) {
+    data[i] = (i / 4) % 2 ? 0x50 : 0xB0;
+  }
+  WriteBytes(wav, WaveBytes({.sampleRate = rate, .bitsPerSample = 8}, data));
+}
+
+struct CostlessCase {
+  const char* name;
+  std::function<void(const std::filesystem::path& wav)> make;
+  // What the bang must sound like, from the recording of a shot.
+  std::function<::testing::AssertionResult(const std::vector<StereoFrame>&)> heard;
+  // Whether the whole sound plays out within the test, or only its start is waited for.
+  bool short_ = true;
+};
+
+void PrintTo(const CostlessCase& c, std::ostream* out) { *out << c.name; }
+
+::testing::AssertionResult SomeSound(const std::vector<StereoFrame>& frames) {
+  if (!FirstSound(frames)) {
+    return ::testing::AssertionFailure() << "nothing but silence in " << frames.size() << " frames";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Boom.wav's data size is at bytes 40 to 43, its RIFF size at 4 to 7.
+const CostlessCase kCostlessCases[] = {
+    {"DataLongerThanTheFile",
+     [](const std::filesystem::path& wav) {
+       WriteBoomWith(wav, [](auto& bytes) {
+         PutLittle32(bytes, 40, static_cast<std::uint32_t>(bytes.size() - 44 + 100000));
+       });
+     },
+     [](const auto& frames) { return OneWholeBoom(frames); }},
+    {"SizesOfAllOnes",
+     [](const std::filesystem::path& wav) {
+       WriteBoomWith(wav, [](auto& bytes) {
+         PutLittle32(bytes, 4, 0xFFFFFFFFu);
+         PutLittle32(bytes, 40, 0xFFFFFFFFu);
+       });
+     },
+     [](const auto& frames) { return OneWholeBoom(frames); }},
+    {"CutShortInsideASample",
+     [](const std::filesystem::path& wav) {
+       WriteBoomWith(wav, [](auto& bytes) { bytes.resize(44 + 2 * 9000 + 1); });
+     },
+     [](const auto& frames) { return OneWholeBoom(frames, 9000); }},
+    {"SixteenMebibytesAt1000Hz",
+     [](const std::filesystem::path& wav) { WriteLongEightBit(wav, 1000, 16 << 20); }, SomeSound,
+     false},
+    {"FifteenMegabytesAt8000Hz",
+     [](const std::filesystem::path& wav) { WriteLongEightBit(wav, 8000, 15'000'000); }, SomeSound,
+     false},
+    // Sparse: two gibibytes of silence that cost the disk nothing, all claimed by the header.
+    {"TwoGibibytesOfSilence",
+     [](const std::filesystem::path& wav) {
+       std::vector<std::uint8_t> head = WaveBytes({}, {});
+       PutLittle32(head, 4, 0x7FFFFFF8u);
+       PutLittle32(head, 40, 0x80000000u - 44);
+       WriteBytes(wav, head);
+       std::filesystem::resize_file(wav, 0x80000000u);
+     },
+     [](const auto& frames) { return Silent(frames); }, false},
+};
+
+class CostlessSound : public ::testing::TestWithParam<CostlessCase> {};
+
+// The program is left at once, even while it may still be loading the sound.
+TEST_P(CostlessSound, EscapeEndsTheProgramAtOnce) {
+  ProgramCopy program;
+  GetParam().make(program.Wav());
+  TestDesktop desktop({});
+  RiddledOptions options;
+  options.binary = program.Binary();
+  SoundRun run(desktop, options);
+  ASSERT_TRUE(desktop.WaitUntilFrozen(run.Riddled()));
+  const auto pressed = Clock::now();
+  EXPECT_EQ(desktop.PressAndWaitForExit(run.Riddled()), 0) << Describe(run.Riddled());
+  // Generous for a loaded machine; decoding such files on the event thread took seconds.
+  EXPECT_LT(Clock::now() - pressed, 2s);
+}
+
+TEST_P(CostlessSound, PlaysWhatItHoldsInLittleMemoryAndSaysNothing) {
+  ProgramCopy program;
+  GetParam().make(program.Wav());
+  TestDesktop desktop({});
+  RiddledOptions options;
+  options.binary = program.Binary();
+  SoundRun run(desktop, options);
+  ASSERT_TRUE(desktop.WaitUntilFrozen(run.Riddled()));
+  ASSERT_TRUE(run.WaitUntilReady()) << Describe(run.Riddled());
+  if (kFreedMemoryReturns) {
+    EXPECT_LT(PeakResidentKiB(run.Riddled().Pid()), kMostKiB);
+  }
+  const std::uintmax_t before = run.Recorder().Bytes();
+  ASSERT_TRUE(desktop.Shoot(640, 360));
+  if (GetParam().short_) {
+    ASSERT_TRUE(run.WaitForCloses(2)) << Describe(run.Riddled());
+  } else {
+    // A minute is not waited for: a fifth of a second of it.
+    ASSERT_TRUE(WaitUntil([&] { return run.Recorder().Bytes() >= before + 44100 * 4 / 5; }));
+  }
+  const std::vector<StereoFrame> frames = run.EndAndListen();
+  const std::vector<std::vector<StereoFrame>> sessions = run.Recorder().Sessions();
+  ASSERT_EQ(sessions.size(), 2u);
+  EXPECT_TRUE(GetParam().heard(sessions[1]));
+  EXPECT_TRUE(run.Riddled().ProgramStderrLines().empty()) << Describe(run.Riddled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CostlessSound, ::testing::ValuesIn(kCostlessCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// SIGTERM, as a session's end sends it, ends the program at once whatever the sound is doing.
+TEST(SoundFile, SigtermEndsTheProgramAtOnceWhileTheSoundLoads) {
+  ProgramCopy program;
+  WriteLongEightBit(program.Wav(), 1000, 16 << 20);
+  TestDesktop desktop({});
+  RiddledOptions options;
+  options.binary = program.Binary();
+  SoundRun run(desktop, options);
+  ASSERT_TRUE(desktop.WaitUntilFrozen(run.Riddled()));
+  const auto sent = Clock::now();
+  ASSERT_EQ(kill(run.Riddled().Pid(), SIGTERM), 0);
+  const std::optional<int> status = run.Riddled().WaitForExit(5s);
+  ASSERT_TRUE(status) << Describe(run.Riddled());
+  EXPECT_EQ(*status, 0);
+  EXPECT_LT(Clock::now() - sent, 2s);
+}
+
+// A file replaced while the program runs is heard at the next shot: the device opened the file
+// anew at every shot. A shot while it is still being decoded plays nothing.
+TEST(SoundFile, ReplacedWhileTheProgramRunsIsHeardAtTheNextShot) {
+  ProgramCopy program;
+  std::filesystem::copy_file(kBoomWav, program.Wav());
+  TestDesktop desktop({});
+  RiddledOptions options;
+  options.binary = program.Binary();
+  SoundRun run(desktop, options);
+  ASSERT_TRUE(desktop.WaitUntilFrozen(run.Riddled()));
+  ASSERT_TRUE(run.WaitUntilReady()) << Describe(run.Riddled());
+  ASSERT_TRUE(desktop.Shoot(300, 300));
+  ASSERT_TRUE(run.WaitForCloses(2)) << Describe(run.Riddled());
+
+  // Replaced the way an editor saves: a new file renamed over the old one.
+  WriteBoomWith(program.Wav().string() + ".new", [](auto& bytes) { bytes.resize(44 + 2 * 5000); });
+  std::filesystem::rename(program.Wav().string() + ".new", program.Wav());
+  // The shot that finds the change starts decoding it; the one after plays it.
+  ASSERT_TRUE(desktop.Shoot(500, 300));
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(desktop.Shoot(700, 300));
+  ASSERT_TRUE(WaitUntil([&] {
+    return run.Recorder().Sessions().size() >= 3 && run.Recorder().Closes() >= 3;
+  })) << Describe(run.Riddled());
+  run.EndAndListen();
+  const std::vector<std::vector<StereoFrame>> sessions = run.Recorder().Sessions();
+  ASSERT_EQ(sessions.size(), 3u);
+  EXPECT_TRUE(OneWholeBoom(sessions[1]));
+  EXPECT_TRUE(OneWholeBoom(sessions[2], 5000));
+}
+
+}  // namespace
+}  // namespace riddled::e2e
