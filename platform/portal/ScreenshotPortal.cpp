@@ -2,15 +2,19 @@
 // deadline for every step, so that a silent bus or portal cannot hang the program.
 #include "platform/portal/ScreenshotPortal.h"
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <random>
+#include <system_error>
 
 #include "platform/PlatformError.h"
 #include "platform/portal/DbusHandles.h"
+#include "platform/portal/PortalAdvice.h"
+#include "platform/portal/PortalBackends.h"
+#include "platform/portal/SessionBus.h"
 
 namespace riddled::platform::portal {
 
@@ -23,11 +27,10 @@ const char* const kPortalName = "org.freedesktop.portal.Desktop";
 const char* const kPortalPath = "/org/freedesktop/portal/desktop";
 const char* const kScreenshotInterface = "org.freedesktop.portal.Screenshot";
 const char* const kRequestInterface = "org.freedesktop.portal.Request";
-const char* const kAllowHint =
-    "to let programs take screenshots without asking on GNOME, run: busctl --user call "
-    "org.freedesktop.impl.portal.PermissionStore /org/freedesktop/impl/portal/PermissionStore "
-    "org.freedesktop.impl.portal.PermissionStore SetPermission sbssas screenshot true "
-    "screenshot \"\" 1 yes";
+const char* const kPermissionStore = "org.freedesktop.impl.portal.PermissionStore";
+const char* const kPermissionStorePath = "/org/freedesktop/impl/portal/PermissionStore";
+// The longest the answer loop sleeps before it asks whether to stop.
+constexpr std::chrono::milliseconds kStopCheck{100};
 
 [[noreturn]] void Fail(const std::string& why) { throw PlatformError(kWhat, why); }
 
@@ -40,34 +43,32 @@ class Deadline {
     return static_cast<int>(std::max<long long>(left, 1));
   }
   bool Passed() const { return Clock::now() >= end_; }
-  std::string LimitText() const {
-    const auto ms = limit_.count();
-    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
-  }
+  std::chrono::milliseconds Limit() const { return limit_; }
+  std::string LimitText() const { return DurationText(limit_); }
 
  private:
   std::chrono::milliseconds limit_;
   Clock::time_point end_;
 };
 
-std::string SessionBusAddress(const PortalOptions& options) {
+std::string BusAddress(const PortalOptions& options) {
   if (!options.busAddress.empty()) {
     return options.busAddress;
   }
-  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) {
-    return address;
-  }
-  // Where systemd and dbus-user-session put the bus when nobody exported its address.
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-    const std::string socket = std::string(runtime) + "/bus";
-    struct stat info {};
-    if (stat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
-      return "unix:path=" + socket;
-    }
+  if (std::optional<std::string> address = SessionBusAddress()) {
+    return *address;
   }
   Fail(
       "there is no session bus to reach the screenshot portal (DBUS_SESSION_BUS_ADDRESS is "
       "not set)");
+}
+
+std::string CurrentDesktop(const PortalOptions& options) {
+  if (options.desktop) {
+    return *options.desktop;
+  }
+  const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+  return desktop ? desktop : "";
 }
 
 MessageHandle NewCall(const char* destination, const char* path, const char* interface,
@@ -162,15 +163,50 @@ MessageHandle NewScreenshotCall(const std::string& token) {
   return call;
 }
 
-std::string CallFailure(const DbusError& error, const Deadline& deadline) {
+bool NameHasOwner(DBusConnection* connection, const std::string& name, const Deadline& deadline) {
+  MessageHandle call =
+      NewCall(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "NameHasOwner");
+  const char* text = name.c_str();
+  dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID);
+  DbusError error;
+  MessageHandle reply = Call(connection, call.get(), deadline, error);
+  dbus_bool_t owned = FALSE;
+  return reply && dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_BOOLEAN, &owned,
+                                        DBUS_TYPE_INVALID) &&
+         owned;
+}
+
+// The back ends that this desktop's portal would take its screenshots from, installed but not
+// on the bus: they were started with the portal and did not stay.
+std::vector<std::string> IdleScreenshotBackends(DBusConnection* connection,
+                                                const std::string& desktop,
+                                                const Deadline& deadline) {
+  std::vector<std::string> idle;
+  for (const std::string& name : InstalledBackends(
+           BackendFolder(), desktop, "org.freedesktop.impl.portal.Screenshot")) {
+    if (!NameHasOwner(connection, name, deadline)) {
+      idle.push_back(name);
+    }
+  }
+  return idle;
+}
+
+bool PipeWireRunning() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::error_code error;
+  return runtime && std::filesystem::exists(std::filesystem::path(runtime) / "pipewire-0", error);
+}
+
+std::string CallFailure(DBusConnection* connection, const DbusError& error,
+                        const Deadline& deadline, const std::string& desktop) {
   if (error.Is(DBUS_ERROR_SERVICE_UNKNOWN) || error.Is(DBUS_ERROR_NAME_HAS_NO_OWNER)) {
-    return "no screenshot portal is running (org.freedesktop.portal.Desktop is not on the "
-           "session bus; install xdg-desktop-portal and a back end for this desktop)";
+    return NoPortalWhy(DesktopFromName(desktop));
   }
   if (error.Is(DBUS_ERROR_UNKNOWN_METHOD) || error.Is(DBUS_ERROR_UNKNOWN_INTERFACE) ||
       error.Is(DBUS_ERROR_UNKNOWN_OBJECT)) {
-    return "the desktop portal has no screenshot service (no back end for this desktop "
-           "implements org.freedesktop.portal.Screenshot)";
+    return NoScreenshotServiceWhy(DesktopFromName(desktop),
+                                  IdleScreenshotBackends(connection, desktop, deadline),
+                                  PipeWireRunning());
   }
   if (IsTimeout(error)) {
     return "the screenshot portal did not answer within " + deadline.LimitText();
@@ -178,8 +214,83 @@ std::string CallFailure(const DbusError& error, const Deadline& deadline) {
   return "the screenshot portal failed (" + error.Name() + ": " + error.Message() + ")";
 }
 
+// The permission store's screenshot answer for programs outside a sandbox (the empty
+// application id), which is what the portal goes by for this program; empty when it holds none
+// or cannot be asked.
+std::optional<bool> StoredPermission(DBusConnection* connection) {
+  MessageHandle call = NewCall(kPermissionStore, kPermissionStorePath, kPermissionStore, "Lookup");
+  const char* table = "screenshot";
+  const char* id = "screenshot";
+  dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &table, DBUS_TYPE_STRING, &id,
+                           DBUS_TYPE_INVALID);
+  // Only on the way to a failure's message, so a short wait of its own.
+  const Deadline deadline(std::chrono::milliseconds(1000));
+  DbusError error;
+  MessageHandle reply = Call(connection, call.get(), deadline, error);
+  DBusMessageIter body;
+  if (!reply || !dbus_message_iter_init(reply.get(), &body) ||
+      dbus_message_iter_get_arg_type(&body) != DBUS_TYPE_ARRAY) {
+    return std::nullopt;
+  }
+  // a{sas}: for each application id, its answers.
+  DBusMessageIter apps;
+  dbus_message_iter_recurse(&body, &apps);
+  for (; dbus_message_iter_get_arg_type(&apps) == DBUS_TYPE_DICT_ENTRY;
+       dbus_message_iter_next(&apps)) {
+    DBusMessageIter entry;
+    dbus_message_iter_recurse(&apps, &entry);
+    const char* app = nullptr;
+    dbus_message_iter_get_basic(&entry, &app);
+    DBusMessageIter answers;
+    if (std::string_view(app) != "" || !dbus_message_iter_next(&entry) ||
+        dbus_message_iter_get_arg_type(&entry) != DBUS_TYPE_ARRAY) {
+      continue;
+    }
+    dbus_message_iter_recurse(&entry, &answers);
+    if (dbus_message_iter_get_arg_type(&answers) == DBUS_TYPE_STRING) {
+      const char* answer = nullptr;
+      dbus_message_iter_get_basic(&answers, &answer);
+      if (std::string_view(answer) == "yes") return true;
+      if (std::string_view(answer) == "no") return false;
+    }
+  }
+  return std::nullopt;
+}
+
+// Where KDE's portal saves its pictures: the user's pictures folder from user-dirs.dirs, or
+// ~/Pictures.
+std::optional<std::filesystem::path> PicturesFolder() {
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) {
+    return std::nullopt;
+  }
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const std::filesystem::path dirs =
+      std::filesystem::path(config && *config ? config : std::string(home) + "/.config") /
+      "user-dirs.dirs";
+  std::ifstream in(dirs);
+  for (std::string line; std::getline(in, line);) {
+    constexpr std::string_view kKey = "XDG_PICTURES_DIR=\"";
+    if (!line.starts_with(kKey) || !line.ends_with('"')) continue;
+    std::string value = line.substr(kKey.size(), line.size() - kKey.size() - 1);
+    if (value.starts_with("$HOME")) value = home + value.substr(5);
+    if (value.starts_with('/')) return value;
+  }
+  return std::filesystem::path(home) / "Pictures";
+}
+
+std::optional<std::filesystem::path> MissingPicturesFolder() {
+  std::optional<std::filesystem::path> folder = PicturesFolder();
+  std::error_code error;
+  if (folder && std::filesystem::is_directory(*folder, error)) {
+    return std::nullopt;
+  }
+  return folder;
+}
+
 // Reads a Response's (u, a{sv}) body: the code, and the "uri" result if it is a string.
-std::string UriFromResponse(DBusMessage* response) {
+std::string UriFromResponse(DBusConnection* connection, DBusMessage* response,
+                            const std::string& desktop) {
   DBusMessageIter body;
   if (!dbus_message_iter_init(response, &body) ||
       dbus_message_iter_get_arg_type(&body) != DBUS_TYPE_UINT32) {
@@ -188,10 +299,11 @@ std::string UriFromResponse(DBusMessage* response) {
   dbus_uint32_t code = 0;
   dbus_message_iter_get_basic(&body, &code);
   if (code == 1) {
-    Fail("the screenshot was cancelled; " + std::string(kAllowHint));
+    const Desktop kind = DesktopFromName(desktop);
+    Fail(CancelledWhy(kind, kind == Desktop::Kde ? MissingPicturesFolder() : std::nullopt));
   }
   if (code == 2) {
-    Fail("the desktop refused the screenshot; " + std::string(kAllowHint));
+    Fail(FailedWhy(DesktopFromName(desktop), StoredPermission(connection)));
   }
   if (code != 0) {
     Fail("the screenshot portal answered with the unknown code " + std::to_string(code));
@@ -229,8 +341,8 @@ std::string UriFromResponse(DBusMessage* response) {
   return *uri;
 }
 
-// Withdraws a request that took too long, so the desktop does not take the screenshot later
-// and leave the picture on disk with nobody to delete it.
+// Withdraws a request that is no longer awaited, so the desktop does not take the screenshot
+// later and leave the picture on disk with nobody to delete it.
 void CloseRequest(DBusConnection* connection, const std::string& path) {
   MessageHandle close(
       dbus_message_new_method_call(kPortalName, path.c_str(), kRequestInterface, "Close"));
@@ -245,7 +357,8 @@ void CloseRequest(DBusConnection* connection, const std::string& path) {
 
 std::string RequestScreenshotUri(const PortalOptions& options) {
   const Deadline deadline(options.timeout);
-  const std::string address = SessionBusAddress(options);
+  const std::string address = BusAddress(options);
+  const std::string desktop = CurrentDesktop(options);
   DbusError error;
   ConnectionHandle connection(dbus_connection_open_private(address.c_str(), error.Get()));
   if (!connection) {
@@ -286,7 +399,7 @@ std::string RequestScreenshotUri(const PortalOptions& options) {
   MessageHandle reply = Call(connection.get(), call.get(), deadline, error);
   const char* handle = nullptr;
   if (!reply) {
-    Fail(CallFailure(error, deadline));
+    Fail(CallFailure(connection.get(), error, deadline, desktop));
   }
   if (!dbus_message_get_args(reply.get(), error.Get(), DBUS_TYPE_OBJECT_PATH, &handle,
                              DBUS_TYPE_INVALID)) {
@@ -300,6 +413,7 @@ std::string RequestScreenshotUri(const PortalOptions& options) {
     AddResponseMatch(connection.get(), requestPath, deadline);
   }
 
+  const Deadline answer(options.answerTimeout);
   for (;;) {
     while (MessageHandle message{dbus_connection_pop_message(connection.get())}) {
       if (dbus_message_is_signal(message.get(), DBUS_INTERFACE_LOCAL, "Disconnected")) {
@@ -309,14 +423,21 @@ std::string RequestScreenshotUri(const PortalOptions& options) {
       const char* sender = dbus_message_get_sender(message.get());
       if (dbus_message_is_signal(message.get(), kRequestInterface, "Response") && path && sender &&
           requestPath == path && portal == sender) {
-        return UriFromResponse(message.get());
+        return UriFromResponse(connection.get(), message.get(), desktop);
       }
     }
-    if (deadline.Passed()) {
+    if (options.stopRequested && options.stopRequested()) {
       CloseRequest(connection.get(), requestPath);
-      Fail("the screenshot portal did not answer within " + deadline.LimitText());
+      Fail("stopped while waiting for the desktop's answer");
     }
-    if (!dbus_connection_read_write(connection.get(), deadline.RemainingMs())) {
+    if (answer.Passed()) {
+      CloseRequest(connection.get(), requestPath);
+      Fail(NoAnswerWhy(DesktopFromName(desktop), answer.Limit()));
+    }
+    const int wait = options.stopRequested
+                         ? std::min(answer.RemainingMs(), static_cast<int>(kStopCheck.count()))
+                         : answer.RemainingMs();
+    if (!dbus_connection_read_write(connection.get(), wait)) {
       Fail("the session bus went away while waiting for the screenshot portal");
     }
   }

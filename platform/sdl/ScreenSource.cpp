@@ -34,7 +34,12 @@ void ReadScreen(ScreenSource source, const x11::ScreenRect& rect,
     x11::ReadX11Screen(rect, use);
     return;
   }
-  portal::ReadPortalScreen({rect.x, rect.y, rect.width, rect.height}, DesktopArea(rect), use);
+  portal::PortalOptions options;
+  // The window is not shown yet, so nothing but the wait holds the user: Ctrl-C and SIGTERM,
+  // which SDL turns into a quit event, end it at once.
+  options.stopRequested = [] { return SDL_QuitRequested(); };
+  portal::ReadPortalScreen({rect.x, rect.y, rect.width, rect.height}, DesktopArea(rect), use,
+                           options);
 }
 
 }  // namespace riddled::platform::sdl

@@ -109,6 +109,10 @@ void Process::Send(const std::string& line) {
   }
 }
 
+void Process::Signal(int signal) {
+  if (!status_ && pid_ > 0) kill(pid_, signal);
+}
+
 void Process::Stop() {
   if (status_ || pid_ <= 0) {
     return;

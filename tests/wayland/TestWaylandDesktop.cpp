@@ -9,8 +9,7 @@
 #include <fstream>
 #include <thread>
 
-#include "resources/Pictures.h"
-#include "tests/resources/IconReading.h"
+#include "tests/wayland/DesktopChecks.h"
 #include "tests/wayland/TestSupport.h"
 
 namespace riddled::testing {
@@ -22,21 +21,6 @@ using platform::portal::PixelImage;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
-
-struct Box {
-  int left;
-  int top;
-  int right;  // exclusive
-  int bottom;
-  bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-};
-
-// Where the credit may draw, from the form's stored layout.
-constexpr Box kCreditBox{16, 16, 450, 98};
-
-std::uint32_t At(const PixelImage& image, int x, int y) {
-  return image.pixels[static_cast<std::size_t>(y) * image.width + x] & 0xffffff;
-}
 
 fs::path Work() {
   const char* work = std::getenv("RIDDLED_SWAY_WORK");
@@ -110,24 +94,6 @@ class WaylandDesktopTest : public ::testing::Test {
   int commands_ = 0;
 };
 
-// Every pixel outside `skip` boxes the same in both pictures; reports the first that is not.
-std::string FirstDifference(const PixelImage& a, const PixelImage& b,
-                            std::initializer_list<Box> skip) {
-  if (a.width != b.width || a.height != b.height) return "the sizes differ";
-  for (int y = 0; y < a.height; ++y) {
-    for (int x = 0; x < a.width; ++x) {
-      bool skipped = false;
-      for (const Box& box : skip) skipped = skipped || box.Contains(x, y);
-      if (!skipped && At(a, x, y) != At(b, x, y)) {
-        return "pixel " + std::to_string(x) + "," + std::to_string(y);
-      }
-    }
-  }
-  return "";
-}
-
-Box Around(int x, int y) { return {x - 16, y - 16, x + 16, y + 16}; }
-
 TEST_F(WaylandDesktopTest, FreezesTheDesktopShootsAndGivesItBackOnEscape) {
   // The pointer starts away from where it will aim: on headless sway the compositor draws the
   // pointer into the picture, so the frozen desktop keeps the old one where it was.
@@ -147,38 +113,9 @@ TEST_F(WaylandDesktopTest, FreezesTheDesktopShootsAndGivesItBackOnEscape) {
 
   // The desktop, exactly, outside the credit and the pointer.
   EXPECT_EQ(FirstDifference(frozen, before, {kCreditBox, Around(640, 360)}), "");
-  // The credit line is blue: what it covers loses red and green and gains blue.
-  int solidBlue = 0;
-  for (int y = kCreditBox.top; y < kCreditBox.bottom; ++y) {
-    for (int x = kCreditBox.left; x < kCreditBox.right; ++x) {
-      const std::uint32_t was = At(before, x, y);
-      const std::uint32_t is = At(frozen, x, y);
-      if (is == 0x0000ff) ++solidBlue;
-      ASSERT_TRUE(((is >> 16) & 0xff) <= ((was >> 16) & 0xff) &&
-                  ((is >> 8) & 0xff) <= ((was >> 8) & 0xff) && (is & 0xff) >= (was & 0xff))
-          << "not blue at " << x << "," << y;
-    }
-  }
-  EXPECT_GT(solidBlue, 300);
-
-  // The pointer is the gun sight, its centre on the pointer's position.
-  const PixelImage withPointer = Sway::Screen(true);
-  const resources::testing::ShownPixels sight =
-      resources::testing::ReadShownPixels(resources::GunSightPicture());
-  int drawn = 0;
-  for (int y = 0; y < 32; ++y) {
-    for (int x = 0; x < 32; ++x) {
-      const std::uint32_t is = At(withPointer, 640 - 16 + x, 360 - 16 + y);
-      if (sight[y][x] == resources::testing::Shown::kBlack) {
-        EXPECT_EQ(is, 0x000000u) << "sight pixel " << x << "," << y;
-        ++drawn;
-      } else if (sight[y][x] == resources::testing::Shown::kWhite) {
-        EXPECT_EQ(is, 0xffffffu) << "sight pixel " << x << "," << y;
-        ++drawn;
-      }
-    }
-  }
-  EXPECT_GT(drawn, 100);
+  // The credit line is blue, and the pointer is the gun sight, its centre on the pointer.
+  ExpectCredit(before, frozen);
+  ExpectGunSight(Sway::Screen(true), 640, 360);
 
   // A shot leaves a hole where the pointer aims, and nothing else changes.
   Click();

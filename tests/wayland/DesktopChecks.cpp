@@ -1,0 +1,66 @@
+// What the Wayland desktop tests look for on the screen.
+#include "tests/wayland/DesktopChecks.h"
+
+#include <gtest/gtest.h>
+
+#include "resources/Pictures.h"
+#include "tests/resources/IconReading.h"
+
+namespace riddled::testing {
+
+using platform::portal::PixelImage;
+
+std::uint32_t At(const PixelImage& image, int x, int y) {
+  return image.pixels[static_cast<std::size_t>(y) * image.width + x] & 0xffffff;
+}
+
+std::string FirstDifference(const PixelImage& a, const PixelImage& b,
+                            std::initializer_list<Box> skip) {
+  if (a.width != b.width || a.height != b.height) return "the sizes differ";
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      bool skipped = false;
+      for (const Box& box : skip) skipped = skipped || box.Contains(x, y);
+      if (!skipped && At(a, x, y) != At(b, x, y)) {
+        return "pixel " + std::to_string(x) + "," + std::to_string(y);
+      }
+    }
+  }
+  return "";
+}
+
+void ExpectCredit(const PixelImage& before, const PixelImage& frozen) {
+  int solidBlue = 0;
+  for (int y = kCreditBox.top; y < kCreditBox.bottom; ++y) {
+    for (int x = kCreditBox.left; x < kCreditBox.right; ++x) {
+      const std::uint32_t was = At(before, x, y);
+      const std::uint32_t is = At(frozen, x, y);
+      if (is == 0x0000ff) ++solidBlue;
+      ASSERT_TRUE(((is >> 16) & 0xff) <= ((was >> 16) & 0xff) &&
+                  ((is >> 8) & 0xff) <= ((was >> 8) & 0xff) && (is & 0xff) >= (was & 0xff))
+          << "not blue at " << x << "," << y;
+    }
+  }
+  EXPECT_GT(solidBlue, 300);
+}
+
+void ExpectGunSight(const PixelImage& withPointer, int x, int y) {
+  const resources::testing::ShownPixels sight =
+      resources::testing::ReadShownPixels(resources::GunSightPicture());
+  int drawn = 0;
+  for (int row = 0; row < 32; ++row) {
+    for (int column = 0; column < 32; ++column) {
+      const std::uint32_t is = At(withPointer, x - 16 + column, y - 16 + row);
+      if (sight[row][column] == resources::testing::Shown::kBlack) {
+        EXPECT_EQ(is, 0x000000u) << "sight pixel " << column << "," << row;
+        ++drawn;
+      } else if (sight[row][column] == resources::testing::Shown::kWhite) {
+        EXPECT_EQ(is, 0xffffffu) << "sight pixel " << column << "," << row;
+        ++drawn;
+      }
+    }
+  }
+  EXPECT_GT(drawn, 100);
+}
+
+}  // namespace riddled::testing
