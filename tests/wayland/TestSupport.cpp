@@ -148,6 +148,24 @@ std::string Process::WaitForOutputLine(std::chrono::milliseconds limit) const {
   return Output();
 }
 
+ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
+    : name_(std::move(name)) {
+  if (const char* old = std::getenv(name_.c_str())) old_ = old;
+  if (value) {
+    setenv(name_.c_str(), value->c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (old_) {
+    setenv(name_.c_str(), old_->c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
+}
+
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   for (;;) {
@@ -184,8 +202,11 @@ PrivateBus::PrivateBus() {
 }
 
 FakePortal::FakePortal(const PrivateBus& bus, const std::string& mode, const fs::path& pictures,
-                       const fs::path& log)
-    : process_({RIDDLED_FAKE_PORTAL, mode, pictures.string(), log.string()},
+                       const fs::path& log, const std::string& stored)
+    : process_(stored.empty() ? std::vector<std::string>{RIDDLED_FAKE_PORTAL, mode,
+                                                        pictures.string(), log.string()}
+                              : std::vector<std::string>{RIDDLED_FAKE_PORTAL, mode,
+                                                        pictures.string(), log.string(), stored},
                {"DBUS_SESSION_BUS_ADDRESS=" + bus.Address()}) {
   if (process_.WaitForOutputLine(std::chrono::seconds(10)) != "ready\n") {
     throw std::runtime_error("the fake portal did not start: " + process_.Errors());

@@ -60,6 +60,19 @@ class Process {
   std::optional<int> status_;
 };
 
+// Sets an environment variable (or unsets it, for nullopt) for as long as it lives.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, const std::optional<std::string>& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
 // Polls `done` every 20 ms until it holds or `limit` passes.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
@@ -77,11 +90,12 @@ class PrivateBus {
 };
 
 // The fake portal on a private bus, in one of its modes (see FakePortal.cpp); it writes its
-// pictures into `pictures` and notes what it was asked in `log`.
+// pictures into `pictures` and notes what it was asked in `log`. With `stored` ("yes", "no") it
+// is the permission store too, holding that screenshot answer.
 class FakePortal {
  public:
   FakePortal(const PrivateBus& bus, const std::string& mode, const std::filesystem::path& pictures,
-             const std::filesystem::path& log);
+             const std::filesystem::path& log, const std::string& stored = "");
 
  private:
   Process process_;
