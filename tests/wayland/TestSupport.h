@@ -49,6 +49,8 @@ class Process {
   // Writes a line to its input, which must have been asked for.
   void Send(const std::string& line);
   std::string Errors() const;
+  // Where its output is kept.
+  const std::filesystem::path& FilesFolder() const { return files_.Path(); }
   // Sends `signal` to the process itself, not to its group.
   void Signal(int signal);
   void Stop();

@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <thread>
 
+#include "NoTrace.h"
+#include "platform/portal/PortalScreen.h"
 #include "tests/wayland/DesktopChecks.h"
 #include "tests/wayland/TestSupport.h"
 
@@ -150,8 +153,8 @@ TEST_F(WaylandDesktopTest, StopsWithOneLineBeforeAnyWindowWhenTheScreenCannotBeR
       {"refused",
        "refuse",
        {},
-       "riddled: failed to read the screen: the desktop refused the screenshot; to let programs "
-       "take screenshots without asking on GNOME, run: busctl --user call"},
+       // sway's words: no advice meant for another desktop.
+       "riddled: failed to read the screen: the desktop answered that the screenshot failed\n"},
       {"no portal", "", {}, "riddled: failed to read the screen: no screenshot portal is running"},
       {"the user's own driver choice",
        "",
@@ -176,6 +179,50 @@ TEST_F(WaylandDesktopTest, StopsWithOneLineBeforeAnyWindowWhenTheScreenCannotBeR
     std::this_thread::sleep_for(200ms);
     windows.Stop();
     EXPECT_EQ(windows.Output(), "") << "a window appeared";
+  }
+}
+
+// Run through with-own-tmp as well, so that /tmp and /dev/shm hold only the session's files.
+TEST_F(WaylandDesktopTest, LeavesNoTraceWhetherItRunsOrFails) {
+  if (std::string_view(std::getenv("RIDDLED_OWN_TMP") ? std::getenv("RIDDLED_OWN_TMP") : "") !=
+      "done") {
+    GTEST_SKIP() << "run through tests/notrace/with-own-tmp";
+  }
+  // The portal and the services it starts on its first call make their own files; a desktop
+  // has them running already.
+  platform::portal::ReadPortalScreen({0, 0, kWidth, kHeight}, {0, 0, kWidth, kHeight},
+                                     [](std::span<const std::uint8_t>, int) {});
+  const auto places = notrace::TracePlaces(std::getenv("HOME"), std::getenv("XDG_RUNTIME_DIR"));
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "refused by the desktop" : "frozen and ended");
+    PrivateBus bus;
+    TempDir pictures;
+    std::optional<FakePortal> portal;
+    std::vector<std::string> env{"SDL_AUDIODRIVER=dummy"};
+    if (fails) {
+      portal.emplace(bus, "refuse", pictures.Path(), pictures.Path() / "log");
+      env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.Address());
+    }
+    const std::string mark = notrace::NewRunMark();
+    env.push_back(mark);
+    MovePointer(1100, 600);
+    const PixelImage before = Sway::Screen();
+    const notrace::TraceSnapshot files = notrace::TraceSnapshot::Take(places, mark);
+    Process riddled({RIDDLED_BINARY}, env);
+    if (fails) {
+      EXPECT_EQ(riddled.WaitFor(20s), 1) << riddled.Errors();
+    } else {
+      ASSERT_TRUE(WaitUntil([&] { return FirstDifference(Sway::Screen(), before, {}) != ""; }, 20s))
+          << riddled.Errors();
+      std::this_thread::sleep_for(300ms);
+      Sway::Run({"/usr/bin/wtype", "-s", "300", "-k", "Escape"});
+      EXPECT_EQ(riddled.WaitFor(10s), 0) << riddled.Errors();
+    }
+    std::this_thread::sleep_for(500ms);
+    const std::string output = "file " + riddled.FilesFolder().string();
+    for (const std::string& left : files.NewIn(notrace::TraceSnapshot::Take(places, mark))) {
+      if (!left.starts_with(output)) ADD_FAILURE() << "the run left " << left;
+    }
   }
 }
 
