@@ -1,7 +1,11 @@
 // Reading the screen under one window through the portal: request, take the file, decode, crop.
 #include "platform/portal/PortalScreen.h"
 
+#include <cstdlib>
+
+#include "platform/portal/KWinScreenshot.h"
 #include "platform/portal/PixelImage.h"
+#include "platform/portal/PortalAdvice.h"
 #include "platform/portal/ScreenshotFile.h"
 
 namespace riddled::platform::portal {
@@ -9,9 +13,17 @@ namespace riddled::platform::portal {
 void ReadPortalScreen(const Area& window, const Area& desktop,
                       const std::function<void(std::span<const std::uint8_t>, int)>& use,
                       const PortalOptions& options) {
-  const std::string uri = RequestScreenshotUri(options);
-  const PixelImage shot = DecodePng(TakeScreenshotFile(uri));
-  const PixelImage part = CropToWindow(shot, window, desktop);
+  const char* current = std::getenv("XDG_CURRENT_DESKTOP");
+  const std::string name = options.desktop ? *options.desktop : current ? current : "";
+  // On KDE, KWin's own service first: it can leave the pointer out.
+  std::optional<PixelImage> shot;
+  if (DesktopFromName(name) == Desktop::Kde) {
+    shot = CaptureKWinWorkspace(options);
+  }
+  if (!shot) {
+    shot = DecodePng(TakeScreenshotFile(RequestScreenshotUri(options)));
+  }
+  const PixelImage part = CropToWindow(*shot, window, desktop);
   use(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(part.pixels.data()),
                                     part.pixels.size() * sizeof(std::uint32_t)),
       part.width * static_cast<int>(sizeof(std::uint32_t)));

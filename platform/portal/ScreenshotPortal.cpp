@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/PlatformError.h"
+#include "platform/portal/BusConnection.h"
 #include "platform/portal/DbusHandles.h"
 #include "platform/portal/PortalAdvice.h"
 #include "platform/portal/PortalBackends.h"
@@ -19,8 +20,6 @@
 namespace riddled::platform::portal {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 const char* const kWhat = "failed to read the screen";
 const char* const kPortalName = "org.freedesktop.portal.Desktop";
@@ -34,22 +33,6 @@ constexpr std::chrono::milliseconds kStopCheck{100};
 
 [[noreturn]] void Fail(const std::string& why) { throw PlatformError(kWhat, why); }
 
-class Deadline {
- public:
-  explicit Deadline(std::chrono::milliseconds limit) : limit_(limit), end_(Clock::now() + limit) {}
-  // What is left, at least 1 ms so that libdbus never reads it as "its own default".
-  int RemainingMs() const {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end_ - Clock::now()).count();
-    return static_cast<int>(std::max<long long>(left, 1));
-  }
-  bool Passed() const { return Clock::now() >= end_; }
-  std::chrono::milliseconds Limit() const { return limit_; }
-  std::string LimitText() const { return DurationText(limit_); }
-
- private:
-  std::chrono::milliseconds limit_;
-  Clock::time_point end_;
-};
 
 std::string BusAddress(const PortalOptions& options) {
   if (!options.busAddress.empty()) {
@@ -69,28 +52,6 @@ std::string CurrentDesktop(const PortalOptions& options) {
   }
   const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
   return desktop ? desktop : "";
-}
-
-MessageHandle NewCall(const char* destination, const char* path, const char* interface,
-                      const char* method) {
-  MessageHandle message(dbus_message_new_method_call(destination, path, interface, method));
-  if (!message) {
-    Fail("out of memory for a D-Bus message");
-  }
-  return message;
-}
-
-// Sends a call and waits for its reply until the deadline. Returns the reply, or leaves the
-// error set.
-MessageHandle Call(DBusConnection* connection, DBusMessage* message, const Deadline& deadline,
-                   DbusError& error) {
-  return MessageHandle(dbus_connection_send_with_reply_and_block(
-      connection, message, deadline.RemainingMs(), error.Get()));
-}
-
-bool IsTimeout(const DbusError& error) {
-  return error.Is(DBUS_ERROR_NO_REPLY) || error.Is(DBUS_ERROR_TIMEOUT) ||
-         error.Is(DBUS_ERROR_TIMED_OUT);
 }
 
 // A token the request path is made of: letters, digits and underscores only.
@@ -359,36 +320,9 @@ std::string RequestScreenshotUri(const PortalOptions& options) {
   const Deadline deadline(options.timeout);
   const std::string address = BusAddress(options);
   const std::string desktop = CurrentDesktop(options);
+  std::string uniqueName;
+  ConnectionHandle connection = ConnectToBus(address, deadline, uniqueName);
   DbusError error;
-  ConnectionHandle connection(dbus_connection_open_private(address.c_str(), error.Get()));
-  if (!connection) {
-    Fail("cannot connect to the session bus to reach the screenshot portal (" + error.Message() +
-         ")");
-  }
-  // libdbus would otherwise end the whole program when the bus goes away.
-  dbus_connection_set_exit_on_disconnect(connection.get(), FALSE);
-
-  // libdbus flushes a call with no time limit, and nothing can be written before the bus has
-  // authenticated the connection: a bus that never answers would hang the first call.
-  while (!dbus_connection_get_is_authenticated(connection.get())) {
-    if (deadline.Passed()) {
-      Fail("the session bus did not answer within " + deadline.LimitText());
-    }
-    if (!dbus_connection_read_write(connection.get(), deadline.RemainingMs())) {
-      Fail("the session bus closed the connection before accepting it");
-    }
-  }
-  // Hello, sent by hand rather than through dbus_bus_register, so that it too has the deadline.
-  MessageHandle hello = NewCall(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
-  MessageHandle welcome = Call(connection.get(), hello.get(), deadline, error);
-  const char* uniqueName = nullptr;
-  if (!welcome || !dbus_message_get_args(welcome.get(), error.Get(), DBUS_TYPE_STRING, &uniqueName,
-                                         DBUS_TYPE_INVALID)) {
-    Fail(IsTimeout(error)
-             ? "the session bus did not answer within " + deadline.LimitText()
-             : "the session bus did not accept the connection (" + error.Message() + ")");
-  }
-  dbus_bus_set_unique_name(connection.get(), uniqueName);
 
   // Subscribed before the call: the portal may answer before its reply to the call arrives.
   const std::string token = NewToken();

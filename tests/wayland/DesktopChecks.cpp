@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "resources/Pictures.h"
 #include "tests/resources/IconReading.h"
 
@@ -61,6 +63,45 @@ void ExpectGunSight(const PixelImage& withPointer, int x, int y) {
     }
   }
   EXPECT_GT(drawn, 100);
+}
+
+RemoteControl::RemoteControl(const std::string& binary, std::filesystem::path work)
+    : remote_({binary}, {}, true), work_(std::move(work)) {}
+
+PixelImage RemoteControl::Screen(bool withPointer) {
+  return ScreenThrough(withPointer ? "shot-pointer" : "shot");
+}
+
+PixelImage RemoteControl::ScreenThrough(const std::string& command) {
+  const std::filesystem::path file = work_ / "screen.png";
+  Command(command + " " + file.string());
+  PixelImage image = ReadPng(file);
+  std::filesystem::remove(file);
+  return image;
+}
+
+void RemoteControl::Move(int x, int y) {
+  Command("move " + std::to_string(x) + " " + std::to_string(y));
+}
+
+void RemoteControl::Click() { Command("click"); }
+
+void RemoteControl::Command(const std::string& line) {
+  using namespace std::chrono_literals;
+  remote_.Send(line);
+  ++commands_;
+  std::string output;
+  const bool answered = WaitUntil(
+      [&] {
+        output = remote_.Output();
+        return std::count(output.begin(), output.end(), '\n') >= commands_;
+      },
+      20s);
+  const std::size_t last = output.size() < 2 ? std::string::npos : output.rfind('\n', output.size() - 2);
+  const std::string answer = output.substr(last == std::string::npos ? 0 : last + 1);
+  if (!answered || answer != "ok\n") {
+    throw std::runtime_error(line + ": " + (answered ? answer : "no answer") + remote_.Errors());
+  }
 }
 
 }  // namespace riddled::testing

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 
 #include "platform/portal/PixelImage.h"
+#include "tests/wayland/TestSupport.h"
 
 namespace riddled::testing {
 
@@ -39,5 +41,25 @@ void ExpectCredit(const platform::portal::PixelImage& before,
 
 // Checks that the gun sight's black and white pixels are drawn with their centre at (x, y).
 void ExpectGunSight(const platform::portal::PixelImage& withPointer, int x, int y);
+
+// A desktop's remote helper (riddled_gnome_remote, riddled_kwin_remote): lines in, "ok" out.
+class RemoteControl {
+ public:
+  // `work` is a folder for the screenshots on their way.
+  RemoteControl(const std::string& binary, std::filesystem::path work);
+
+  // The screen, with the pointer drawn in when asked; "portal-shot" where the helper has it.
+  platform::portal::PixelImage Screen(bool withPointer = false);
+  platform::portal::PixelImage ScreenThrough(const std::string& command);
+  void Move(int x, int y);
+  void Click();
+  // Sends a command and waits for its "ok"; throws std::runtime_error on anything else.
+  void Command(const std::string& line);
+
+ private:
+  Process remote_;
+  std::filesystem::path work_;
+  int commands_ = 0;
+};
 
 }  // namespace riddled::testing

@@ -95,43 +95,11 @@ std::vector<std::string> PicturesAtHome() {
   return found;
 }
 
-// GNOME's hands and eyes: the remote helper's session.
-class Gnome {
+// GNOME's hands and eyes: the remote helper's session, with GNOME's keys by X keysym.
+class Gnome : public RemoteControl {
  public:
-  Gnome() : remote_({RIDDLED_GNOME_REMOTE}, {}, true) {}
-
-  PixelImage Screen(bool withPointer = false) {
-    const fs::path file = Work() / "screen.png";
-    Command((withPointer ? "shot-pointer " : "shot ") + file.string());
-    PixelImage image = ReadPng(file);
-    fs::remove(file);
-    return image;
-  }
-  void Move(int x, int y) { Command("move " + std::to_string(x) + " " + std::to_string(y)); }
-  void Click() { Command("click"); }
+  Gnome() : RemoteControl(RIDDLED_GNOME_REMOTE, Work()) {}
   void Escape() { Command("key ff1b"); }
-
- private:
-  void Command(const std::string& line) {
-    remote_.Send(line);
-    ++commands_;
-    std::string output;
-    const bool answered = WaitUntil(
-        [&] {
-          output = remote_.Output();
-          return std::count(output.begin(), output.end(), '\n') >= commands_;
-        },
-        20s);
-    const std::size_t last = output.rfind('\n', output.size() - 2);
-    const std::string answer = output.substr(last == std::string::npos ? 0 : last + 1);
-    if (!answered || answer != "ok\n") {
-      throw std::runtime_error(line + ": " + (answered ? answer : "no answer") +
-                               remote_.Errors());
-    }
-  }
-
-  Process remote_;
-  int commands_ = 0;
 };
 
 class GnomeDesktopTest : public ::testing::Test {
