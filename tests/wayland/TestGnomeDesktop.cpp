@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "NoTrace.h"
 #include "tests/wayland/DesktopChecks.h"
 #include "tests/wayland/TestSupport.h"
 
@@ -251,7 +252,7 @@ TEST_F(GnomeDesktopTest, StopsWithOneLineAndNoDialogWhenScreenshotsAreRefused) {
   }
 }
 
-TEST_F(GnomeDesktopTest, TheAdvisedCommandLetsItTakeTheScreen) {
+TEST_F(GnomeDesktopTest, TheAdvisedCommandLetsItTakeTheScreenAndItLeavesNoTrace) {
   SetScreenshotPermission("no");
   Process refused({RIDDLED_BINARY}, {"SDL_AUDIODRIVER=dummy"});
   ASSERT_EQ(refused.WaitFor(20s), 1);
@@ -261,10 +262,18 @@ TEST_F(GnomeDesktopTest, TheAdvisedCommandLetsItTakeTheScreen) {
   // The command as the user would paste it into a shell.
   RunTool({"/bin/sh", "-c", errors.substr(run + 5, errors.size() - run - 6)});
 
-  Process riddled({RIDDLED_BINARY}, {"SDL_AUDIODRIVER=dummy"});
+  // Allowed now, riddled runs; and leaves nothing in the session's folders, nor a process.
+  const std::vector<fs::path> places{std::getenv("HOME"), std::getenv("XDG_RUNTIME_DIR")};
+  const std::string mark = notrace::NewRunMark();
+  const notrace::TraceSnapshot before = notrace::TraceSnapshot::Take(places, mark);
+  Process riddled({RIDDLED_BINARY}, {"SDL_AUDIODRIVER=dummy", mark});
   ASSERT_TRUE(WaitUntilFrozen(riddled)) << riddled.Errors();
   gnome_->Escape();
   EXPECT_EQ(riddled.WaitFor(10s), 0) << riddled.Errors();
+  std::this_thread::sleep_for(500ms);
+  for (const std::string& left : before.NewIn(notrace::TraceSnapshot::Take(places, mark))) {
+    ADD_FAILURE() << "the run left " << left;
+  }
 }
 
 TEST_F(GnomeDesktopTest, EndsAtOnceWhenStoppedWhileGnomeAsks) {
