@@ -10,8 +10,7 @@
 
 namespace riddled::platform::portal {
 
-void ReadPortalScreen(const Area& window, const Area& desktop,
-                      const std::function<void(std::span<const std::uint8_t>, int)>& use,
+void ReadPortalScreen(const Rect& window, const Rect& desktop, const ScreenPixelsUse& use,
                       const PortalOptions& options) {
   const char* current = std::getenv("XDG_CURRENT_DESKTOP");
   const std::string name = options.desktop ? *options.desktop : current ? current : "";

@@ -8,8 +8,8 @@
 
 #include "platform/Picture.h"
 #include "platform/PlatformError.h"
+#include "platform/ScreenReader.h"
 #include "platform/sdl/SdlHandles.h"
-#include "platform/x11/X11Screen.h"
 
 namespace riddled::platform::sdl {
 
@@ -36,7 +36,7 @@ class SdlPicture : public Picture {
   }
   // An opaque picture whose pixels are still in our own memory: the start-up capture, drawn into
   // the first frame straight from there. Its texture is made when first asked for.
-  SdlPicture(SurfaceHandle surface, std::unique_ptr<x11::PixelBuffer> pixels, SDL_Renderer* renderer,
+  SdlPicture(SurfaceHandle surface, std::unique_ptr<KeptScreen> pixels, SDL_Renderer* renderer,
              std::uint64_t serial)
       : width_(surface->w),
         height_(surface->h),
@@ -102,7 +102,7 @@ class SdlPicture : public Picture {
   std::weak_ptr<SpareTexture> spare_;
   bool opaque_ = false;
   mutable SurfaceHandle surface_;
-  mutable std::unique_ptr<x11::PixelBuffer> pixels_;
+  mutable std::unique_ptr<KeptScreen> pixels_;
   SDL_Renderer* renderer_ = nullptr;
 };
 

@@ -10,6 +10,7 @@
 
 #include "platform/NativePlatform.h"
 #include "platform/PlatformError.h"
+#include "platform/portal/PortalScreen.h"
 #include "platform/sdl/SdlSoundDevice.h"
 #include "platform/sdl/SdlWindow.h"
 #include "platform/sdl/StartupEnvironment.h"
@@ -21,6 +22,18 @@
 namespace riddled::platform {
 
 namespace {
+
+// The bounding box of every display and of `area`: what a portal's screenshot shows.
+Rect DesktopAround(const Rect& area) {
+  SDL_Rect desktop{area.x, area.y, area.width, area.height};
+  for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(display, &bounds) == 0) {
+      SDL_UnionRect(&desktop, &bounds, &desktop);
+    }
+  }
+  return {desktop.x, desktop.y, desktop.w, desktop.h};
+}
 
 // Ends SDL once everything made with it is gone.
 struct SdlLifetime {
@@ -66,11 +79,18 @@ class SdlPlatform : public Platform {
     // started before it, about one launch in fifty crashed on a damaged heap; after it, none
     // in 480.
     auto fonts = std::make_unique<sdl::FontConfigWarmUp>();
-    std::unique_ptr<x11::X11ScreenPrefetch> prefetch;
+    // On Wayland the screen is not the clients' to read: the portal asks the desktop for it.
+    std::unique_ptr<ScreenReader> screen;
     if (driver == "x11") {
-      prefetch = std::make_unique<x11::X11ScreenPrefetch>();
+      screen = std::make_unique<x11::X11ScreenReader>();
+    } else {
+      portal::PortalOptions options;
+      // The window is not shown yet, so nothing but the wait holds the user: Ctrl-C and SIGTERM,
+      // which SDL turns into a quit event, end it at once.
+      options.stopRequested = [] { return SDL_QuitRequested(); };
+      screen = std::make_unique<portal::PortalScreenReader>(DesktopAround, std::move(options));
     }
-    auto window = std::make_unique<sdl::SdlWindow>(settings, std::move(prefetch), std::move(fonts));
+    auto window = std::make_unique<sdl::SdlWindow>(settings, std::move(screen), std::move(fonts));
     if (driver == "wayland") {
       if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
         // The cursor's buffer is mapped by now, and needs no name.

@@ -6,16 +6,16 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "platform/PlatformError.h"
 #include "platform/Twips.h"
 #include "platform/sdl/FontLookup.h"
-#include "platform/sdl/ScreenSource.h"
 #include "platform/sdl/SdlEvents.h"
 #include "platform/sdl/SdlPicture.h"
-#include "platform/x11/X11WindowState.h"
+#include "platform/x11/X11Hold.h"
 
 namespace riddled::platform::sdl {
 
@@ -23,8 +23,8 @@ namespace {
 
 // The part of a layer that is drawn, in window pixels.
 SDL_Rect DrawnRect(const Layer& layer) {
-  return {layer.x, layer.y, std::max(0, std::min(layer.picture->WidthPixels(), layer.clipWidth)),
-          std::max(0, std::min(layer.picture->HeightPixels(), layer.clipHeight))};
+  const Rect shown = layer.Shown();
+  return {shown.x, shown.y, shown.width, shown.height};
 }
 
 [[noreturn]] void Fail(const std::string& what) { throw PlatformError(what, SDL_GetError()); }
@@ -60,43 +60,61 @@ SurfaceHandle DecodeIcon(std::span<const std::uint8_t> ico) {
 
 }  // namespace
 
-SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<x11::X11ScreenPrefetch> prefetch,
+SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReader> screen,
                      std::unique_ptr<FontConfigWarmUp> fonts)
-    : prefetch_(std::move(prefetch)), fonts_(std::move(fonts)) {
-  const int display = DisplayUnderPointer();
-  if (SDL_GetDisplayBounds(display, &bounds_) != 0) {
+    : screen_(std::move(screen)), fonts_(std::move(fonts)) {
+  x11_ = std::string_view(SDL_GetCurrentVideoDriver()) != "wayland";
+  if (x11_) {
+    // The union of SDL's displays is the root in all but odd layouts, which the size read from
+    // the X server below puts right. SDL does not list monitors made with `xrandr --setmonitor`.
+    for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+      SDL_Rect bounds;
+      if (SDL_GetDisplayBounds(display, &bounds) == 0) {
+        SDL_UnionRect(&bounds_, &bounds, &bounds_);
+      }
+    }
+    bounds_.x = 0;
+    bounds_.y = 0;
+    x11::RequestUnmanagedWindow();
+  } else if (SDL_GetDisplayBounds(DisplayUnderPointer(), &bounds_) != 0) {
     Fail("failed to find the display's size");
   }
-  screenSource_ = ScreenSourceFor(SDL_GetCurrentVideoDriver());
-  // Created at the display's own place and size, not through SDL's fullscreen flag: without a
-  // window manager that flag leaves the X window at its created size. A Wayland client cannot
-  // place itself, so there the compositor is asked for fullscreen on the display instead.
-  const Uint32 fullscreen =
-      screenSource_ == ScreenSource::Portal ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+  // Created at the desktop's own place and size, not through SDL's fullscreen flag: no window
+  // manager places an X window that is not managed. A Wayland client cannot place itself, so
+  // there the compositor is asked for fullscreen on the display instead.
+  const Uint32 fullscreen = x11_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_.reset(SDL_CreateWindow(
-      settings.caption.c_str(), bounds_.x, bounds_.y, bounds_.w, bounds_.h,
+      settings.caption.c_str(), bounds_.x, bounds_.y, std::max(1, bounds_.w),
+      std::max(1, bounds_.h),
       SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | fullscreen));
   if (!window_) {
     Fail("failed to create the window");
   }
+  hold_ = std::make_unique<x11::X11Hold>(window_.get());
+  if (hold_->OnX11()) {
+    const x11::Desktop& desktop = hold_->Layout();
+    if (desktop.width != bounds_.w || desktop.height != bounds_.h) {
+      bounds_ = {0, 0, desktop.width, desktop.height};
+      SDL_SetWindowSize(window_.get(), bounds_.w, bounds_.h);
+    }
+  }
   // The software renderer is the quickest to create and to draw here; every frame is a few
   // unscaled copies. SDL's Wayland driver has no window surface of its own to draw into, so
   // there it takes the accelerated renderer.
-  renderer_.reset(SDL_CreateRenderer(
-      window_.get(), -1,
-      screenSource_ == ScreenSource::Portal ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE));
+  renderer_.reset(SDL_CreateRenderer(window_.get(), -1,
+                                     x11_ ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED));
   if (!renderer_) {
     Fail("failed to create the renderer");
   }
   // The window surface is fresh shared memory: faulting in its pages one by one when the first
   // frame is drawn took about 9 ms at 1920x1080. They are made on a thread meanwhile, while the
   // screen is captured and the credit line rendered; the contents stay as they are.
-  if (screenSource_ == ScreenSource::X11) {
+  if (x11_) {
     if (SDL_Surface* surface = SDL_GetWindowSurface(window_.get())) {
       const auto start = reinterpret_cast<std::uintptr_t>(surface->pixels) & ~std::uintptr_t{4095};
       const auto end = reinterpret_cast<std::uintptr_t>(surface->pixels) +
                        static_cast<std::uintptr_t>(surface->pitch) * surface->h;
-      surfacePages_ = std::thread([start, end] {
+      surfacePages_ = std::jthread([start, end] {
         madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
       });
     }
@@ -110,7 +128,10 @@ SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<x11::X11Scr
     Fail("failed to create the pointer");
   }
   SDL_SetCursor(cursor_.get());
-  x11::RequestFullscreenState(window_.get());
+  hold_->Watch();
+  // While another client held the keyboard or pointer the desktop stayed live, so what was read
+  // ahead may be out of date: the first capture reads the screen again.
+  readAheadStale_ = hold_->TakeInput();
 }
 
 SdlWindow::~SdlWindow() {
@@ -120,29 +141,21 @@ SdlWindow::~SdlWindow() {
 }
 
 PicturePtr SdlWindow::CaptureScreen() {
-  const x11::ScreenRect rect{bounds_.x, bounds_.y, bounds_.w, bounds_.h};
+  const Rect rect{bounds_.x, bounds_.y, bounds_.w, bounds_.h};
   // The first capture is the screen read ahead while the window was made, if it was. Its pixels
   // stay where they were read until the first frame is up: making a screen-sized texture costs
   // 8-10 ms at 1920x1080, most of it page faults, and the first frame does not need one.
-  if (std::unique_ptr<x11::X11ScreenPrefetch> prefetch = std::move(prefetch_);
-      prefetch && screenSource_ == ScreenSource::X11) {
-    std::span<const std::uint8_t> pixels;
-    int pitch = 0;
-    if (prefetch->Take(rect, [&](std::span<const std::uint8_t> read, int readPitch) {
-          pixels = read;
-          pitch = readPitch;
-        })) {
-      std::unique_ptr<x11::PixelBuffer> buffer = prefetch->ReleaseBuffer();
-      SurfaceHandle surface(
-          SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(pixels.data()), bounds_.w,
-                                             bounds_.h, 32, pitch, SDL_PIXELFORMAT_RGB888));
-      if (surface) {
-        SDL_SetSurfaceBlendMode(surface.get(), SDL_BLENDMODE_NONE);
-        auto picture = std::make_unique<SdlPicture>(std::move(surface), std::move(buffer),
-                                                    renderer_.get(), ++serials_);
-        picture->ReturnTextureTo(spare_);
-        return picture;
-      }
+  std::unique_ptr<KeptScreen> kept = screen_->TakeReadAhead(rect);
+  if (kept && !readAheadStale_) {
+    SurfaceHandle surface(SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(kept->Pixels().data()), bounds_.w, bounds_.h, 32, kept->Pitch(),
+        SDL_PIXELFORMAT_RGB888));
+    if (surface) {
+      SDL_SetSurfaceBlendMode(surface.get(), SDL_BLENDMODE_NONE);
+      auto picture = std::make_unique<SdlPicture>(std::move(surface), std::move(kept),
+                                                  renderer_.get(), ++serials_);
+      picture->ReturnTextureTo(spare_);
+      return picture;
     }
   }
   // A render target, so that once released it can take the next composed frame.
@@ -151,7 +164,7 @@ PicturePtr SdlWindow::CaptureScreen() {
   if (!texture) {
     Fail("failed to make room for the screen's picture");
   }
-  ReadScreen(screenSource_, rect, [&](std::span<const std::uint8_t> pixels, int pitch) {
+  screen_->Read(rect, [&](std::span<const std::uint8_t> pixels, int pitch) {
     if (SDL_UpdateTexture(texture.get(), nullptr, pixels.data(), pitch) != 0) {
       Fail("failed to keep the screen's picture");
     }
@@ -162,10 +175,15 @@ PicturePtr SdlWindow::CaptureScreen() {
   return picture;
 }
 
+PixelPoint SdlWindow::ShownPlace(PixelPoint point) const {
+  return hold_->OnX11() ? PlaceOnAMonitor(hold_->Layout().monitors, point) : point;
+}
+
 void SdlWindow::Show() {
   SDL_ShowWindow(window_.get());
-  // Without this a window manager may leave the keyboard focus elsewhere, and Escape is lost.
+  // Without this a Wayland compositor may leave the keyboard focus elsewhere.
   SDL_RaiseWindow(window_.get());
+  hold_->Shown();
 }
 
 std::optional<Event> SdlWindow::NextEvent(bool wait) {
@@ -205,13 +223,11 @@ void SdlWindow::Draw(const Frame& frame, bool toWindow) {
   }
   for (const Layer& layer : frame) {
     const auto& picture = static_cast<const SdlPicture&>(*layer.picture);
-    const int width = std::min(picture.WidthPixels(), layer.clipWidth);
-    const int height = std::min(picture.HeightPixels(), layer.clipHeight);
-    if (width <= 0 || height <= 0) {
+    SDL_Rect target = DrawnRect(layer);
+    if (target.w <= 0 || target.h <= 0) {
       continue;
     }
-    const SDL_Rect source{0, 0, width, height};
-    SDL_Rect target{layer.x, layer.y, width, height};
+    const SDL_Rect source{0, 0, target.w, target.h};
     if (SDL_Surface* pending = toWindow ? picture.PendingSurface() : nullptr) {
       // Straight into the window surface, in order with what the renderer has drawn so far.
       SDL_RenderFlush(renderer_.get());
@@ -235,8 +251,7 @@ void SdlWindow::Present(const Frame& frame) {
   // frame: only where this frame differs is it drawn again and sent to the X server. A shot
   // changes two small areas, not the whole screen.
   std::vector<SDL_Rect> changed;
-  const bool partial =
-      screenSource_ == ScreenSource::X11 && surfaceValid_ && shown.size() == shown_.size();
+  const bool partial = x11_ && surfaceValid_ && shown.size() == shown_.size();
   for (std::size_t index = 0; partial && index < frame.size(); ++index) {
     const ShownLayer& before = shown_[index];
     const ShownLayer& now = shown[index];
@@ -258,7 +273,7 @@ void SdlWindow::Present(const Frame& frame) {
   }
   shown_ = std::move(shown);
   if (!partial) {
-    Draw(frame, screenSource_ == ScreenSource::X11);
+    Draw(frame, x11_);
     SDL_RenderPresent(renderer_.get());
     surfaceValid_ = true;
     // Now that the frame is up, pictures drawn from our own memory get their textures, which
@@ -374,7 +389,8 @@ PicturePtr SdlWindow::RenderText(std::string_view text, const TextStyle& style, 
   if (!TTF_WasInit() && TTF_Init() != 0) {
     Fail("failed to start the font renderer");
   }
-  const int pixels = static_cast<int>(style.font.points * kTwipsPerPoint / kTwipsPerPixel + 0.5f);
+  const int pixels =
+      static_cast<int>(std::lround(style.font.points * kTwipsPerPoint / kTwipsPerPixel));
   std::unique_ptr<TTF_Font, decltype(&TTF_CloseFont)> font(TTF_OpenFont(file->c_str(), pixels),
                                                            &TTF_CloseFont);
   if (!font) {

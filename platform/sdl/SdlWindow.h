@@ -7,21 +7,23 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/ScreenReader.h"
 #include "platform/sdl/FontLookup.h"
-#include "platform/sdl/ScreenSource.h"
 #include "platform/sdl/SdlHandles.h"
 #include "platform/sdl/SdlPicture.h"
-#include "platform/x11/X11Screen.h"
+#include "platform/x11/X11Hold.h"
 
 namespace riddled::platform::sdl {
 
 class SdlWindow : public Window {
  public:
-  // Creates the window hidden over the display the pointer is on. The first capture comes from
-  // `prefetch` when there is one; the first text waits for `fonts`. Throws PlatformError.
-  explicit SdlWindow(const WindowSettings& settings,
-                     std::unique_ptr<x11::X11ScreenPrefetch> prefetch = nullptr,
-                     std::unique_ptr<FontConfigWarmUp> fonts = nullptr);
+  // Creates the window hidden: on X11 over the whole root, every monitor, with the keyboard and
+  // pointer taken (waiting for them while another client holds them); on Wayland fullscreen on
+  // the display the pointer is on. Captures come from `screen`, the first from what it read ahead
+  // if it did and nothing made that stale; the first text waits for `fonts`. Throws
+  // PlatformError.
+  SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReader> screen,
+            std::unique_ptr<FontConfigWarmUp> fonts = nullptr);
 
   ~SdlWindow() override;
   SdlWindow(const SdlWindow&) = delete;
@@ -29,6 +31,7 @@ class SdlWindow : public Window {
 
   int WidthPixels() const override { return bounds_.w; }
   int HeightPixels() const override { return bounds_.h; }
+  PixelPoint ShownPlace(PixelPoint point) const override;
   PicturePtr CaptureScreen() override;
   void Show() override;
   std::optional<Event> NextEvent(bool wait) override;
@@ -45,12 +48,18 @@ class SdlWindow : public Window {
   void Draw(const Frame& frame, bool toWindow);
 
   SDL_Rect bounds_{};
-  std::unique_ptr<x11::X11ScreenPrefetch> prefetch_;
+  std::unique_ptr<ScreenReader> screen_;
   std::unique_ptr<FontConfigWarmUp> fonts_;
   // Faults in the window surface's pages before the first frame is drawn into them.
-  std::thread surfacePages_;
-  ScreenSource screenSource_ = ScreenSource::X11;
+  std::jthread surfacePages_;
+  // SDL's X11 driver: the window placed where it asks, and a surface of its own in shared
+  // memory that the software renderer draws straight into. Under Wayland it has neither.
+  bool x11_ = true;
+  // Set when the desktop stayed live after the screen was read ahead.
+  bool readAheadStale_ = false;
   WindowHandle window_;
+  // After the window, which it holds the screen with, and before what is drawn in it.
+  std::unique_ptr<x11::X11Hold> hold_;
   RendererHandle renderer_;
   CursorHandle cursor_;
   // What the window surface shows: each layer's pixels and where they were drawn.

@@ -22,7 +22,7 @@ using testing::PrivateBus;
 using testing::ScopedEnv;
 using testing::TempDir;
 
-const Area kPatternDesktop{0, 0, 64, 48};
+const Rect kPatternDesktop{0, 0, 64, 48};
 
 PortalOptions Options(const std::string& bus, std::chrono::milliseconds answerTimeout = 30s,
                       const std::string& desktop = "") {
