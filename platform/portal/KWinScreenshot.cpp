@@ -155,8 +155,8 @@ std::optional<PixelImage> CaptureKWinWorkspace(const PortalOptions& options, boo
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(description->stride) *
                                     description->height);
     if (!ReadAll(readEnd.Get(), bytes, deadline)) return std::nullopt;
-    PixelImage image{static_cast<int>(description->width), static_cast<int>(description->height),
-                     {}};
+    PixelImage image{
+        static_cast<int>(description->width), static_cast<int>(description->height), {}};
     image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
     for (int y = 0; y < image.height; ++y) {
       std::memcpy(image.pixels.data() + static_cast<std::size_t>(y) * image.width,

@@ -64,8 +64,10 @@ std::string CancelledWhy(Desktop desktop,
                          const std::optional<std::filesystem::path>& missingPictures) {
   std::string why = "the desktop answered that the screenshot was cancelled";
   if (desktop == Desktop::Kde && missingPictures) {
-    why += "; KDE's portal answers so when it cannot save the picture, and the folder it saves "
-           "into, " + missingPictures->string() + ", does not exist: create it";
+    why +=
+        "; KDE's portal answers so when it cannot save the picture, and the folder it saves "
+        "into, " +
+        missingPictures->string() + ", does not exist: create it";
   }
   return why;
 }
@@ -73,12 +75,12 @@ std::string CancelledWhy(Desktop desktop,
 std::string FailedWhy(Desktop desktop, std::optional<bool> allowed) {
   if (allowed == false) {
     return "the desktop refused: programs may not take screenshots, as its portal's permission "
-           "store says; " + AllowAdvice();
+           "store says; " +
+           AllowAdvice();
   }
   std::string why = "the desktop answered that the screenshot failed";
   if (desktop == Desktop::Gnome && !allowed) {
-    why += std::string("; to let programs take screenshots without asking, run: ") +
-           kAllowCommand;
+    why += std::string("; to let programs take screenshots without asking, run: ") + kAllowCommand;
   }
   return why;
 }
@@ -87,8 +89,9 @@ std::string NoAnswerWhy(Desktop desktop, std::chrono::milliseconds limit) {
   std::string why = "the screenshot portal did not answer within " + DurationText(limit) +
                     "; the desktop may be asking for permission to take screenshots";
   if (desktop == Desktop::Gnome) {
-    why += std::string(" (GNOME's portal gives up on its dialog after 25 s: start riddled again "
-                       "and choose Allow, or allow it in advance: ") +
+    why += std::string(
+               " (GNOME's portal gives up on its dialog after 25 s: start riddled again "
+               "and choose Allow, or allow it in advance: ") +
            kAllowCommand + ")";
   }
   return why;
@@ -96,15 +99,16 @@ std::string NoAnswerWhy(Desktop desktop, std::chrono::milliseconds limit) {
 
 std::string NoPortalWhy(Desktop desktop) {
   return "no screenshot portal is running (org.freedesktop.portal.Desktop is not on the session "
-         "bus; install xdg-desktop-portal and " + BackendPackage(desktop) + ")";
+         "bus; install xdg-desktop-portal and " +
+         BackendPackage(desktop) + ")";
 }
 
 std::string NoScreenshotServiceWhy(Desktop desktop, const std::vector<std::string>& idleBackends,
                                    bool pipeWireRunning) {
   if (idleBackends.empty()) {
     return "the desktop portal has no screenshot service (no back end for this desktop "
-           "implements org.freedesktop.portal.Screenshot; install " + BackendPackage(desktop) +
-           ")";
+           "implements org.freedesktop.portal.Screenshot; install " +
+           BackendPackage(desktop) + ")";
   }
   std::string names;
   for (const std::string& name : idleBackends) {
@@ -112,9 +116,8 @@ std::string NoScreenshotServiceWhy(Desktop desktop, const std::vector<std::strin
   }
   std::string why = "the desktop's screenshot back end is installed but did not start (" + names +
                     " is not on the session bus";
-  const bool wlr = std::any_of(idleBackends.begin(), idleBackends.end(), [](const auto& name) {
-    return name.ends_with(".wlr");
-  });
+  const bool wlr = std::any_of(idleBackends.begin(), idleBackends.end(),
+                               [](const auto& name) { return name.ends_with(".wlr"); });
   if (wlr && !pipeWireRunning) {
     why += "; xdg-desktop-portal-wlr needs PipeWire, which is not running";
   }

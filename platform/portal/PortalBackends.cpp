@@ -76,11 +76,10 @@ std::vector<std::string> InstalledBackends(const std::filesystem::path& folder,
     const Description description = Read(entry.path());
     const bool offers = std::find(description.interfaces.begin(), description.interfaces.end(),
                                   interface) != description.interfaces.end();
-    const bool meant = std::any_of(description.useIn.begin(), description.useIn.end(),
-                                   [&](const std::string& use) {
-                                     return std::find(desktops.begin(), desktops.end(),
-                                                      Lower(use)) != desktops.end();
-                                   });
+    const bool meant = std::any_of(
+        description.useIn.begin(), description.useIn.end(), [&](const std::string& use) {
+          return std::find(desktops.begin(), desktops.end(), Lower(use)) != desktops.end();
+        });
     if (offers && meant && !description.name.empty()) names.push_back(description.name);
   }
   std::sort(names.begin(), names.end());

@@ -33,7 +33,6 @@ constexpr std::chrono::milliseconds kStopCheck{100};
 
 [[noreturn]] void Fail(const std::string& why) { throw PlatformError(kWhat, why); }
 
-
 std::string BusAddress(const PortalOptions& options) {
   if (!options.busAddress.empty()) {
     return options.busAddress;
@@ -132,8 +131,9 @@ bool NameHasOwner(DBusConnection* connection, const std::string& name, const Dea
   DbusError error;
   MessageHandle reply = Call(connection, call.get(), deadline, error);
   dbus_bool_t owned = FALSE;
-  return reply && dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_BOOLEAN, &owned,
-                                        DBUS_TYPE_INVALID) &&
+  return reply &&
+         dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_BOOLEAN, &owned,
+                               DBUS_TYPE_INVALID) &&
          owned;
 }
 
@@ -143,8 +143,8 @@ std::vector<std::string> IdleScreenshotBackends(DBusConnection* connection,
                                                 const std::string& desktop,
                                                 const Deadline& deadline) {
   std::vector<std::string> idle;
-  for (const std::string& name : InstalledBackends(
-           BackendFolder(), desktop, "org.freedesktop.impl.portal.Screenshot")) {
+  for (const std::string& name :
+       InstalledBackends(BackendFolder(), desktop, "org.freedesktop.impl.portal.Screenshot")) {
     if (!NameHasOwner(connection, name, deadline)) {
       idle.push_back(name);
     }

@@ -36,8 +36,7 @@ void registry_handle_global(void* data, wl_registry*, std::uint32_t, const char*
   static_cast<Listing*>(data)->globals.emplace_back(interface);
 }
 void registry_handle_global_remove(void*, wl_registry*, std::uint32_t) {}
-const wl_registry_listener kRegistryListener{registry_handle_global,
-                                             registry_handle_global_remove};
+const wl_registry_listener kRegistryListener{registry_handle_global, registry_handle_global_remove};
 
 void callback_handle_done(void* data, wl_callback*, std::uint32_t) {
   static_cast<Listing*>(data)->done = true;
@@ -60,8 +59,7 @@ void WaitFor(wl_display* display, const Listing& listing, std::chrono::milliseco
     if (ready <= 0) {
       wl_display_cancel_read(display);
       if (ready < 0 && errno == EINTR) continue;
-      Fail("the Wayland compositor did not answer within " + std::to_string(limit.count()) +
-           " ms");
+      Fail("the Wayland compositor did not answer within " + std::to_string(limit.count()) + " ms");
     }
     if (wl_display_read_events(display) != 0 || wl_display_dispatch_pending(display) < 0) {
       Fail(std::string("the Wayland connection failed: ") + std::strerror(errno));

@@ -15,8 +15,8 @@ namespace {
 void ListFiles(const fs::path& root, std::set<std::string>& files) {
   std::error_code error;
   if (!fs::exists(fs::symlink_status(root, error))) return;
-  for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied,
-                                                  error);
+  for (auto it = fs::recursive_directory_iterator(
+           root, fs::directory_options::skip_permission_denied, error);
        !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
     files.insert("file " + it->path().string());
   }

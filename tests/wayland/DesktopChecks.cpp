@@ -97,7 +97,8 @@ void RemoteControl::Command(const std::string& line) {
         return std::count(output.begin(), output.end(), '\n') >= commands_;
       },
       20s);
-  const std::size_t last = output.size() < 2 ? std::string::npos : output.rfind('\n', output.size() - 2);
+  const std::size_t last =
+      output.size() < 2 ? std::string::npos : output.rfind('\n', output.size() - 2);
   const std::string answer = output.substr(last == std::string::npos ? 0 : last + 1);
   if (!answered || answer != "ok\n") {
     throw std::runtime_error(line + ": " + (answered ? answer : "no answer") + remote_.Errors());

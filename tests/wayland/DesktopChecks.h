@@ -31,8 +31,7 @@ std::uint32_t At(const platform::portal::PixelImage& image, int x, int y);
 // Every pixel outside the `skip` boxes the same in both pictures; describes the first that is
 // not, or gives "" when there is none.
 std::string FirstDifference(const platform::portal::PixelImage& a,
-                            const platform::portal::PixelImage& b,
-                            std::initializer_list<Box> skip);
+                            const platform::portal::PixelImage& b, std::initializer_list<Box> skip);
 
 // Checks, with gtest's assertions, that the credit line is drawn in blue over `before`: what it
 // covers loses red and green and gains blue, and enough of it is solid blue.

@@ -196,9 +196,8 @@ int main(int argc, char** argv) {
       } else if (dbus_message_is_method_call(message.get(), "org.freedesktop.portal.Request",
                                              "Close")) {
         log << "closed " << dbus_message_get_path(message.get()) << "\n" << std::flush;
-      } else if (dbus_message_is_method_call(message.get(),
-                                             "org.freedesktop.impl.portal.PermissionStore",
-                                             "Lookup") &&
+      } else if (dbus_message_is_method_call(
+                     message.get(), "org.freedesktop.impl.portal.PermissionStore", "Lookup") &&
                  !stored.empty()) {
         AnswerLookup(bus.get(), message.get(), stored);
       } else if (dbus_message_get_type(message.get()) == DBUS_MESSAGE_TYPE_METHOD_CALL) {

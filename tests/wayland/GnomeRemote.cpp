@@ -42,11 +42,10 @@ class Gnome {
                               error.Get()) != DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) {
       throw std::runtime_error("cannot own org.gnome.Screenshot");
     }
-    MessageHandle created = Call(New(kMutter, "/org/gnome/Mutter/RemoteDesktop", kMutter,
-                                     "CreateSession"));
+    MessageHandle created =
+        Call(New(kMutter, "/org/gnome/Mutter/RemoteDesktop", kMutter, "CreateSession"));
     const char* path = nullptr;
-    dbus_message_get_args(created.get(), nullptr, DBUS_TYPE_OBJECT_PATH, &path,
-                          DBUS_TYPE_INVALID);
+    dbus_message_get_args(created.get(), nullptr, DBUS_TYPE_OBJECT_PATH, &path, DBUS_TYPE_INVALID);
     session_ = path;
     Call(New(kMutter, session_.c_str(), kSession, "Start"));
   }
@@ -87,8 +86,8 @@ class Gnome {
     MessageHandle reply = Call(std::move(call));
     dbus_bool_t success = FALSE;
     const char* written = nullptr;
-    if (!dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_BOOLEAN, &success,
-                               DBUS_TYPE_STRING, &written, DBUS_TYPE_INVALID) ||
+    if (!dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_BOOLEAN, &success, DBUS_TYPE_STRING,
+                               &written, DBUS_TYPE_INVALID) ||
         !success) {
       throw std::runtime_error("GNOME Shell did not take the screenshot");
     }

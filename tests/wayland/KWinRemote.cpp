@@ -46,8 +46,7 @@ void registry_handle_global(void* data, wl_registry* registry, std::uint32_t nam
   }
 }
 void registry_handle_global_remove(void*, wl_registry*, std::uint32_t) {}
-const wl_registry_listener kRegistryListener{registry_handle_global,
-                                             registry_handle_global_remove};
+const wl_registry_listener kRegistryListener{registry_handle_global, registry_handle_global_remove};
 
 }  // namespace
 

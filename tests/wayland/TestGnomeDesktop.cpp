@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -58,14 +58,19 @@ void RunTool(const std::vector<std::string>& argv) {
 
 // The portal's permission store, through GNOME's own D-Bus tool.
 void SetScreenshotPermission(const char* answer) {
-  const std::vector<std::string> store{"/usr/bin/gdbus", "call", "--session", "-d",
-                                       "org.freedesktop.impl.portal.PermissionStore", "-o",
-                                       "/org/freedesktop/impl/portal/PermissionStore", "-m"};
+  const std::vector<std::string> store{"/usr/bin/gdbus",
+                                       "call",
+                                       "--session",
+                                       "-d",
+                                       "org.freedesktop.impl.portal.PermissionStore",
+                                       "-o",
+                                       "/org/freedesktop/impl/portal/PermissionStore",
+                                       "-m"};
   std::vector<std::string> argv = store;
   if (answer) {
-    argv.insert(argv.end(), {"org.freedesktop.impl.portal.PermissionStore.SetPermission",
-                             "screenshot", "true", "screenshot", "",
-                             std::string("['") + answer + "']"});
+    argv.insert(argv.end(),
+                {"org.freedesktop.impl.portal.PermissionStore.SetPermission", "screenshot", "true",
+                 "screenshot", "", std::string("['") + answer + "']"});
     RunTool(argv);
   } else {
     // Deleting a table that is not there fails, which leaves it just as wanted.
@@ -76,11 +81,10 @@ void SetScreenshotPermission(const char* answer) {
 }
 
 std::string StoredPermission() {
-  Process lookup({"/usr/bin/gdbus", "call", "--session", "-d",
-                  "org.freedesktop.impl.portal.PermissionStore", "-o",
-                  "/org/freedesktop/impl/portal/PermissionStore", "-m",
-                  "org.freedesktop.impl.portal.PermissionStore.Lookup", "screenshot",
-                  "screenshot"});
+  Process lookup(
+      {"/usr/bin/gdbus", "call", "--session", "-d", "org.freedesktop.impl.portal.PermissionStore",
+       "-o", "/org/freedesktop/impl/portal/PermissionStore", "-m",
+       "org.freedesktop.impl.portal.PermissionStore.Lookup", "screenshot", "screenshot"});
   lookup.WaitFor(20s);
   return lookup.Output();
 }
@@ -112,9 +116,9 @@ class GnomeDesktopTest : public ::testing::Test {
     const fs::path wallpaper = Work() / "wallpaper.png";
     WritePng(wallpaper, PatternImage(kWidth, kHeight));
     RunTool({"/usr/bin/gsettings", "set", "org.gnome.desktop.background", "picture-options",
-         "stretched"});
+             "stretched"});
     RunTool({"/usr/bin/gsettings", "set", "org.gnome.desktop.background", "picture-uri",
-         "file://" + wallpaper.string()});
+             "file://" + wallpaper.string()});
   }
 
   void SetUp() override {

@@ -90,10 +90,7 @@ class KdeDesktopTest : public ::testing::Test {
     kde_.emplace();
     kde_->Move(kLaunchX, kLaunchY);
     ASSERT_TRUE(WaitUntil(
-        [&] {
-          return At(kde_->Screen(), 640, 400) == (PatternPixel(640, 400) & 0xffffff);
-        },
-        30s))
+        [&] { return At(kde_->Screen(), 640, 400) == (PatternPixel(640, 400) & 0xffffff); }, 30s))
         << "the background never showed";
     before_ = kde_->Screen();
   }

@@ -68,13 +68,16 @@ TEST_F(ScreenshotPortalTest, EachFailingAnswerGivesOneReasonAndLeavesNoFile) {
   } cases[] = {
       {"refused by the stored answer", "refuse", "GNOME", "no",
        "the desktop refused: programs may not take screenshots, as its portal's permission store "
-       "says; to allow them, run: " + allow},
+       "says; to allow them, run: " +
+           allow},
       {"refused on KDE by the stored answer", "refuse", "KDE", "no",
        "the desktop refused: programs may not take screenshots, as its portal's permission store "
-       "says; to allow them, run: " + allow},
+       "says; to allow them, run: " +
+           allow},
       {"failed on GNOME without a stored answer", "refuse", "ubuntu:GNOME", "",
        "the desktop answered that the screenshot failed; to let programs take screenshots "
-       "without asking, run: " + allow},
+       "without asking, run: " +
+           allow},
       {"failed though allowed", "refuse", "GNOME", "yes",
        "the desktop answered that the screenshot failed"},
       {"failed on KDE: no advice for GNOME", "refuse", "KDE", "",
@@ -91,8 +94,10 @@ TEST_F(ScreenshotPortalTest, EachFailingAnswerGivesOneReasonAndLeavesNoFile) {
       {"silent on GNOME", "silent", "GNOME", "",
        "the screenshot portal did not answer within 400 ms; the desktop may be asking for "
        "permission to take screenshots (GNOME's portal gives up on its dialog after 25 s: start "
-       "riddled again and choose Allow, or allow it in advance: " + allow + ")"},
-      {"not a picture", "not-png", "GNOME", "", "the portal's screenshot file is not a PNG picture"},
+       "riddled again and choose Allow, or allow it in advance: " +
+           allow + ")"},
+      {"not a picture", "not-png", "GNOME", "",
+       "the portal's screenshot file is not a PNG picture"},
       {"no picture", "no-uri", "GNOME", "", "the screenshot portal answered without a picture"},
   };
   for (const auto& c : cases) {
@@ -119,7 +124,8 @@ TEST_F(ScreenshotPortalTest, NamesTheMissingOrIdleBackEndOfTheDesktop) {
     std::ofstream(portals.Path() / file)
         << "[portal]\nDBusName=" << name
         << "\nInterfaces=org.freedesktop.impl.portal.Screenshot;org.freedesktop.impl.portal."
-           "ScreenCast;\nUseIn=" << useIn << "\n";
+           "ScreenCast;\nUseIn="
+        << useIn << "\n";
   };
   const struct {
     const char* name;
@@ -159,11 +165,16 @@ TEST(PortalAdvice, TheDesktopIsTheFirstOneKnownInTheList) {
     const char* name;
     Desktop desktop;
   } cases[] = {
-      {"GNOME", Desktop::Gnome},         {"ubuntu:GNOME", Desktop::Gnome},
-      {"GNOME-Classic:GNOME", Desktop::Gnome}, {"kde", Desktop::Kde},
-      {"KDE", Desktop::Kde},             {"sway", Desktop::Wlroots},
-      {"Hyprland", Desktop::Wlroots},    {"X-Cinnamon", Desktop::Other},
-      {"", Desktop::Other},              {"Unity:KDE:GNOME", Desktop::Kde},
+      {"GNOME", Desktop::Gnome},
+      {"ubuntu:GNOME", Desktop::Gnome},
+      {"GNOME-Classic:GNOME", Desktop::Gnome},
+      {"kde", Desktop::Kde},
+      {"KDE", Desktop::Kde},
+      {"sway", Desktop::Wlroots},
+      {"Hyprland", Desktop::Wlroots},
+      {"X-Cinnamon", Desktop::Other},
+      {"", Desktop::Other},
+      {"Unity:KDE:GNOME", Desktop::Kde},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DesktopFromName(c.name), c.desktop) << c.name;
@@ -175,13 +186,14 @@ TEST_F(ScreenshotPortalTest, ReadsDecodesCropsAndDeletesThePicture) {
   std::vector<std::uint32_t> seen;
   int seenPitch = 0;
   // The right half of a 64x48 desktop made of two 32x48 displays.
-  ReadPortalScreen({32, 0, 32, 48}, kPatternDesktop,
-                   [&](std::span<const std::uint8_t> pixels, int pitch) {
-                     seen.resize(pixels.size() / 4);
-                     std::memcpy(seen.data(), pixels.data(), pixels.size());
-                     seenPitch = pitch;
-                   },
-                   Options(bus_.Address()));
+  ReadPortalScreen(
+      {32, 0, 32, 48}, kPatternDesktop,
+      [&](std::span<const std::uint8_t> pixels, int pitch) {
+        seen.resize(pixels.size() / 4);
+        std::memcpy(seen.data(), pixels.data(), pixels.size());
+        seenPitch = pitch;
+      },
+      Options(bus_.Address()));
   ASSERT_EQ(seenPitch, 32 * 4);
   ASSERT_EQ(seen.size(), 32u * 48u);
   for (int y = 0; y < 48; ++y) {
@@ -240,8 +252,7 @@ TEST_F(ScreenshotPortalTest, SaysWhenNoPortalIsRunning) {
 TEST(ScreenshotPortalBus, SaysWhenThereIsNoBus) {
   TempDir dir;
   const std::string address = "unix:path=" + (dir.Path() / "no-bus").string();
-  EXPECT_NE(Failure(Options(address)).find("cannot connect to the session bus"),
-            std::string::npos);
+  EXPECT_NE(Failure(Options(address)).find("cannot connect to the session bus"), std::string::npos);
 }
 
 TEST(ScreenshotPortalBus, GivesUpOnABusThatNeverSpeaks) {

@@ -27,9 +27,9 @@ TEST(SessionBus, PointsLibrariesAwayOnlyWhenThereIsNoBus) {
   const struct {
     const char* name;
     std::optional<std::string> address;  // DBUS_SESSION_BUS_ADDRESS before
-    std::string runtime;                  // XDG_RUNTIME_DIR
-    std::optional<std::string> found;     // what SessionBusAddress gives after
-    std::optional<std::string> after;     // DBUS_SESSION_BUS_ADDRESS after
+    std::string runtime;                 // XDG_RUNTIME_DIR
+    std::optional<std::string> found;    // what SessionBusAddress gives after
+    std::optional<std::string> after;    // DBUS_SESSION_BUS_ADDRESS after
   } cases[] = {
       {"an exported address", "unix:path=/run/user/1000/bus", withoutBus.Path().string(),
        "unix:path=/run/user/1000/bus", "unix:path=/run/user/1000/bus"},

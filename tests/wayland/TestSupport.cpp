@@ -204,9 +204,9 @@ PrivateBus::PrivateBus() {
 FakePortal::FakePortal(const PrivateBus& bus, const std::string& mode, const fs::path& pictures,
                        const fs::path& log, const std::string& stored)
     : process_(stored.empty() ? std::vector<std::string>{RIDDLED_FAKE_PORTAL, mode,
-                                                        pictures.string(), log.string()}
+                                                         pictures.string(), log.string()}
                               : std::vector<std::string>{RIDDLED_FAKE_PORTAL, mode,
-                                                        pictures.string(), log.string(), stored},
+                                                         pictures.string(), log.string(), stored},
                {"DBUS_SESSION_BUS_ADDRESS=" + bus.Address()}) {
   if (process_.WaitForOutputLine(std::chrono::seconds(10)) != "ready\n") {
     throw std::runtime_error("the fake portal did not start: " + process_.Errors());

@@ -1,6 +1,6 @@
 // Removing the names of the process's own mapped files, and of nothing else.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <unistd.h>

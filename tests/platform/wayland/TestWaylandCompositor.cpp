@@ -23,8 +23,8 @@ using namespace std::chrono_literals;
 
 // Only the name is looked at: an interface with no requests or events will do for any global.
 struct FakeInterface {
-  explicit FakeInterface(const std::string& name)
-      : name_(name), interface_{name_.c_str(), 1, 0, nullptr, 0, nullptr} {}
+  explicit FakeInterface(std::string name)
+      : name_(std::move(name)), interface_{name_.c_str(), 1, 0, nullptr, 0, nullptr} {}
   std::string name_;
   wl_interface interface_;
 };
@@ -85,12 +85,15 @@ TEST(WaylandCompositor, NamesWhatTheCompositorLacks) {
     std::vector<std::string> globals;
     std::string why;
   } cases[] = {
-      {"everything", {"wl_compositor", "wl_shm", "xdg_wm_base", "wl_seat", "wl_output"},
+      {"everything",
+       {"wl_compositor", "wl_shm", "xdg_wm_base", "wl_seat", "wl_output"},
        "(passed)"},
-      {"no seat, as Weston's headless back end", {"wl_compositor", "wl_shm", "xdg_wm_base"},
+      {"no seat, as Weston's headless back end",
+       {"wl_compositor", "wl_shm", "xdg_wm_base"},
        "the Wayland compositor does not offer wl_seat (it has no keyboard or pointer), which the "
        "window needs"},
-      {"no desktop windows or shared memory", {"wl_compositor", "wl_seat"},
+      {"no desktop windows or shared memory",
+       {"wl_compositor", "wl_seat"},
        "the Wayland compositor does not offer wl_shm, xdg_wm_base, which the window needs"},
   };
   for (const auto& c : cases) {
