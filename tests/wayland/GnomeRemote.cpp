@@ -6,6 +6,9 @@
 //   key KEYSYM        presses and releases a key, its X keysym in hex (ff1b is Escape)
 //   shot FILE         writes a PNG of the screen, without the pointer
 //   shot-pointer FILE the same with the pointer drawn in
+//   wait-blue X Y     takes screenshots until the pixel at (X, Y) is pure blue, the credit's
+//                     colour, and answers "ok MS", the milliseconds since the line was read
+//                     (an error after 20 s)
 //
 // Each line is answered with "ok" once GNOME has taken it, or "error: ..." if it refused.
 // Input goes through Mutter's remote-desktop session, whose relative motion is not accelerated;
@@ -15,13 +18,16 @@
 #include <dbus/dbus.h>
 #include <linux/input-event-codes.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
 #include "platform/portal/DbusHandles.h"
+#include "tests/wayland/TestSupport.h"
 
 namespace {
 
@@ -142,6 +148,29 @@ int main() {
           std::string keysym;
           words >> keysym;
           gnome.Key(static_cast<dbus_uint32_t>(std::stoul(keysym, nullptr, 16)));
+        } else if (command == "wait-blue") {
+          const auto start = std::chrono::steady_clock::now();
+          int x = 0;
+          int y = 0;
+          words >> x >> y;
+          const std::string file = std::filesystem::temp_directory_path() / "riddled-wait-blue.png";
+          for (;;) {
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) {
+              throw std::runtime_error("no blue within 20 s");
+            }
+            gnome.Shot(file, false);
+            const auto image = riddled::testing::ReadPng(file);
+            if ((image.pixels[static_cast<std::size_t>(y) * image.width + x] & 0xffffff) == 0xff) {
+              break;
+            }
+          }
+          std::filesystem::remove(file);
+          std::cout << "ok "
+                    << std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - start)
+                           .count()
+                    << std::endl;
+          continue;
         } else if (command == "shot" || command == "shot-pointer") {
           std::string file;
           words >> file;

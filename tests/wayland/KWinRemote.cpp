@@ -7,6 +7,9 @@
 //   shot FILE         writes a PNG of the screen, without the pointer
 //   shot-pointer FILE the same with the pointer drawn in
 //   portal-shot FILE  writes a PNG of the screen as the screenshot portal gives it
+//   wait-blue X Y     takes screenshots until the pixel at (X, Y) is pure blue, the credit's
+//                     colour, and answers "ok MS", the milliseconds since the line was read
+//                     (an error after 20 s)
 //
 // Each line is answered with "ok" once KWin has taken it, or "error: ..." if it could not be.
 // Input goes through KWin's fake-input protocol, the screen comes from KWin's ScreenShot2: KWin
@@ -15,6 +18,7 @@
 #include <linux/input-event-codes.h>
 #include <wayland-client.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -91,6 +95,25 @@ int main() {
           riddled::platform::portal::CaptureKWinWorkspace({}, command == "shot-pointer");
       done = image.has_value();
       if (image) riddled::testing::WritePng(file, *image);
+    } else if (command == "wait-blue") {
+      const auto start = std::chrono::steady_clock::now();
+      int x = 0;
+      int y = 0;
+      words >> x >> y;
+      bool blue = false;
+      while (!blue && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+        const auto image = riddled::platform::portal::CaptureKWinWorkspace();
+        if (image &&
+            (image->pixels[static_cast<std::size_t>(y) * image->width + x] & 0xffffff) == 0xff) {
+          break;
+        }
+      }
+      std::cout << "ok "
+                << std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now() - start)
+                       .count()
+                << std::endl;
+      continue;
     } else if (command == "portal-shot") {
       std::string file;
       words >> file;
