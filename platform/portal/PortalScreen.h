@@ -18,7 +18,9 @@ void ReadPortalScreen(const Rect& window, const Rect& desktop, const ScreenPixel
 
 // The screen of a Wayland session, one portal screenshot a read. The window system knows how
 // its displays are laid out, the portal does not: `desktopAround` gives the bounding box of
-// every display and of the area asked for.
+// every display and of the area asked for. Only the first read may meet the desktop's
+// permission dialog, before any window is shown; the later ones, made while the window covers
+// the screen, wait no longer for the answer than for any step on the bus.
 class PortalScreenReader : public ScreenReader {
  public:
   explicit PortalScreenReader(std::function<Rect(const Rect& area)> desktopAround,
@@ -26,6 +28,7 @@ class PortalScreenReader : public ScreenReader {
       : desktopAround_(std::move(desktopAround)), options_(std::move(options)) {}
   void Read(const Rect& area, const ScreenPixelsUse& use) override {
     ReadPortalScreen(area, desktopAround_(area), use, options_);
+    options_.answerTimeout = options_.timeout;
   }
 
  private:

@@ -5,7 +5,8 @@
 //
 // Modes: png (a real 64x48 pattern PNG), not-png (a text file), refuse (code 2), cancel
 // (code 1), silent (never answers), no-uri (code 0 without a uri), http-uri (a uri that is not
-// a file), no-screenshot (a portal without the Screenshot interface). The Response is sent
+// a file), no-screenshot (a portal without the Screenshot interface), png-once (png for the
+// first request, silent for the rest). The Response is sent
 // before the method's reply, as a portal may, so a client that subscribes late misses it. With
 // STORED ("yes" or "no") it is the permission store as well, holding that screenshot answer for
 // programs outside a sandbox. It prints "ready" once it owns its names, and notes each request
@@ -118,8 +119,9 @@ void AnswerUnknown(DBusConnection* bus, DBusMessage* call) {
   dbus_connection_flush(bus);
 }
 
-void Answer(DBusConnection* bus, DBusMessage* call, const std::string& mode,
-            const std::string& pictures, std::ofstream& log) {
+void Answer(DBusConnection* bus, DBusMessage* call, std::string mode, const std::string& pictures,
+            std::ofstream& log, int requests) {
+  if (mode == "png-once") mode = requests == 1 ? "png" : "silent";
   const Request request = ReadRequest(call);
   log << "token=" << request.token << " interactive=" << request.interactive << "\n" << std::flush;
   std::string sender = dbus_message_get_sender(call) + 1;
@@ -185,6 +187,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fake portal: cannot own the permission store's name\n");
     return 1;
   }
+  int requests = 0;
   std::printf("ready\n");
   std::fflush(stdout);
   while (dbus_connection_read_write(bus.get(), -1)) {
@@ -192,7 +195,7 @@ int main(int argc, char** argv) {
       if (dbus_message_is_method_call(message.get(), "org.freedesktop.portal.Screenshot",
                                       "Screenshot") &&
           mode != "no-screenshot") {
-        Answer(bus.get(), message.get(), mode, pictures, log);
+        Answer(bus.get(), message.get(), mode, pictures, log, ++requests);
       } else if (dbus_message_is_method_call(message.get(), "org.freedesktop.portal.Request",
                                              "Close")) {
         log << "closed " << dbus_message_get_path(message.get()) << "\n" << std::flush;

@@ -243,6 +243,26 @@ TEST_F(ScreenshotPortalTest, WithdrawsARequestItNoLongerWaitsFor) {
   }
 }
 
+TEST_F(ScreenshotPortalTest, OnlyTheFirstReadWaitsLongForAnAnswer) {
+  // The first read may meet a permission dialog; later ones come while the window covers the
+  // screen, and must not hold it for as long.
+  FakePortal portal(bus_, "png-once", pictures_.Path(), Log());
+  PortalOptions options = Options(bus_.Address(), 30s);
+  options.timeout = 300ms;
+  PortalScreenReader reader([](const Rect& area) { return area; }, options);
+  const auto ignore = [](std::span<const std::uint8_t>, int) {};
+  reader.Read({0, 0, 64, 48}, ignore);
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    reader.Read({0, 0, 64, 48}, ignore);
+    ADD_FAILURE() << "the silent portal gave a picture";
+  } catch (const PlatformError& error) {
+    EXPECT_EQ(error.Why().rfind("the screenshot portal did not answer within 300 ms", 0), 0u)
+        << error.Why();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+}
+
 TEST_F(ScreenshotPortalTest, SaysWhenNoPortalIsRunning) {
   EXPECT_EQ(Failure(Options(bus_.Address(), 30s, "KDE")),
             "no screenshot portal is running (org.freedesktop.portal.Desktop is not on the "

@@ -135,6 +135,8 @@ TEST_F(WaylandDesktopTest, FreezesTheDesktopShootsAndGivesItBackOnEscape) {
   // has taken the new keyboard's keymap, so the key waits a moment after the keyboard appears.
   Sway::Run({"/usr/bin/wtype", "-s", "300", "-k", "Escape"});
   EXPECT_EQ(riddled.WaitFor(10s), 0) << riddled.Errors();
+  // Not a line from the libraries either.
+  EXPECT_EQ(riddled.Errors(), "");
   // The desktop is given back, and the portal's picture of it is gone.
   MovePointer(1100, 600);
   EXPECT_TRUE(WaitUntil([&] { return FirstDifference(Sway::Screen(), before, {}) == ""; }, 10s));
