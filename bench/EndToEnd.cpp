@@ -2,14 +2,9 @@
 // what a user sees: launch to a painted frozen screen, press to hole, press to bang, memory, idle.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 #include <fcntl.h>
 #include <sched.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,9 +26,9 @@
 #include <thread>
 #include <vector>
 
-#include "X11Handles.h"
-
-extern char** environ;
+#include "ChildProcess.h"
+#include "Files.h"
+#include "ScreenProbe.h"
 
 namespace riddled::bench {
 
@@ -62,192 +57,117 @@ double Percentile(std::vector<double> values, double fraction) {
 
 double Median(const std::vector<double>& values) { return Percentile(values, 0.5); }
 
-// One connection to the X server under test, with the few requests the harness makes.
+// The tests' own connection to the X server under test, with the desktop the harness paints.
 class Screen {
  public:
-  Screen() : display_(XOpenDisplay(nullptr)) {
-    if (!display_) {
-      throw std::runtime_error("cannot open the X display");
-    }
-    root_ = DefaultRootWindow(display_.get());
-    width_ = DisplayWidth(display_.get(), DefaultScreen(display_.get()));
-    height_ = DisplayHeight(display_.get(), DefaultScreen(display_.get()));
-    gc_ = XCreateGC(display_.get(), root_, 0, nullptr);
+  Screen() : probe_(DisplayName()) {
+    Display* display = probe_.Native();
+    root_ = DefaultRootWindow(display);
+    gc_ = XCreateGC(display, root_, 0, nullptr);
   }
-  ~Screen() { XFreeGC(display_.get(), gc_); }
+  ~Screen() { XFreeGC(probe_.Native(), gc_); }
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
 
-  int Width() const { return width_; }
-  int Height() const { return height_; }
+  const e2e::ScreenProbe& Probe() const { return probe_; }
+  int Width() const { return probe_.Width(); }
+  int Height() const { return probe_.Height(); }
 
   // The pixel as the screen shows it now, 0xRRGGBB; a round trip to the server.
-  std::uint32_t Pixel(int x, int y) {
-    ImageHandle image(XGetImage(display_.get(), root_, x, y, 1, 1, AllPlanes, ZPixmap));
-    return image ? static_cast<std::uint32_t>(XGetPixel(image.get(), 0, 0)) & 0xffffff : 0;
-  }
+  std::uint32_t Pixel(int x, int y) const { return probe_.Screen({x, y, 1, 1}).At(0, 0); }
 
   // Counts the pure-blue pixels of a rectangle: the credit line is drawn in (0, 0, 255).
-  int BluePixels(int x, int y, int width, int height) {
-    ImageHandle image(XGetImage(display_.get(), root_, x, y, static_cast<unsigned>(width),
-                                static_cast<unsigned>(height), AllPlanes, ZPixmap));
-    int count = 0;
-    for (int row = 0; image && row < height; ++row) {
-      for (int column = 0; column < width; ++column) {
-        count += (XGetPixel(image.get(), column, row) & 0xffffff) == 0x0000ff;
-      }
-    }
-    return count;
+  int BluePixels(const e2e::PixelRect& area) const {
+    const e2e::RgbImage part = probe_.Screen(area);
+    return static_cast<int>(std::count(part.pixels.begin(), part.pixels.end(), 0x0000ffu));
   }
 
   // Paints a small square onto the desktop itself; windows above it hide it.
   void PaintMarker(int x, int y, std::uint32_t colour) {
-    XSetForeground(display_.get(), gc_, colour);
-    XFillRectangle(display_.get(), root_, gc_, x, y, 4, 4);
+    XSetForeground(probe_.Native(), gc_, colour);
+    XFillRectangle(probe_.Native(), root_, gc_, x, y, 4, 4);
   }
 
   // A sample desktop: soft colour bands, never pure black (a hole is black) nor pure blue (the
   // credit line is), kept as the root window's background.
   void DrawDesktop() {
-    const auto w = static_cast<unsigned>(width_);
-    const auto h = static_cast<unsigned>(height_);
-    Pixmap pixmap = XCreatePixmap(display_.get(), root_, w, h,
-                                  static_cast<unsigned>(DefaultDepth(display_.get(), 0)));
+    Display* display = probe_.Native();
+    const int width = Width();
+    const int height = Height();
+    const auto w = static_cast<unsigned>(width);
+    const auto h = static_cast<unsigned>(height);
+    Pixmap pixmap =
+        XCreatePixmap(display, root_, w, h, static_cast<unsigned>(DefaultDepth(display, 0)));
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
-    for (int y = 0; y < height_; ++y) {
-      for (int x = 0; x < width_; ++x) {
-        const auto red = static_cast<std::uint32_t>(96 + (x * 128) / width_);
-        const auto green = static_cast<std::uint32_t>(96 + (y * 128) / height_);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const auto red = static_cast<std::uint32_t>(96 + (x * 128) / width);
+        const auto green = static_cast<std::uint32_t>(96 + (y * 128) / height);
         const auto blue = static_cast<std::uint32_t>(((x / 64 + y / 64) % 2) ? 160 : 120);
         pixels[static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)] =
             red << 16 | green << 8 | blue;
       }
     }
-    XImage* image = XCreateImage(display_.get(), DefaultVisual(display_.get(), 0), 24, ZPixmap, 0,
+    XImage* image = XCreateImage(display, DefaultVisual(display, 0), 24, ZPixmap, 0,
                                  reinterpret_cast<char*>(pixels.data()), w, h, 32, 0);
-    XPutImage(display_.get(), pixmap, gc_, image, 0, 0, 0, 0, w, h);
+    XPutImage(display, pixmap, gc_, image, 0, 0, 0, 0, w, h);
     image->data = nullptr;  // the vector owns the pixels
     XDestroyImage(image);
-    XSetWindowBackgroundPixmap(display_.get(), root_, pixmap);
-    XClearWindow(display_.get(), root_);
-    XFreePixmap(display_.get(), pixmap);
-    XSync(display_.get(), False);
+    XSetWindowBackgroundPixmap(display, root_, pixmap);
+    XClearWindow(display, root_);
+    XFreePixmap(display, pixmap);
+    XSync(display, False);
   }
 
-  void MovePointer(int x, int y) {
-    XTestFakeMotionEvent(display_.get(), -1, x, y, CurrentTime);
-    XSync(display_.get(), False);
-  }
-  void Button(bool down) {
-    XTestFakeButtonEvent(display_.get(), 1, down ? True : False, CurrentTime);
-    XFlush(display_.get());
-  }
-  void Key(KeySym key) {
-    const KeyCode code = XKeysymToKeycode(display_.get(), key);
-    XTestFakeKeyEvent(display_.get(), code, True, CurrentTime);
-    XTestFakeKeyEvent(display_.get(), code, False, CurrentTime);
-    XSync(display_.get(), False);
-  }
-  void Sync() { XSync(display_.get(), False); }
+  void MovePointer(int x, int y) const { probe_.MovePointer(x, y); }
+  void Button(bool down) const { probe_.Button(1, down); }
+  void Key(const std::string& keysym) const { probe_.PressKeys({keysym}); }
+  void Sync() const { XSync(probe_.Native(), False); }
 
  private:
-  DisplayHandle display_;
+  static std::string DisplayName() {
+    const char* name = std::getenv("DISPLAY");
+    return name ? name : "";
+  }
+
+  e2e::ScreenProbe probe_;
   ::Window root_ = 0;
-  int width_ = 0;
-  int height_ = 0;
   GC gc_{};
 };
 
-// A program the harness started; ended by its id if it is still running when this goes away.
-class Child {
- public:
-  Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
-    std::vector<std::string> env;
-    for (char** entry = environ; *entry; ++entry) {
-      env.emplace_back(*entry);
-    }
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-      args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : env) {
-      envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    // The child inherits the affinity it is started with: the harness lends it the cores named
-    // "first-last" in RIDDLED_BENCH_CHILD_CORES for the moment of the start, and keeps its own.
-    cpu_set_t own;
-    sched_getaffinity(0, sizeof own, &own);
-    if (const char* cores = std::getenv("RIDDLED_BENCH_CHILD_CORES")) {
-      int first = 0;
-      int last = 0;
-      if (std::sscanf(cores, "%d-%d", &first, &last) == 2) {
-        cpu_set_t lent;
-        CPU_ZERO(&lent);
-        for (int core = first; core <= last; ++core) CPU_SET(core, &lent);
-        sched_setaffinity(0, sizeof lent, &lent);
-      }
-    }
-    started_ = Clock::now();
-    const int failed = posix_spawnp(&pid_, args[0], nullptr, nullptr, args.data(), envp.data());
-    sched_setaffinity(0, sizeof own, &own);
-    if (failed != 0) {
-      throw std::runtime_error("cannot start " + argv[0]);
+// Starts a program with the harness's environment and `changes`; its output is the harness's.
+// The child inherits the affinity it is started with: the harness lends it the cores named
+// "first-last" in RIDDLED_BENCH_CHILD_CORES for the moment of the start, and keeps its own.
+std::unique_ptr<e2e::ChildProcess> Start(const std::vector<std::string>& argv,
+                                         const std::vector<std::string>& changes) {
+  e2e::ChildOptions options;
+  options.argv = argv;
+  options.environment = e2e::EnvironmentWith(changes);
+  options.sharesOutput = true;
+  cpu_set_t own;
+  sched_getaffinity(0, sizeof own, &own);
+  if (const char* cores = std::getenv("RIDDLED_BENCH_CHILD_CORES")) {
+    int first = 0;
+    int last = 0;
+    if (std::sscanf(cores, "%d-%d", &first, &last) == 2) {
+      cpu_set_t lent;
+      CPU_ZERO(&lent);
+      for (int core = first; core <= last; ++core) CPU_SET(core, &lent);
+      sched_setaffinity(0, sizeof lent, &lent);
     }
   }
-  ~Child() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      Wait(1000);
-    }
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
+  auto child = std::make_unique<e2e::ChildProcess>(options);
+  sched_setaffinity(0, sizeof own, &own);
+  return child;
+}
 
-  pid_t Pid() const { return pid_; }
-  Clock::time_point Started() const { return started_; }
-
-  // The exit status, or nothing if it is still running after timeoutMs.
-  std::optional<int> Wait(double timeoutMs) {
-    const auto start = Clock::now();
-    while (pid_ > 0) {
-      int status = 0;
-      const pid_t done = waitpid(pid_, &status, WNOHANG);
-      if (done == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      if (MsSince(start) > timeoutMs) {
-        return std::nullopt;
-      }
-      SleepMs(2);
-    }
-    return std::nullopt;
-  }
-  void Terminate() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-  Clock::time_point started_;
-};
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+std::optional<int> WaitMs(e2e::ChildProcess& child, int timeoutMs) {
+  return child.WaitForExit(std::chrono::milliseconds(timeoutMs));
 }
 
 // A "Name:   value kB" line of /proc/<pid>/status, or -1.
 long StatusField(const std::string& path, const std::string& name) {
-  std::istringstream lines(ReadText(path));
+  std::istringstream lines(e2e::ReadText(path));
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind(name + ":", 0) == 0) {
       return std::strtol(line.c_str() + name.size() + 1, nullptr, 10);
@@ -258,7 +178,7 @@ long StatusField(const std::string& path, const std::string& name) {
 
 // utime + stime of /proc/.../stat, in clock ticks.
 long CpuTicks(const std::string& statPath) {
-  const std::string text = ReadText(statPath);
+  const std::string text = e2e::ReadText(statPath);
   const std::size_t close = text.rfind(')');
   if (close == std::string::npos) {
     return -1;
@@ -317,7 +237,7 @@ struct Launch {
   int bluePixels = 0;
 };
 
-Launch MeasureLaunch(Screen& screen, Child& child) {
+Launch MeasureLaunch(Screen& screen, const e2e::ChildProcess& child) {
   const MarkerPlace marker = MarkerOf(screen);
   std::uint32_t counter = 0x200000;
   std::uint32_t last = screen.Pixel(marker.x + 1, marker.y + 1);
@@ -342,7 +262,7 @@ Launch MeasureLaunch(Screen& screen, Child& child) {
     SleepMs(0.25);
   }
   launch.hwmKb = StatusField("/proc/" + std::to_string(child.Pid()) + "/status", "VmHWM");
-  launch.bluePixels = screen.BluePixels(0, 0, std::min(screen.Width(), 500), 120);
+  launch.bluePixels = screen.BluePixels({0, 0, std::min(screen.Width(), 500), 120});
   return launch;
 }
 
@@ -358,26 +278,25 @@ int RunLaunch(const std::string& riddled, int runs, const std::string& workDir) 
   int credit = 0;
   for (int run = 0; run < runs; ++run) {
     {
-      Child child({riddled}, {});
-      const Launch launch = MeasureLaunch(screen, child);
+      const std::unique_ptr<e2e::ChildProcess> child = Start({riddled}, {});
+      const Launch launch = MeasureLaunch(screen, *child);
       if (launch.paintedMs >= 0) ours.push_back(launch.paintedMs);
       ourHwm = std::max(ourHwm, launch.hwmKb);
       credit = std::max(credit, launch.bluePixels);
-      screen.Key(XK_Escape);
-      if (!child.Wait(2000)) {
+      screen.Key("Escape");
+      if (!WaitMs(*child, 2000)) {
         std::fprintf(stderr, "riddled did not end on Escape\n");
       }
     }
     SleepMs(150);
     {
       // exec, so that the shell's id becomes feh's and its memory can be read.
-      Child child({"sh", "-c", "scrot -o '" + shot + "' && exec feh --fullscreen '" + shot + "'"},
-                  {});
-      const Launch launch = MeasureLaunch(screen, child);
+      const std::unique_ptr<e2e::ChildProcess> child = Start(
+          {"sh", "-c", "scrot -o '" + shot + "' && exec feh --fullscreen '" + shot + "'"}, {});
+      const Launch launch = MeasureLaunch(screen, *child);
       if (launch.paintedMs >= 0) theirs.push_back(launch.paintedMs);
       fehHwm = std::max(fehHwm, launch.hwmKb);
-      child.Terminate();
-      child.Wait(2000);
+      child->Stop(std::chrono::milliseconds(2000));
     }
     SleepMs(150);
   }
@@ -474,10 +393,10 @@ class AudioTap {
 };
 
 // Waits until the program's first frame is up: the credit line is on screen.
-bool WaitForCredit(Screen& screen, double timeoutMs) {
+bool WaitForCredit(const Screen& screen, double timeoutMs) {
   const auto start = Clock::now();
   while (MsSince(start) < timeoutMs) {
-    if (screen.BluePixels(0, 0, std::min(screen.Width(), 500), 120) > 100) {
+    if (screen.BluePixels({0, 0, std::min(screen.Width(), 500), 120}) > 100) {
       return true;
     }
     SleepMs(10);
@@ -496,7 +415,9 @@ int RunSession(const std::string& riddled, int shots, int bangs, double idleMs,
     throw std::runtime_error("cannot make " + fifo);
   }
   AudioTap tap(fifo);
-  Child child({riddled}, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + fifo});
+  const std::unique_ptr<e2e::ChildProcess> started =
+      Start({riddled}, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + fifo});
+  e2e::ChildProcess& child = *started;
   if (!WaitForCredit(screen, 5000)) {
     std::fprintf(stderr, "riddled never showed its frame\n");
     return 1;
@@ -563,8 +484,8 @@ int RunSession(const std::string& riddled, int shots, int bangs, double idleMs,
   Report("bang_median_ms", Median(bangTimes));
   Report("bang_p95_ms", Percentile(bangTimes, 0.95));
 
-  screen.Key(XK_Escape);
-  const std::optional<int> status = child.Wait(3000);
+  screen.Key("Escape");
+  const std::optional<int> status = WaitMs(child, 3000);
   Report("exit_status", status ? *status : -1);
   std::filesystem::remove(fifo);
   return status == 0 ? 0 : 1;

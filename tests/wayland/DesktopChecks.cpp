@@ -10,20 +10,14 @@
 
 namespace riddled::testing {
 
-using platform::portal::PixelImage;
-
-std::uint32_t At(const PixelImage& image, int x, int y) {
-  return image.pixels[static_cast<std::size_t>(y) * image.width + x] & 0xffffff;
-}
-
-std::string FirstDifference(const PixelImage& a, const PixelImage& b,
-                            std::initializer_list<Box> skip) {
+std::string FirstDifference(const RgbImage& a, const RgbImage& b,
+                            std::initializer_list<PixelRect> skip) {
   if (a.width != b.width || a.height != b.height) return "the sizes differ";
   for (int y = 0; y < a.height; ++y) {
     for (int x = 0; x < a.width; ++x) {
       bool skipped = false;
-      for (const Box& box : skip) skipped = skipped || box.Contains(x, y);
-      if (!skipped && At(a, x, y) != At(b, x, y)) {
+      for (const PixelRect& box : skip) skipped = skipped || box.Contains(x, y);
+      if (!skipped && a.At(x, y) != b.At(x, y)) {
         return "pixel " + std::to_string(x) + "," + std::to_string(y);
       }
     }
@@ -31,12 +25,12 @@ std::string FirstDifference(const PixelImage& a, const PixelImage& b,
   return "";
 }
 
-void ExpectCredit(const PixelImage& before, const PixelImage& frozen) {
+void ExpectCredit(const RgbImage& before, const RgbImage& frozen) {
   int solidBlue = 0;
-  for (int y = kCreditBox.top; y < kCreditBox.bottom; ++y) {
-    for (int x = kCreditBox.left; x < kCreditBox.right; ++x) {
-      const std::uint32_t was = At(before, x, y);
-      const std::uint32_t is = At(frozen, x, y);
+  for (int y = kCreditBox.y; y < kCreditBox.y + kCreditBox.height; ++y) {
+    for (int x = kCreditBox.x; x < kCreditBox.x + kCreditBox.width; ++x) {
+      const std::uint32_t was = before.At(x, y);
+      const std::uint32_t is = frozen.At(x, y);
       if (is == 0x0000ff) ++solidBlue;
       ASSERT_TRUE(((is >> 16) & 0xff) <= ((was >> 16) & 0xff) &&
                   ((is >> 8) & 0xff) <= ((was >> 8) & 0xff) && (is & 0xff) >= (was & 0xff))
@@ -46,13 +40,13 @@ void ExpectCredit(const PixelImage& before, const PixelImage& frozen) {
   EXPECT_GT(solidBlue, 300);
 }
 
-void ExpectGunSight(const PixelImage& withPointer, int x, int y) {
+void ExpectGunSight(const RgbImage& withPointer, int x, int y) {
   const resources::testing::ShownPixels sight =
       resources::testing::ReadShownPixels(resources::GunSightPicture());
   int drawn = 0;
   for (int row = 0; row < 32; ++row) {
     for (int column = 0; column < 32; ++column) {
-      const std::uint32_t is = At(withPointer, x - 16 + column, y - 16 + row);
+      const std::uint32_t is = withPointer.At(x - 16 + column, y - 16 + row);
       if (sight[row][column] == resources::testing::Shown::kBlack) {
         EXPECT_EQ(is, 0x000000u) << "sight pixel " << column << "," << row;
         ++drawn;
@@ -68,14 +62,14 @@ void ExpectGunSight(const PixelImage& withPointer, int x, int y) {
 RemoteControl::RemoteControl(const std::string& binary, std::filesystem::path work)
     : remote_({binary}, {}, true), work_(std::move(work)) {}
 
-PixelImage RemoteControl::Screen(bool withPointer) {
+RgbImage RemoteControl::Screen(bool withPointer) {
   return ScreenThrough(withPointer ? "shot-pointer" : "shot");
 }
 
-PixelImage RemoteControl::ScreenThrough(const std::string& command) {
+RgbImage RemoteControl::ScreenThrough(const std::string& command) {
   const std::filesystem::path file = work_ / "screen.png";
   Command(command + " " + file.string());
-  PixelImage image = ReadPng(file);
+  RgbImage image = ReadPng(file);
   std::filesystem::remove(file);
   return image;
 }

@@ -7,39 +7,31 @@
 #include <initializer_list>
 #include <string>
 
-#include "platform/portal/PixelImage.h"
+#include "RgbImage.h"
 #include "tests/wayland/TestSupport.h"
 
 namespace riddled::testing {
 
-struct Box {
-  int left;
-  int top;
-  int right;  // exclusive
-  int bottom;
-  bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-};
+using e2e::PixelRect;
+using e2e::RgbImage;
 
 // Where the credit may draw, from the form's stored layout.
-inline constexpr Box kCreditBox{16, 16, 450, 98};
+inline constexpr PixelRect kCreditBox{16, 16, 434, 82};
 
 // The 32x32 square the pointer's picture covers when its centre is at (x, y).
-inline Box Around(int x, int y) { return {x - 16, y - 16, x + 16, y + 16}; }
-
-std::uint32_t At(const platform::portal::PixelImage& image, int x, int y);
+inline PixelRect Around(int x, int y) { return {x - 16, y - 16, 32, 32}; }
 
 // Every pixel outside the `skip` boxes the same in both pictures; describes the first that is
 // not, or gives "" when there is none.
-std::string FirstDifference(const platform::portal::PixelImage& a,
-                            const platform::portal::PixelImage& b, std::initializer_list<Box> skip);
+std::string FirstDifference(const RgbImage& a, const RgbImage& b,
+                            std::initializer_list<PixelRect> skip);
 
 // Checks, with gtest's assertions, that the credit line is drawn in blue over `before`: what it
 // covers loses red and green and gains blue, and enough of it is solid blue.
-void ExpectCredit(const platform::portal::PixelImage& before,
-                  const platform::portal::PixelImage& frozen);
+void ExpectCredit(const RgbImage& before, const RgbImage& frozen);
 
 // Checks that the gun sight's black and white pixels are drawn with their centre at (x, y).
-void ExpectGunSight(const platform::portal::PixelImage& withPointer, int x, int y);
+void ExpectGunSight(const RgbImage& withPointer, int x, int y);
 
 // A desktop's remote helper (riddled_gnome_remote, riddled_kwin_remote): lines in, "ok" out.
 class RemoteControl {
@@ -48,8 +40,8 @@ class RemoteControl {
   RemoteControl(const std::string& binary, std::filesystem::path work);
 
   // The screen, with the pointer drawn in when asked; "portal-shot" where the helper has it.
-  platform::portal::PixelImage Screen(bool withPointer = false);
-  platform::portal::PixelImage ScreenThrough(const std::string& command);
+  RgbImage Screen(bool withPointer = false);
+  RgbImage ScreenThrough(const std::string& command);
   void Move(int x, int y);
   void Click();
   // Sends a command and waits for its "ok"; throws std::runtime_error on anything else.

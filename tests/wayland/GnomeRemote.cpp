@@ -160,7 +160,7 @@ int main() {
             }
             gnome.Shot(file, false);
             const auto image = riddled::testing::ReadPng(file);
-            if ((image.pixels[static_cast<std::size_t>(y) * image.width + x] & 0xffffff) == 0xff) {
+            if (image.At(x, y) == 0x0000ff) {
               break;
             }
           }

@@ -21,12 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using platform::portal::PixelImage;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
 // The clock in the middle of GNOME's top bar, which changes on the minute.
-constexpr Box kClockBox{500, 0, 780, 32};
+constexpr PixelRect kClockBox{500, 0, 280, 32};
 // The buttons of GNOME's "Allow Applications to Take Screenshots?", a dialog in the middle of
 // the screen.
 constexpr int kDenyX = kWidth / 2 - 124;
@@ -132,10 +131,10 @@ class GnomeDesktopTest : public ::testing::Test {
     // Settled: the wallpaper is up and nothing moves.
     ASSERT_TRUE(WaitUntil(
         [&] {
-          const PixelImage first = gnome_->Screen();
+          const RgbImage first = gnome_->Screen();
           std::this_thread::sleep_for(300ms);
-          const PixelImage second = gnome_->Screen();
-          return At(first, 640, 400) == (PatternPixel(640, 400) & 0xffffff) &&
+          const RgbImage second = gnome_->Screen();
+          return first.At(640, 400) == (PatternPixel(640, 400) & 0xffffff) &&
                  FirstDifference(first, second, {kClockBox}) == "";
         },
         30s))
@@ -145,14 +144,14 @@ class GnomeDesktopTest : public ::testing::Test {
   }
 
   // What is on the screen now, outside the clock if the minute changed since `before_`.
-  std::string ChangedFromBefore(const PixelImage& now, std::initializer_list<Box> skip) {
-    std::vector<Box> boxes(skip);
+  std::string ChangedFromBefore(const RgbImage& now, std::initializer_list<PixelRect> skip) {
+    std::vector<PixelRect> boxes(skip);
     if (Minute() != beforeMinute_) boxes.push_back(kClockBox);
     for (int y = 0; y < now.height; ++y) {
       for (int x = 0; x < now.width; ++x) {
-        const bool skipped =
-            std::any_of(boxes.begin(), boxes.end(), [&](const Box& b) { return b.Contains(x, y); });
-        if (!skipped && At(now, x, y) != At(before_, x, y)) {
+        const bool skipped = std::any_of(boxes.begin(), boxes.end(),
+                                         [&](const PixelRect& b) { return b.Contains(x, y); });
+        if (!skipped && now.At(x, y) != before_.At(x, y)) {
           return "pixel " + std::to_string(x) + "," + std::to_string(y);
         }
       }
@@ -160,14 +159,14 @@ class GnomeDesktopTest : public ::testing::Test {
     return "";
   }
 
-  bool DialogShown() { return At(gnome_->Screen(), 640, 400) != At(before_, 640, 400); }
+  bool DialogShown() { return gnome_->Screen().At(640, 400) != before_.At(640, 400); }
 
   // Waits for riddled's window: the credit drawn over the desktop, which is otherwise as it
   // was.
   bool WaitUntilFrozen(Process& riddled) {
     return WaitUntil(
         [&] {
-          const PixelImage now = gnome_->Screen();
+          const RgbImage now = gnome_->Screen();
           return !riddled.WaitFor(0ms) && FirstDifference(now, before_, {}) != "" &&
                  ChangedFromBefore(now, {kCreditBox}) == "";
         },
@@ -175,7 +174,7 @@ class GnomeDesktopTest : public ::testing::Test {
   }
 
   std::optional<Gnome> gnome_;
-  PixelImage before_;
+  RgbImage before_;
   int beforeMinute_ = 0;
 };
 
@@ -193,7 +192,7 @@ TEST_F(GnomeDesktopTest, AsksOnceThenFreezesShootsAndGivesTheDesktopBackOnEscape
   EXPECT_NE(StoredPermission().find("'': ['yes']"), std::string::npos) << StoredPermission();
 
   gnome_->Move(640, 400);
-  const PixelImage frozen = gnome_->Screen();
+  const RgbImage frozen = gnome_->Screen();
   // The desktop, exactly, outside the credit and the pointer; and the picture GNOME's portal
   // saved of it is gone.
   EXPECT_EQ(ChangedFromBefore(frozen, {kCreditBox, Around(640, 400)}), "");
@@ -203,7 +202,7 @@ TEST_F(GnomeDesktopTest, AsksOnceThenFreezesShootsAndGivesTheDesktopBackOnEscape
 
   // A shot leaves a hole where the pointer aims, and nothing else changes.
   gnome_->Click();
-  PixelImage shot;
+  RgbImage shot;
   ASSERT_TRUE(WaitUntil(
       [&] {
         shot = gnome_->Screen();

@@ -18,7 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using platform::portal::PixelImage;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
@@ -90,17 +89,17 @@ class KdeDesktopTest : public ::testing::Test {
     kde_.emplace();
     kde_->Move(kLaunchX, kLaunchY);
     ASSERT_TRUE(WaitUntil(
-        [&] { return At(kde_->Screen(), 640, 400) == (PatternPixel(640, 400) & 0xffffff); }, 30s))
+        [&] { return kde_->Screen().At(640, 400) == (PatternPixel(640, 400) & 0xffffff); }, 30s))
         << "the background never showed";
     before_ = kde_->Screen();
   }
 
   // Waits for riddled's window: the credit drawn over the desktop, which is otherwise as it
   // was outside `skip`.
-  bool WaitUntilFrozen(Process& riddled, Box skip = {0, 0, 0, 0}) {
+  bool WaitUntilFrozen(Process& riddled, PixelRect skip = {0, 0, 0, 0}) {
     return WaitUntil(
         [&] {
-          const PixelImage now = kde_->Screen();
+          const RgbImage now = kde_->Screen();
           return !riddled.WaitFor(0ms) && FirstDifference(now, before_, {}) != "" &&
                  FirstDifference(now, before_, {kCreditBox, skip}) == "";
         },
@@ -109,7 +108,7 @@ class KdeDesktopTest : public ::testing::Test {
 
   static Process* background_;
   std::optional<Kde> kde_;
-  PixelImage before_;
+  RgbImage before_;
 };
 
 Process* KdeDesktopTest::background_ = nullptr;
@@ -119,14 +118,14 @@ TEST_F(KdeDesktopTest, FreezesWithoutThePointerShootsAndEndsOnEscape) {
   ASSERT_TRUE(WaitUntilFrozen(riddled)) << riddled.Errors();
 
   kde_->Move(kAimX, kAimY);
-  const PixelImage frozen = kde_->Screen();
+  const RgbImage frozen = kde_->Screen();
   // The desktop exactly, and no arrow left where the pointer was at launch.
   EXPECT_EQ(FirstDifference(frozen, before_, {kCreditBox}), "");
   ExpectCredit(before_, frozen);
   ExpectGunSight(kde_->Screen(true), kAimX, kAimY);
 
   kde_->Click();
-  PixelImage shot;
+  RgbImage shot;
   ASSERT_TRUE(WaitUntil(
       [&] {
         shot = kde_->Screen();
@@ -145,7 +144,7 @@ TEST_F(KdeDesktopTest, WithoutItsEntryFreezesThroughThePortal) {
   Process riddled({Unlisted().string()}, {"SDL_AUDIODRIVER=dummy"});
   // KDE's portal draws the pointer into its picture, so the launch arrow stays in the frozen
   // desktop: the one thing the entry is for.
-  const Box arrow{kLaunchX - 16, kLaunchY - 16, kLaunchX + 32, kLaunchY + 32};
+  const PixelRect arrow{kLaunchX - 16, kLaunchY - 16, 48, 48};
   ASSERT_TRUE(WaitUntilFrozen(riddled, arrow)) << riddled.Errors();
   kde_->Move(kAimX, kAimY);
   EXPECT_EQ(FirstDifference(kde_->Screen(), before_, {kCreditBox, arrow}), "");

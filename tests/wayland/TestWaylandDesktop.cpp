@@ -20,7 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using platform::portal::PixelImage;
+using e2e::PixelRect;
+using e2e::RgbImage;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
@@ -33,7 +34,7 @@ fs::path Work() {
 class Sway {
  public:
   // The screen as grim takes it; with the pointer drawn in when asked.
-  static PixelImage Screen(bool withPointer = false) {
+  static RgbImage Screen(bool withPointer = false) {
     const fs::path file = Work() / "screen.png";
     std::vector<std::string> argv{"/usr/bin/grim"};
     if (withPointer) argv.push_back("-c");
@@ -42,7 +43,7 @@ class Sway {
     if (grim.WaitFor(20s) != 0) {
       throw std::runtime_error("grim failed: " + grim.Errors());
     }
-    PixelImage image = ReadPng(file);
+    RgbImage image = ReadPng(file);
     fs::remove(file);
     return image;
   }
@@ -66,7 +67,7 @@ class WaylandDesktopTest : public ::testing::Test {
     const fs::path wallpaper = Work() / "wallpaper.png";
     WritePng(wallpaper, desktop_);
     Sway::Run({"/usr/bin/swaymsg", "output HEADLESS-1 bg " + wallpaper.string() + " stretch"});
-    ASSERT_TRUE(WaitUntil([&] { return Sway::Screen().pixels == ReadPng(wallpaper).pixels; }, 20s))
+    ASSERT_TRUE(WaitUntil([&] { return Sway::Screen() == ReadPng(wallpaper); }, 20s))
         << "the wallpaper never showed exactly";
     pointer_.emplace(std::vector<std::string>{RIDDLED_VIRTUAL_POINTER, std::to_string(kWidth),
                                               std::to_string(kHeight)},
@@ -92,7 +93,7 @@ class WaylandDesktopTest : public ::testing::Test {
         << pointer_->Errors();
   }
 
-  PixelImage desktop_;
+  platform::portal::PixelImage desktop_;
   std::optional<Process> pointer_;
   int commands_ = 0;
 };
@@ -101,7 +102,7 @@ TEST_F(WaylandDesktopTest, FreezesTheDesktopShootsAndGivesItBackOnEscape) {
   // The pointer starts away from where it will aim: on headless sway the compositor draws the
   // pointer into the picture, so the frozen desktop keeps the old one where it was.
   MovePointer(1100, 600);
-  const PixelImage before = Sway::Screen();
+  const RgbImage before = Sway::Screen();
   Process riddled({RIDDLED_BINARY}, {"SDL_AUDIODRIVER=dummy"});
 
   // The credit shows once the window is up; until then the desktop itself is on screen.
@@ -112,7 +113,7 @@ TEST_F(WaylandDesktopTest, FreezesTheDesktopShootsAndGivesItBackOnEscape) {
   MovePointer(640, 360);
   MovePointer(641, 361);
   MovePointer(640, 360);
-  const PixelImage frozen = Sway::Screen();
+  const RgbImage frozen = Sway::Screen();
 
   // The desktop, exactly, outside the credit and the pointer.
   EXPECT_EQ(FirstDifference(frozen, before, {kCreditBox, Around(640, 360)}), "");
@@ -122,7 +123,7 @@ TEST_F(WaylandDesktopTest, FreezesTheDesktopShootsAndGivesItBackOnEscape) {
 
   // A shot leaves a hole where the pointer aims, and nothing else changes.
   Click();
-  PixelImage shot;
+  RgbImage shot;
   ASSERT_TRUE(WaitUntil(
       [&] {
         shot = Sway::Screen();
@@ -208,7 +209,7 @@ TEST_F(WaylandDesktopTest, LeavesNoTraceWhetherItRunsOrFails) {
     const std::string mark = notrace::NewRunMark();
     env.push_back(mark);
     MovePointer(1100, 600);
-    const PixelImage before = Sway::Screen();
+    const RgbImage before = Sway::Screen();
     const notrace::TraceSnapshot files = notrace::TraceSnapshot::Take(places, mark);
     Process riddled({RIDDLED_BINARY}, env);
     if (fails) {
