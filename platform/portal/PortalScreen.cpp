@@ -2,6 +2,8 @@
 #include "platform/portal/PortalScreen.h"
 
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 #include "platform/portal/KWinScreenshot.h"
 #include "platform/portal/PixelImage.h"
@@ -10,8 +12,21 @@
 
 namespace riddled::platform::portal {
 
-void ReadPortalScreen(const Rect& window, const Rect& desktop, const ScreenPixelsUse& use,
-                      const PortalOptions& options) {
+namespace {
+
+// Longer than any desktop takes for a screenshot on its own, shorter than a person takes to read
+// a dialog and answer it.
+constexpr std::chrono::milliseconds kAnsweredByAPerson{1000};
+// How long a dialog's closing is given between two pictures, and how many pictures are taken
+// before the last one is kept anyway.
+constexpr std::chrono::milliseconds kSettle{150};
+constexpr int kMostPictures = 10;
+
+}  // namespace
+
+std::chrono::milliseconds ReadPortalScreen(const Rect& window, const Rect& desktop,
+                                           const ScreenPixelsUse& use,
+                                           const PortalOptions& options) {
   const char* current = std::getenv("XDG_CURRENT_DESKTOP");
   const std::string name = options.desktop ? *options.desktop : current ? current : "";
   // On KDE, KWin's own service first: it can leave the pointer out.
@@ -19,13 +34,34 @@ void ReadPortalScreen(const Rect& window, const Rect& desktop, const ScreenPixel
   if (DesktopFromName(name) == Desktop::Kde) {
     shot = CaptureKWinWorkspace(options);
   }
+  std::chrono::milliseconds answerTime{0};
   if (!shot) {
-    shot = DecodePng(TakeScreenshotFile(RequestScreenshotUri(options)));
+    shot = DecodePng(TakeScreenshotFile(RequestScreenshotUri(options, &answerTime)));
   }
   const PixelImage part = CropToWindow(*shot, window, desktop);
   use(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(part.pixels.data()),
                                     part.pixels.size() * sizeof(std::uint32_t)),
       part.width * static_cast<int>(sizeof(std::uint32_t)));
+  return answerTime;
+}
+
+void ReadFirstPortalScreen(const Rect& window, const Rect& desktop, const ScreenPixelsUse& use,
+                           const PortalOptions& options) {
+  std::vector<std::uint8_t> kept;
+  int keptPitch = 0;
+  const auto keep = [&](std::span<const std::uint8_t> pixels, int pitch) {
+    kept.assign(pixels.begin(), pixels.end());
+    keptPitch = pitch;
+  };
+  if (ReadPortalScreen(window, desktop, keep, options) > kAnsweredByAPerson) {
+    for (int picture = 1; picture < kMostPictures; ++picture) {
+      std::this_thread::sleep_for(kSettle);
+      const std::vector<std::uint8_t> before = kept;
+      ReadPortalScreen(window, desktop, keep, options);
+      if (kept == before) break;
+    }
+  }
+  use(kept, keptPitch);
 }
 
 }  // namespace riddled::platform::portal

@@ -316,7 +316,8 @@ void CloseRequest(DBusConnection* connection, const std::string& path) {
 
 }  // namespace
 
-std::string RequestScreenshotUri(const PortalOptions& options) {
+std::string RequestScreenshotUri(const PortalOptions& options,
+                                 std::chrono::milliseconds* answerTime) {
   const Deadline deadline(options.timeout);
   const std::string address = BusAddress(options);
   const std::string desktop = CurrentDesktop(options);
@@ -357,6 +358,9 @@ std::string RequestScreenshotUri(const PortalOptions& options) {
       const char* sender = dbus_message_get_sender(message.get());
       if (dbus_message_is_signal(message.get(), kRequestInterface, "Response") && path && sender &&
           requestPath == path && portal == sender) {
+        if (answerTime) {
+          *answerTime = answer.Limit() - std::chrono::milliseconds(answer.RemainingMs());
+        }
         return UriFromResponse(connection.get(), message.get(), desktop);
       }
     }

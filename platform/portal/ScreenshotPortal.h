@@ -28,6 +28,9 @@ struct PortalOptions {
 // request's Response. Returns the URI of the file the portal wrote. Throws PlatformError, with
 // what the desktop said and what helps on it, when there is no bus or portal, the screenshot is
 // refused, cancelled or fails, no answer comes in time, or the wait is stopped.
-std::string RequestScreenshotUri(const PortalOptions& options = {});
+// `answerTime`, when given, is set to the time from the call's reply to the answer: the time
+// the desktop took, with any permission dialog it showed.
+std::string RequestScreenshotUri(const PortalOptions& options = {},
+                                 std::chrono::milliseconds* answerTime = nullptr);
 
 }  // namespace riddled::platform::portal

@@ -6,16 +6,19 @@
 // Modes: png (a real 64x48 pattern PNG), not-png (a text file), refuse (code 2), cancel
 // (code 1), silent (never answers), no-uri (code 0 without a uri), http-uri (a uri that is not
 // a file), no-screenshot (a portal without the Screenshot interface), png-once (png for the
-// first request, silent for the rest). The Response is sent
-// before the method's reply, as a portal may, so a client that subscribes late misses it. With
-// STORED ("yes" or "no") it is the permission store as well, holding that screenshot answer for
-// programs outside a sandbox. It prints "ready" once it owns its names, and notes each request
+// first request, silent for the rest), asks (the first answer 1.2 s late, as after a person's
+// answer to a permission dialog, with the pattern dimmed as under a fading dialog; png after). The
+// Response is sent before the method's reply, as a portal may, so a client that subscribes late
+// misses it; only the late answer comes after the reply. With STORED ("yes" or "no") it is the
+// permission store as well, holding that screenshot answer for programs outside a sandbox. It
+// prints "ready" once it owns its names, and notes each request
 // ("token=... interactive=...") and each Close in LOG.
 #include <dbus/dbus.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/portal/DbusHandles.h"
 #include "tests/wayland/TestSupport.h"
@@ -119,9 +122,18 @@ void AnswerUnknown(DBusConnection* bus, DBusMessage* call) {
   dbus_connection_flush(bus);
 }
 
+void Reply(DBusConnection* bus, DBusMessage* call, const std::string& path) {
+  MessageHandle reply(dbus_message_new_method_return(call));
+  const char* handle = path.c_str();
+  dbus_message_append_args(reply.get(), DBUS_TYPE_OBJECT_PATH, &handle, DBUS_TYPE_INVALID);
+  dbus_connection_send(bus, reply.get(), nullptr);
+  dbus_connection_flush(bus);
+}
+
 void Answer(DBusConnection* bus, DBusMessage* call, std::string mode, const std::string& pictures,
             std::ofstream& log, int requests) {
   if (mode == "png-once") mode = requests == 1 ? "png" : "silent";
+  if (mode == "asks") mode = requests == 1 ? "dimmed" : "png";
   const Request request = ReadRequest(call);
   log << "token=" << request.token << " interactive=" << request.interactive << "\n" << std::flush;
   std::string sender = dbus_message_get_sender(call) + 1;
@@ -137,6 +149,14 @@ void Answer(DBusConnection* bus, DBusMessage* call, std::string mode, const std:
   if (mode == "png") {
     riddled::testing::WritePng(file, riddled::testing::PatternImage(64, 48));
     SendResponse(bus, path, 0, &uri);
+  } else if (mode == "dimmed") {
+    auto picture = riddled::testing::PatternImage(64, 48);
+    for (std::uint32_t& pixel : picture.pixels) pixel = 0xff000000u | ((pixel >> 1) & 0x7f7f7f);
+    // The reply first, as a portal gives it before it shows its dialog.
+    Reply(bus, call, path);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    riddled::testing::WritePng(file, picture);
+    SendResponse(bus, path, 0, &uri);
   } else if (mode == "not-png") {
     std::ofstream(file) << "this is not a picture\n";
     SendResponse(bus, path, 0, &uri);
@@ -150,11 +170,7 @@ void Answer(DBusConnection* bus, DBusMessage* call, std::string mode, const std:
     const std::string web = "http://example.invalid/shot.png";
     SendResponse(bus, path, 0, &web);
   }
-  MessageHandle reply(dbus_message_new_method_return(call));
-  const char* handle = path.c_str();
-  dbus_message_append_args(reply.get(), DBUS_TYPE_OBJECT_PATH, &handle, DBUS_TYPE_INVALID);
-  dbus_connection_send(bus, reply.get(), nullptr);
-  dbus_connection_flush(bus);
+  if (mode != "dimmed") Reply(bus, call, path);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -261,6 +262,36 @@ TEST_F(ScreenshotPortalTest, OnlyTheFirstReadWaitsLongForAnAnswer) {
         << error.Why();
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+}
+
+TEST_F(ScreenshotPortalTest, TheFirstPictureAfterAPersonsAnswerIsTakenAgainOnceItSettles) {
+  const struct {
+    const char* mode;
+    int requests;  // how many pictures the portal is asked for
+  } cases[] = {
+      // Answered at once: no dialog was up, and the picture is kept.
+      {"png", 1},
+      // Answered late, dimmed: the picture is taken again until two agree.
+      {"asks", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    TempDir logs;
+    FakePortal portal(bus_, c.mode, pictures_.Path(), logs.Path() / "requests");
+    std::vector<std::uint32_t> seen;
+    ReadFirstPortalScreen(
+        {0, 0, 64, 48}, kPatternDesktop,
+        [&](std::span<const std::uint8_t> pixels, int) {
+          seen.resize(pixels.size() / 4);
+          std::memcpy(seen.data(), pixels.data(), pixels.size());
+        },
+        Options(bus_.Address()));
+    ASSERT_EQ(seen.size(), 64u * 48u);
+    EXPECT_EQ(seen[64 * 20 + 30] & 0xffffff, testing::PatternPixel(30, 20) & 0xffffff);
+    const std::string log = testing::ReadText(logs.Path() / "requests");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), c.requests) << log;
+    EXPECT_TRUE(pictures_.Names().empty());
+  }
 }
 
 TEST_F(ScreenshotPortalTest, SaysWhenNoPortalIsRunning) {
