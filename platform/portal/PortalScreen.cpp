@@ -24,8 +24,8 @@ constexpr int kMostPictures = 10;
 
 }  // namespace
 
-std::chrono::milliseconds ReadPortalScreen(const Rect& window, const Rect& desktop,
-                                           const ScreenPixelsUse& use,
+std::chrono::milliseconds ReadPortalScreen(const Rect& window, const Rect& desktop, int width,
+                                           int height, const ScreenPixelsUse& use,
                                            const PortalOptions& options) {
   const char* current = std::getenv("XDG_CURRENT_DESKTOP");
   const std::string name = options.desktop ? *options.desktop : current ? current : "";
@@ -38,26 +38,26 @@ std::chrono::milliseconds ReadPortalScreen(const Rect& window, const Rect& deskt
   if (!shot) {
     shot = DecodePng(TakeScreenshotFile(RequestScreenshotUri(options, &answerTime)));
   }
-  const PixelImage part = CropToWindow(*shot, window, desktop);
+  const PixelImage part = CropToWindow(*shot, window, desktop, width, height);
   use(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(part.pixels.data()),
                                     part.pixels.size() * sizeof(std::uint32_t)),
       part.width * static_cast<int>(sizeof(std::uint32_t)));
   return answerTime;
 }
 
-void ReadFirstPortalScreen(const Rect& window, const Rect& desktop, const ScreenPixelsUse& use,
-                           const PortalOptions& options) {
+void ReadFirstPortalScreen(const Rect& window, const Rect& desktop, int width, int height,
+                           const ScreenPixelsUse& use, const PortalOptions& options) {
   std::vector<std::uint8_t> kept;
   int keptPitch = 0;
   const auto keep = [&](std::span<const std::uint8_t> pixels, int pitch) {
     kept.assign(pixels.begin(), pixels.end());
     keptPitch = pitch;
   };
-  if (ReadPortalScreen(window, desktop, keep, options) > kAnsweredByAPerson) {
+  if (ReadPortalScreen(window, desktop, width, height, keep, options) > kAnsweredByAPerson) {
     for (int picture = 1; picture < kMostPictures; ++picture) {
       std::this_thread::sleep_for(kSettle);
       const std::vector<std::uint8_t> before = kept;
-      ReadPortalScreen(window, desktop, keep, options);
+      ReadPortalScreen(window, desktop, width, height, keep, options);
       if (kept == before) break;
     }
   }

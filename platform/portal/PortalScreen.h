@@ -11,19 +11,20 @@
 namespace riddled::platform::portal {
 
 // Takes a screenshot of the whole desktop through the portal, deletes the portal's file, and
-// hands the part under `window` (32-bit XRGB, little-endian, rows `pitch` bytes apart, the
-// window's own size) to `use`. `desktop` is the bounding box of every display. Returns the time
-// the desktop took to answer (see RequestScreenshotUri). Throws PlatformError.
-std::chrono::milliseconds ReadPortalScreen(const Rect& window, const Rect& desktop,
-                                           const ScreenPixelsUse& use,
+// hands the part under `window` (32-bit XRGB, little-endian, rows `pitch` bytes apart, width ×
+// height: the window's size in screen pixels, as CropToWindow makes it) to `use`. `window` and
+// `desktop`, the bounding box of every display, are in logical pixels. Returns the time the
+// desktop took to answer (see RequestScreenshotUri). Throws PlatformError.
+std::chrono::milliseconds ReadPortalScreen(const Rect& window, const Rect& desktop, int width,
+                                           int height, const ScreenPixelsUse& use,
                                            const PortalOptions& options = {});
 
 // As ReadPortalScreen, for the first picture of a run, which may come only once the user has
 // answered the desktop's permission dialog. The desktop takes that picture as soon as the answer
 // is given, while its dialog is still fading out: after an answer slow enough to have been a
 // person's, the screen is taken again until two pictures agree.
-void ReadFirstPortalScreen(const Rect& window, const Rect& desktop, const ScreenPixelsUse& use,
-                           const PortalOptions& options = {});
+void ReadFirstPortalScreen(const Rect& window, const Rect& desktop, int width, int height,
+                           const ScreenPixelsUse& use, const PortalOptions& options = {});
 
 // The screen of a Wayland session, one portal screenshot a read. The window system knows how
 // its displays are laid out, the portal does not: `desktopAround` gives the bounding box of
@@ -35,13 +36,13 @@ class PortalScreenReader : public ScreenReader {
   explicit PortalScreenReader(std::function<Rect(const Rect& area)> desktopAround,
                               PortalOptions options = {})
       : desktopAround_(std::move(desktopAround)), options_(std::move(options)) {}
-  void Read(const Rect& area, const ScreenPixelsUse& use) override {
+  void Read(const Rect& area, int width, int height, const ScreenPixelsUse& use) override {
     if (first_) {
-      ReadFirstPortalScreen(area, desktopAround_(area), use, options_);
+      ReadFirstPortalScreen(area, desktopAround_(area), width, height, use, options_);
       first_ = false;
       options_.answerTimeout = options_.timeout;
     } else {
-      ReadPortalScreen(area, desktopAround_(area), use, options_);
+      ReadPortalScreen(area, desktopAround_(area), width, height, use, options_);
     }
   }
 

@@ -28,8 +28,14 @@ class SpareTexture {
 
 class SdlPicture : public Picture {
  public:
-  SdlPicture(TextureHandle texture, int width, int height, std::uint64_t serial)
-      : texture_(std::move(texture)), width_(width), height_(height), serial_(serial) {
+  // A picture in logical pixels has its texture at the size it is drawn (DrawnWidth).
+  SdlPicture(TextureHandle texture, int width, int height, std::uint64_t serial,
+             bool logical = false)
+      : texture_(std::move(texture)),
+        width_(width),
+        height_(height),
+        serial_(serial),
+        logical_(logical) {
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
     SDL_GetTextureBlendMode(texture_.get(), &blend);
     opaque_ = blend == SDL_BLENDMODE_NONE;
@@ -57,6 +63,7 @@ class SdlPicture : public Picture {
 
   int WidthPixels() const override { return width_; }
   int HeightPixels() const override { return height_; }
+  bool Logical() const override { return logical_; }
   SDL_Texture* Texture() const {
     if (!texture_ && surface_) {
       MakeTexture();
@@ -101,6 +108,7 @@ class SdlPicture : public Picture {
   std::vector<SDL_Rect> changed_;
   std::weak_ptr<SpareTexture> spare_;
   bool opaque_ = false;
+  bool logical_ = false;
   mutable SurfaceHandle surface_;
   mutable std::unique_ptr<KeptScreen> pixels_;
   SDL_Renderer* renderer_ = nullptr;

@@ -10,20 +10,23 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/EnlargeIcon.h"
 #include "platform/PlatformError.h"
 #include "platform/Twips.h"
 #include "platform/sdl/FontLookup.h"
 #include "platform/sdl/SdlEvents.h"
 #include "platform/sdl/SdlPicture.h"
+#include "platform/x11/X11DisplayScale.h"
 #include "platform/x11/X11Hold.h"
 
 namespace riddled::platform::sdl {
 
 namespace {
 
-// The part of a layer that is drawn, in window pixels.
-SDL_Rect DrawnRect(const Layer& layer) {
-  const Rect shown = layer.Shown();
+// The part of a layer that is drawn, in window pixels. A picture in logical pixels has its
+// texture made at the display's scale, so that this is also the part of its texture to draw.
+SDL_Rect DrawnRect(const Layer& layer, float scale) {
+  const Rect shown = layer.Shown(scale);
   return {shown.x, shown.y, shown.width, shown.height};
 }
 
@@ -81,8 +84,10 @@ SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReade
   }
   // Created at the desktop's own place and size, not through SDL's fullscreen flag: no window
   // manager places an X window that is not managed. A Wayland client cannot place itself, so
-  // there the compositor is asked for fullscreen on the display instead.
-  const Uint32 fullscreen = x11_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
+  // there the compositor is asked for fullscreen on the display instead, in the display's own
+  // pixels (SDL_WINDOW_ALLOW_HIGHDPI), so that the frozen desktop is drawn one captured pixel on
+  // one screen pixel, not in logical pixels the compositor would enlarge.
+  const Uint32 fullscreen = x11_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI;
   window_.reset(SDL_CreateWindow(
       settings.caption.c_str(), bounds_.x, bounds_.y, std::max(1, bounds_.w),
       std::max(1, bounds_.h),
@@ -106,6 +111,14 @@ SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReade
   if (!renderer_) {
     Fail("failed to create the renderer");
   }
+  pixels_ = {0, 0, bounds_.w, bounds_.h};
+  if (SDL_GetRendererOutputSize(renderer_.get(), &pixels_.w, &pixels_.h) != 0) {
+    Fail("failed to find the window's size in pixels");
+  }
+  // On X11 the desktop says its scale in Xft.dpi; on Wayland it is how many pixels SDL's drawable
+  // has to each logical one, which SDL 2.26 gets right at 1.25 and 1.5 too.
+  scale_ = x11_ ? x11::DisplayScale(window_.get())
+                : LayoutScale(static_cast<float>(pixels_.w) / static_cast<float>(bounds_.w));
   // The window surface is fresh shared memory: faulting in its pages one by one when the first
   // frame is drawn took about 9 ms at 1920x1080. They are made on a thread meanwhile, while the
   // screen is captured and the credit line rendered; the contents stay as they are.
@@ -121,8 +134,10 @@ SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReade
   }
   SurfaceHandle icon = DecodeIcon(settings.icon);
   SDL_SetWindowIcon(window_.get(), icon.get());
-  // An icon used as a pointer has its hot spot at its centre.
-  SurfaceHandle pointer = DecodeIcon(settings.pointer);
+  // An icon used as a pointer has its hot spot at its centre. An X pointer is in screen pixels,
+  // so it is enlarged to the display's scale; SDL 2.26 gives a Wayland compositor its pointer in
+  // logical pixels, and the compositor enlarges it.
+  SurfaceHandle pointer = DecodeIcon(EnlargeIcon(settings.pointer, x11_ ? scale_ : 1.0f));
   cursor_.reset(SDL_CreateColorCursor(pointer.get(), pointer->w / 2, pointer->h / 2));
   if (!cursor_) {
     Fail("failed to create the pointer");
@@ -148,7 +163,7 @@ PicturePtr SdlWindow::CaptureScreen() {
   std::unique_ptr<KeptScreen> kept = screen_->TakeReadAhead(rect);
   if (kept && !readAheadStale_) {
     SurfaceHandle surface(SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint8_t*>(kept->Pixels().data()), bounds_.w, bounds_.h, 32, kept->Pitch(),
+        const_cast<std::uint8_t*>(kept->Pixels().data()), pixels_.w, pixels_.h, 32, kept->Pitch(),
         SDL_PIXELFORMAT_RGB888));
     if (surface) {
       SDL_SetSurfaceBlendMode(surface.get(), SDL_BLENDMODE_NONE);
@@ -160,17 +175,17 @@ PicturePtr SdlWindow::CaptureScreen() {
   }
   // A render target, so that once released it can take the next composed frame.
   TextureHandle texture(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
-                                          SDL_TEXTUREACCESS_TARGET, bounds_.w, bounds_.h));
+                                          SDL_TEXTUREACCESS_TARGET, pixels_.w, pixels_.h));
   if (!texture) {
     Fail("failed to make room for the screen's picture");
   }
-  screen_->Read(rect, [&](std::span<const std::uint8_t> pixels, int pitch) {
+  screen_->Read(rect, pixels_.w, pixels_.h, [&](std::span<const std::uint8_t> pixels, int pitch) {
     if (SDL_UpdateTexture(texture.get(), nullptr, pixels.data(), pitch) != 0) {
       Fail("failed to keep the screen's picture");
     }
   });
   SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
-  auto picture = std::make_unique<SdlPicture>(std::move(texture), bounds_.w, bounds_.h, ++serials_);
+  auto picture = std::make_unique<SdlPicture>(std::move(texture), pixels_.w, pixels_.h, ++serials_);
   picture->ReturnTextureTo(spare_);
   return picture;
 }
@@ -199,6 +214,12 @@ std::optional<Event> SdlWindow::NextEvent(bool wait) {
       surfaceValid_ = false;
     }
     if (std::optional<Event> event = Translate(native)) {
+      if (event->kind == Event::Kind::MouseDown && pixels_.w != bounds_.w) {
+        // SDL reports a press in logical pixels; the screen pixel under the pointer's hot spot
+        // is the one where that logical pixel starts.
+        event->x = event->x * pixels_.w / bounds_.w;
+        event->y = event->y * pixels_.h / bounds_.h;
+      }
       return event;
     }
   }
@@ -209,9 +230,9 @@ bool SdlWindow::CoveredByBottom(const Frame& frame) const {
     return false;
   }
   const Layer& bottom = frame.front();
-  const SDL_Rect drawn = DrawnRect(bottom);
+  const SDL_Rect drawn = DrawnRect(bottom, scale_);
   return static_cast<const SdlPicture*>(bottom.picture)->Opaque() && bottom.x == 0 &&
-         bottom.y == 0 && drawn.w == bounds_.w && drawn.h == bounds_.h;
+         bottom.y == 0 && drawn.w == pixels_.w && drawn.h == pixels_.h;
 }
 
 void SdlWindow::Draw(const Frame& frame, bool toWindow) {
@@ -223,7 +244,7 @@ void SdlWindow::Draw(const Frame& frame, bool toWindow) {
   }
   for (const Layer& layer : frame) {
     const auto& picture = static_cast<const SdlPicture&>(*layer.picture);
-    SDL_Rect target = DrawnRect(layer);
+    SDL_Rect target = DrawnRect(layer, scale_);
     if (target.w <= 0 || target.h <= 0) {
       continue;
     }
@@ -245,7 +266,7 @@ void SdlWindow::Present(const Frame& frame) {
   std::vector<ShownLayer> shown;
   shown.reserve(frame.size());
   for (const Layer& layer : frame) {
-    shown.push_back({static_cast<const SdlPicture*>(layer.picture)->Serial(), DrawnRect(layer)});
+    shown.push_back({static_cast<const SdlPicture*>(layer.picture)->Serial(), DrawnRect(layer, scale_)});
   }
   // The software renderer draws into the window's own surface, which still holds the last
   // frame: only where this frame differs is it drawn again and sent to the X server. A shot
@@ -283,7 +304,7 @@ void SdlWindow::Present(const Frame& frame) {
     }
     return;
   }
-  const SDL_Rect screen{0, 0, bounds_.w, bounds_.h};
+  const SDL_Rect screen{0, 0, pixels_.w, pixels_.h};
   std::vector<SDL_Rect> visible;
   for (const SDL_Rect& rect : changed) {
     SDL_Rect clipped;
@@ -300,7 +321,7 @@ void SdlWindow::Present(const Frame& frame) {
     SDL_RenderSetClipRect(renderer_.get(), &rect);
     SDL_RenderFillRect(renderer_.get(), &rect);
     for (const Layer& layer : frame) {
-      const SDL_Rect target = DrawnRect(layer);
+      const SDL_Rect target = DrawnRect(layer, scale_);
       if (target.w > 0 && target.h > 0) {
         const SDL_Rect source{0, 0, target.w, target.h};
         SDL_RenderCopy(renderer_.get(), static_cast<const SdlPicture*>(layer.picture)->Texture(),
@@ -318,7 +339,7 @@ PicturePtr SdlWindow::Compose(const Frame& frame) {
   TextureHandle texture = spare_->Take(spareSerial);
   if (!texture) {
     texture.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
-                                    SDL_TEXTUREACCESS_TARGET, bounds_.w, bounds_.h));
+                                    SDL_TEXTUREACCESS_TARGET, pixels_.w, pixels_.h));
     if (!texture) {
       Fail("failed to compose the window's picture");
     }
@@ -342,7 +363,7 @@ PicturePtr SdlWindow::Compose(const Frame& frame) {
     }
     for (std::size_t index = 1; index < frame.size(); ++index) {
       const auto& picture = static_cast<const SdlPicture&>(*frame[index].picture);
-      const SDL_Rect target = DrawnRect(frame[index]);
+      const SDL_Rect target = DrawnRect(frame[index], scale_);
       if (target.w > 0 && target.h > 0) {
         const SDL_Rect source{0, 0, target.w, target.h};
         SDL_RenderCopy(renderer_.get(), picture.Texture(), &source, &target);
@@ -352,11 +373,11 @@ PicturePtr SdlWindow::Compose(const Frame& frame) {
     Draw(frame, false);
   }
   SDL_SetRenderTarget(renderer_.get(), nullptr);
-  auto picture = std::make_unique<SdlPicture>(std::move(texture), bounds_.w, bounds_.h, ++serials_);
+  auto picture = std::make_unique<SdlPicture>(std::move(texture), pixels_.w, pixels_.h, ++serials_);
   if (covers) {
-    const SDL_Rect screen{0, 0, bounds_.w, bounds_.h};
+    const SDL_Rect screen{0, 0, pixels_.w, pixels_.h};
     for (std::size_t index = 1; index < frame.size(); ++index) {
-      const SDL_Rect drawn = DrawnRect(frame[index]);
+      const SDL_Rect drawn = DrawnRect(frame[index], scale_);
       SDL_Rect visible;
       if (SDL_IntersectRect(&drawn, &screen, &visible)) {
         changed.push_back(visible);
@@ -369,13 +390,17 @@ PicturePtr SdlWindow::Compose(const Frame& frame) {
 }
 
 PicturePtr SdlWindow::LoadPicture(std::span<const std::uint8_t> ico) {
-  SurfaceHandle surface = DecodeIcon(ico);
+  // The texture is the picture as drawn, at the display's scale, which stays as it is for the
+  // window's life; the picture still counts its own logical pixels.
+  const SurfaceHandle logical = DecodeIcon(ico);
+  SurfaceHandle surface = DecodeIcon(EnlargeIcon(ico, scale_));
   TextureHandle texture(SDL_CreateTextureFromSurface(renderer_.get(), surface.get()));
   if (!texture) {
     Fail("failed to load a picture");
   }
   SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
-  return std::make_unique<SdlPicture>(std::move(texture), surface->w, surface->h, ++serials_);
+  return std::make_unique<SdlPicture>(std::move(texture), logical->w, logical->h, ++serials_,
+                                      true);
 }
 
 PicturePtr SdlWindow::RenderText(std::string_view text, const TextStyle& style, int wrapWidth) {
@@ -389,8 +414,7 @@ PicturePtr SdlWindow::RenderText(std::string_view text, const TextStyle& style, 
   if (!TTF_WasInit() && TTF_Init() != 0) {
     Fail("failed to start the font renderer");
   }
-  const int pixels =
-      static_cast<int>(std::lround(style.font.points * kTwipsPerPoint / kTwipsPerPixel));
+  const int pixels = FontPixels(style.font, scale_);
   std::unique_ptr<TTF_Font, decltype(&TTF_CloseFont)> font(TTF_OpenFont(file->c_str(), pixels),
                                                            &TTF_CloseFont);
   if (!font) {

@@ -29,8 +29,9 @@ class SdlWindow : public Window {
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
-  int WidthPixels() const override { return bounds_.w; }
-  int HeightPixels() const override { return bounds_.h; }
+  int WidthPixels() const override { return pixels_.w; }
+  int HeightPixels() const override { return pixels_.h; }
+  float Scale() const override { return scale_; }
   PixelPoint ShownPlace(PixelPoint point) const override;
   PicturePtr CaptureScreen() override;
   void Show() override;
@@ -47,7 +48,11 @@ class SdlWindow : public Window {
   // are copied straight from their memory.
   void Draw(const Frame& frame, bool toWindow);
 
+  // Where the window is in SDL's coordinates (a Wayland compositor's are logical pixels), and its
+  // size in the screen's own pixels, which the renderer draws.
   SDL_Rect bounds_{};
+  SDL_Rect pixels_{};
+  float scale_ = 1.0f;
   std::unique_ptr<ScreenReader> screen_;
   std::unique_ptr<FontConfigWarmUp> fonts_;
   // Faults in the window surface's pages before the first frame is drawn into them.

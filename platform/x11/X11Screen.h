@@ -65,7 +65,8 @@ class X11ScreenPrefetch {
 // each read straight from the root window.
 class X11ScreenReader : public ScreenReader {
  public:
-  void Read(const Rect& area, const ScreenPixelsUse& use) override;
+  // An X screen's logical pixels are its own: width and height are the area's.
+  void Read(const Rect& area, int width, int height, const ScreenPixelsUse& use) override;
   std::unique_ptr<KeptScreen> TakeReadAhead(const Rect& area) override;
 
  private:

@@ -38,7 +38,8 @@ PortalOptions Options(const std::string& bus, std::chrono::milliseconds answerTi
 std::string Failure(const PortalOptions& options) {
   try {
     ReadPortalScreen(
-        {0, 0, 64, 48}, kPatternDesktop, [](std::span<const std::uint8_t>, int) {}, options);
+        {0, 0, 64, 48}, kPatternDesktop, 64, 48, [](std::span<const std::uint8_t>, int) {},
+        options);
   } catch (const PlatformError& error) {
     EXPECT_EQ(error.What(), "failed to read the screen");
     return error.Why();
@@ -188,7 +189,7 @@ TEST_F(ScreenshotPortalTest, ReadsDecodesCropsAndDeletesThePicture) {
   int seenPitch = 0;
   // The right half of a 64x48 desktop made of two 32x48 displays.
   ReadPortalScreen(
-      {32, 0, 32, 48}, kPatternDesktop,
+      {32, 0, 32, 48}, kPatternDesktop, 32, 48,
       [&](std::span<const std::uint8_t> pixels, int pitch) {
         seen.resize(pixels.size() / 4);
         std::memcpy(seen.data(), pixels.data(), pixels.size());
@@ -252,10 +253,10 @@ TEST_F(ScreenshotPortalTest, OnlyTheFirstReadWaitsLongForAnAnswer) {
   options.timeout = 300ms;
   PortalScreenReader reader([](const Rect& area) { return area; }, options);
   const auto ignore = [](std::span<const std::uint8_t>, int) {};
-  reader.Read({0, 0, 64, 48}, ignore);
+  reader.Read({0, 0, 64, 48}, 64, 48, ignore);
   const auto start = std::chrono::steady_clock::now();
   try {
-    reader.Read({0, 0, 64, 48}, ignore);
+    reader.Read({0, 0, 64, 48}, 64, 48, ignore);
     ADD_FAILURE() << "the silent portal gave a picture";
   } catch (const PlatformError& error) {
     EXPECT_EQ(error.Why().rfind("the screenshot portal did not answer within 300 ms", 0), 0u)
@@ -280,7 +281,7 @@ TEST_F(ScreenshotPortalTest, TheFirstPictureAfterAPersonsAnswerIsTakenAgainOnceI
     FakePortal portal(bus_, c.mode, pictures_.Path(), logs.Path() / "requests");
     std::vector<std::uint32_t> seen;
     ReadFirstPortalScreen(
-        {0, 0, 64, 48}, kPatternDesktop,
+        {0, 0, 64, 48}, kPatternDesktop, 64, 48,
         [&](std::span<const std::uint8_t> pixels, int) {
           seen.resize(pixels.size() / 4);
           std::memcpy(seen.data(), pixels.data(), pixels.size());
