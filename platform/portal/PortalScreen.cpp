@@ -54,11 +54,12 @@ void ReadFirstPortalScreen(const Rect& window, const Rect& desktop, int width, i
     keptPitch = pitch;
   };
   if (ReadPortalScreen(window, desktop, width, height, keep, options) > kAnsweredByAPerson) {
+    std::vector<std::uint8_t> previous;
     for (int picture = 1; picture < kMostPictures; ++picture) {
       std::this_thread::sleep_for(kSettle);
-      const std::vector<std::uint8_t> before = kept;
+      previous.swap(kept);
       ReadPortalScreen(window, desktop, width, height, keep, options);
-      if (kept == before) break;
+      if (kept == previous) break;
     }
   }
   use(kept, keptPitch);
