@@ -95,8 +95,18 @@ install(TARGETS riddled RUNTIME DESTINATION ${riddled_libdir} COMPONENT runtime)
 install(FILES ${PROJECT_BINARY_DIR}/Boom.wav DESTINATION ${riddled_libdir} COMPONENT runtime)
 install(FILES ${riddled_packaging_out}/riddled-command DESTINATION ${CMAKE_INSTALL_BINDIR}
   RENAME riddled COMPONENT runtime)
+# The menu entry: a plain install runs the command from PATH, wherever the tree is put. The
+# Debian package knows its prefix, and names the command by its absolute path, by which KWin
+# finds the entry that grants the program its screenshot interface.
 install(FILES ${riddled_packaging_dir}/riddled.desktop
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT runtime)
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT tree)
+file(READ ${riddled_packaging_dir}/riddled.desktop riddled_desktop_entry)
+set(riddled_deb_prefix /usr)
+string(REPLACE "\nExec=riddled\n" "\nExec=${riddled_deb_prefix}/${CMAKE_INSTALL_BINDIR}/riddled\n"
+  riddled_desktop_entry "${riddled_desktop_entry}")
+file(WRITE ${riddled_packaging_out}/deb/riddled.desktop "${riddled_desktop_entry}")
+install(FILES ${riddled_packaging_out}/deb/riddled.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES ${riddled_packaging_out}/riddled.png
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps COMPONENT runtime)
 if(EXISTS ${PROJECT_SOURCE_DIR}/README.md)
@@ -118,7 +128,7 @@ install(FILES ${riddled_packaging_out}/copyright ${riddled_packaging_out}/change
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT deb EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${riddled_deb_prefix})
 set(CPACK_INSTALL_CMAKE_PROJECTS
   "${PROJECT_BINARY_DIR};riddled;runtime;/"
   "${PROJECT_BINARY_DIR};riddled;deb;/")

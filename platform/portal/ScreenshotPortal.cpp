@@ -2,94 +2,55 @@
 // deadline for every step, so that a silent bus or portal cannot hang the program.
 #include "platform/portal/ScreenshotPortal.h"
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <random>
+#include <system_error>
 
 #include "platform/PlatformError.h"
+#include "platform/portal/BusConnection.h"
 #include "platform/portal/DbusHandles.h"
+#include "platform/portal/PortalAdvice.h"
+#include "platform/portal/PortalBackends.h"
+#include "platform/portal/SessionBus.h"
 
 namespace riddled::platform::portal {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 const char* const kWhat = "failed to read the screen";
 const char* const kPortalName = "org.freedesktop.portal.Desktop";
 const char* const kPortalPath = "/org/freedesktop/portal/desktop";
 const char* const kScreenshotInterface = "org.freedesktop.portal.Screenshot";
 const char* const kRequestInterface = "org.freedesktop.portal.Request";
-const char* const kAllowHint =
-    "to let programs take screenshots without asking on GNOME, run: busctl --user call "
-    "org.freedesktop.impl.portal.PermissionStore /org/freedesktop/impl/portal/PermissionStore "
-    "org.freedesktop.impl.portal.PermissionStore SetPermission sbssas screenshot true "
-    "screenshot \"\" 1 yes";
+const char* const kPermissionStore = "org.freedesktop.impl.portal.PermissionStore";
+const char* const kPermissionStorePath = "/org/freedesktop/impl/portal/PermissionStore";
+// The longest the answer loop sleeps before it asks whether to stop.
+constexpr std::chrono::milliseconds kStopCheck{100};
 
 [[noreturn]] void Fail(const std::string& why) { throw PlatformError(kWhat, why); }
 
-class Deadline {
- public:
-  explicit Deadline(std::chrono::milliseconds limit) : limit_(limit), end_(Clock::now() + limit) {}
-  // What is left, at least 1 ms so that libdbus never reads it as "its own default".
-  int RemainingMs() const {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end_ - Clock::now()).count();
-    return static_cast<int>(std::max<long long>(left, 1));
-  }
-  bool Passed() const { return Clock::now() >= end_; }
-  std::string LimitText() const {
-    const auto ms = limit_.count();
-    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
-  }
-
- private:
-  std::chrono::milliseconds limit_;
-  Clock::time_point end_;
-};
-
-std::string SessionBusAddress(const PortalOptions& options) {
+std::string BusAddress(const PortalOptions& options) {
   if (!options.busAddress.empty()) {
     return options.busAddress;
   }
-  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) {
-    return address;
-  }
-  // Where systemd and dbus-user-session put the bus when nobody exported its address.
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-    const std::string socket = std::string(runtime) + "/bus";
-    struct stat info {};
-    if (stat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
-      return "unix:path=" + socket;
-    }
+  if (std::optional<std::string> address = SessionBusAddress()) {
+    return *address;
   }
   Fail(
       "there is no session bus to reach the screenshot portal (DBUS_SESSION_BUS_ADDRESS is "
       "not set)");
 }
 
-MessageHandle NewCall(const char* destination, const char* path, const char* interface,
-                      const char* method) {
-  MessageHandle message(dbus_message_new_method_call(destination, path, interface, method));
-  if (!message) {
-    Fail("out of memory for a D-Bus message");
+std::string CurrentDesktop(const PortalOptions& options) {
+  if (options.desktop) {
+    return *options.desktop;
   }
-  return message;
-}
-
-// Sends a call and waits for its reply until the deadline. Returns the reply, or leaves the
-// error set.
-MessageHandle Call(DBusConnection* connection, DBusMessage* message, const Deadline& deadline,
-                   DbusError& error) {
-  return MessageHandle(dbus_connection_send_with_reply_and_block(
-      connection, message, deadline.RemainingMs(), error.Get()));
-}
-
-bool IsTimeout(const DbusError& error) {
-  return error.Is(DBUS_ERROR_NO_REPLY) || error.Is(DBUS_ERROR_TIMEOUT) ||
-         error.Is(DBUS_ERROR_TIMED_OUT);
+  const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+  return desktop ? desktop : "";
 }
 
 // A token the request path is made of: letters, digits and underscores only.
@@ -162,15 +123,51 @@ MessageHandle NewScreenshotCall(const std::string& token) {
   return call;
 }
 
-std::string CallFailure(const DbusError& error, const Deadline& deadline) {
+bool NameHasOwner(DBusConnection* connection, const std::string& name, const Deadline& deadline) {
+  MessageHandle call =
+      NewCall(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "NameHasOwner");
+  const char* text = name.c_str();
+  dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID);
+  DbusError error;
+  MessageHandle reply = Call(connection, call.get(), deadline, error);
+  dbus_bool_t owned = FALSE;
+  return reply &&
+         dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_BOOLEAN, &owned,
+                               DBUS_TYPE_INVALID) &&
+         owned;
+}
+
+// The back ends that this desktop's portal would take its screenshots from, installed but not
+// on the bus: they were started with the portal and did not stay.
+std::vector<std::string> IdleScreenshotBackends(DBusConnection* connection,
+                                                const std::string& desktop,
+                                                const Deadline& deadline) {
+  std::vector<std::string> idle;
+  for (const std::string& name :
+       InstalledBackends(BackendFolder(), desktop, "org.freedesktop.impl.portal.Screenshot")) {
+    if (!NameHasOwner(connection, name, deadline)) {
+      idle.push_back(name);
+    }
+  }
+  return idle;
+}
+
+bool PipeWireRunning() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::error_code error;
+  return runtime && std::filesystem::exists(std::filesystem::path(runtime) / "pipewire-0", error);
+}
+
+std::string CallFailure(DBusConnection* connection, const DbusError& error,
+                        const Deadline& deadline, const std::string& desktop) {
   if (error.Is(DBUS_ERROR_SERVICE_UNKNOWN) || error.Is(DBUS_ERROR_NAME_HAS_NO_OWNER)) {
-    return "no screenshot portal is running (org.freedesktop.portal.Desktop is not on the "
-           "session bus; install xdg-desktop-portal and a back end for this desktop)";
+    return NoPortalWhy(DesktopFromName(desktop));
   }
   if (error.Is(DBUS_ERROR_UNKNOWN_METHOD) || error.Is(DBUS_ERROR_UNKNOWN_INTERFACE) ||
       error.Is(DBUS_ERROR_UNKNOWN_OBJECT)) {
-    return "the desktop portal has no screenshot service (no back end for this desktop "
-           "implements org.freedesktop.portal.Screenshot)";
+    return NoScreenshotServiceWhy(DesktopFromName(desktop),
+                                  IdleScreenshotBackends(connection, desktop, deadline),
+                                  PipeWireRunning());
   }
   if (IsTimeout(error)) {
     return "the screenshot portal did not answer within " + deadline.LimitText();
@@ -178,8 +175,83 @@ std::string CallFailure(const DbusError& error, const Deadline& deadline) {
   return "the screenshot portal failed (" + error.Name() + ": " + error.Message() + ")";
 }
 
+// The permission store's screenshot answer for programs outside a sandbox (the empty
+// application id), which is what the portal goes by for this program; empty when it holds none
+// or cannot be asked.
+std::optional<bool> StoredPermission(DBusConnection* connection) {
+  MessageHandle call = NewCall(kPermissionStore, kPermissionStorePath, kPermissionStore, "Lookup");
+  const char* table = "screenshot";
+  const char* id = "screenshot";
+  dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &table, DBUS_TYPE_STRING, &id,
+                           DBUS_TYPE_INVALID);
+  // Only on the way to a failure's message, so a short wait of its own.
+  const Deadline deadline(std::chrono::milliseconds(1000));
+  DbusError error;
+  MessageHandle reply = Call(connection, call.get(), deadline, error);
+  DBusMessageIter body;
+  if (!reply || !dbus_message_iter_init(reply.get(), &body) ||
+      dbus_message_iter_get_arg_type(&body) != DBUS_TYPE_ARRAY) {
+    return std::nullopt;
+  }
+  // a{sas}: for each application id, its answers.
+  DBusMessageIter apps;
+  dbus_message_iter_recurse(&body, &apps);
+  for (; dbus_message_iter_get_arg_type(&apps) == DBUS_TYPE_DICT_ENTRY;
+       dbus_message_iter_next(&apps)) {
+    DBusMessageIter entry;
+    dbus_message_iter_recurse(&apps, &entry);
+    const char* app = nullptr;
+    dbus_message_iter_get_basic(&entry, &app);
+    DBusMessageIter answers;
+    if (std::string_view(app) != "" || !dbus_message_iter_next(&entry) ||
+        dbus_message_iter_get_arg_type(&entry) != DBUS_TYPE_ARRAY) {
+      continue;
+    }
+    dbus_message_iter_recurse(&entry, &answers);
+    if (dbus_message_iter_get_arg_type(&answers) == DBUS_TYPE_STRING) {
+      const char* answer = nullptr;
+      dbus_message_iter_get_basic(&answers, &answer);
+      if (std::string_view(answer) == "yes") return true;
+      if (std::string_view(answer) == "no") return false;
+    }
+  }
+  return std::nullopt;
+}
+
+// Where KDE's portal saves its pictures: the user's pictures folder from user-dirs.dirs, or
+// ~/Pictures.
+std::optional<std::filesystem::path> PicturesFolder() {
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) {
+    return std::nullopt;
+  }
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const std::filesystem::path dirs =
+      std::filesystem::path(config && *config ? config : std::string(home) + "/.config") /
+      "user-dirs.dirs";
+  std::ifstream in(dirs);
+  for (std::string line; std::getline(in, line);) {
+    constexpr std::string_view kKey = "XDG_PICTURES_DIR=\"";
+    if (!line.starts_with(kKey) || !line.ends_with('"')) continue;
+    std::string value = line.substr(kKey.size(), line.size() - kKey.size() - 1);
+    if (value.starts_with("$HOME")) value = home + value.substr(5);
+    if (value.starts_with('/')) return value;
+  }
+  return std::filesystem::path(home) / "Pictures";
+}
+
+std::optional<std::filesystem::path> MissingPicturesFolder() {
+  std::optional<std::filesystem::path> folder = PicturesFolder();
+  std::error_code error;
+  if (folder && std::filesystem::is_directory(*folder, error)) {
+    return std::nullopt;
+  }
+  return folder;
+}
+
 // Reads a Response's (u, a{sv}) body: the code, and the "uri" result if it is a string.
-std::string UriFromResponse(DBusMessage* response) {
+std::string UriFromResponse(DBusConnection* connection, DBusMessage* response,
+                            const std::string& desktop) {
   DBusMessageIter body;
   if (!dbus_message_iter_init(response, &body) ||
       dbus_message_iter_get_arg_type(&body) != DBUS_TYPE_UINT32) {
@@ -188,10 +260,11 @@ std::string UriFromResponse(DBusMessage* response) {
   dbus_uint32_t code = 0;
   dbus_message_iter_get_basic(&body, &code);
   if (code == 1) {
-    Fail("the screenshot was cancelled; " + std::string(kAllowHint));
+    const Desktop kind = DesktopFromName(desktop);
+    Fail(CancelledWhy(kind, kind == Desktop::Kde ? MissingPicturesFolder() : std::nullopt));
   }
   if (code == 2) {
-    Fail("the desktop refused the screenshot; " + std::string(kAllowHint));
+    Fail(FailedWhy(DesktopFromName(desktop), StoredPermission(connection)));
   }
   if (code != 0) {
     Fail("the screenshot portal answered with the unknown code " + std::to_string(code));
@@ -229,8 +302,8 @@ std::string UriFromResponse(DBusMessage* response) {
   return *uri;
 }
 
-// Withdraws a request that took too long, so the desktop does not take the screenshot later
-// and leave the picture on disk with nobody to delete it.
+// Withdraws a request that is no longer awaited, so the desktop does not take the screenshot
+// later and leave the picture on disk with nobody to delete it.
 void CloseRequest(DBusConnection* connection, const std::string& path) {
   MessageHandle close(
       dbus_message_new_method_call(kPortalName, path.c_str(), kRequestInterface, "Close"));
@@ -243,39 +316,14 @@ void CloseRequest(DBusConnection* connection, const std::string& path) {
 
 }  // namespace
 
-std::string RequestScreenshotUri(const PortalOptions& options) {
+std::string RequestScreenshotUri(const PortalOptions& options,
+                                 std::chrono::milliseconds* answerTime) {
   const Deadline deadline(options.timeout);
-  const std::string address = SessionBusAddress(options);
+  const std::string address = BusAddress(options);
+  const std::string desktop = CurrentDesktop(options);
+  std::string uniqueName;
+  ConnectionHandle connection = ConnectToBus(address, deadline, uniqueName);
   DbusError error;
-  ConnectionHandle connection(dbus_connection_open_private(address.c_str(), error.Get()));
-  if (!connection) {
-    Fail("cannot connect to the session bus to reach the screenshot portal (" + error.Message() +
-         ")");
-  }
-  // libdbus would otherwise end the whole program when the bus goes away.
-  dbus_connection_set_exit_on_disconnect(connection.get(), FALSE);
-
-  // libdbus flushes a call with no time limit, and nothing can be written before the bus has
-  // authenticated the connection: a bus that never answers would hang the first call.
-  while (!dbus_connection_get_is_authenticated(connection.get())) {
-    if (deadline.Passed()) {
-      Fail("the session bus did not answer within " + deadline.LimitText());
-    }
-    if (!dbus_connection_read_write(connection.get(), deadline.RemainingMs())) {
-      Fail("the session bus closed the connection before accepting it");
-    }
-  }
-  // Hello, sent by hand rather than through dbus_bus_register, so that it too has the deadline.
-  MessageHandle hello = NewCall(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
-  MessageHandle welcome = Call(connection.get(), hello.get(), deadline, error);
-  const char* uniqueName = nullptr;
-  if (!welcome || !dbus_message_get_args(welcome.get(), error.Get(), DBUS_TYPE_STRING, &uniqueName,
-                                         DBUS_TYPE_INVALID)) {
-    Fail(IsTimeout(error)
-             ? "the session bus did not answer within " + deadline.LimitText()
-             : "the session bus did not accept the connection (" + error.Message() + ")");
-  }
-  dbus_bus_set_unique_name(connection.get(), uniqueName);
 
   // Subscribed before the call: the portal may answer before its reply to the call arrives.
   const std::string token = NewToken();
@@ -286,7 +334,7 @@ std::string RequestScreenshotUri(const PortalOptions& options) {
   MessageHandle reply = Call(connection.get(), call.get(), deadline, error);
   const char* handle = nullptr;
   if (!reply) {
-    Fail(CallFailure(error, deadline));
+    Fail(CallFailure(connection.get(), error, deadline, desktop));
   }
   if (!dbus_message_get_args(reply.get(), error.Get(), DBUS_TYPE_OBJECT_PATH, &handle,
                              DBUS_TYPE_INVALID)) {
@@ -300,6 +348,7 @@ std::string RequestScreenshotUri(const PortalOptions& options) {
     AddResponseMatch(connection.get(), requestPath, deadline);
   }
 
+  const Deadline answer(options.answerTimeout);
   for (;;) {
     while (MessageHandle message{dbus_connection_pop_message(connection.get())}) {
       if (dbus_message_is_signal(message.get(), DBUS_INTERFACE_LOCAL, "Disconnected")) {
@@ -309,14 +358,24 @@ std::string RequestScreenshotUri(const PortalOptions& options) {
       const char* sender = dbus_message_get_sender(message.get());
       if (dbus_message_is_signal(message.get(), kRequestInterface, "Response") && path && sender &&
           requestPath == path && portal == sender) {
-        return UriFromResponse(message.get());
+        if (answerTime) {
+          *answerTime = answer.Limit() - std::chrono::milliseconds(answer.RemainingMs());
+        }
+        return UriFromResponse(connection.get(), message.get(), desktop);
       }
     }
-    if (deadline.Passed()) {
+    if (options.stopRequested && options.stopRequested()) {
       CloseRequest(connection.get(), requestPath);
-      Fail("the screenshot portal did not answer within " + deadline.LimitText());
+      Fail("stopped while waiting for the desktop's answer");
     }
-    if (!dbus_connection_read_write(connection.get(), deadline.RemainingMs())) {
+    if (answer.Passed()) {
+      CloseRequest(connection.get(), requestPath);
+      Fail(NoAnswerWhy(DesktopFromName(desktop), answer.Limit()));
+    }
+    const int wait = options.stopRequested
+                         ? std::min(answer.RemainingMs(), static_cast<int>(kStopCheck.count()))
+                         : answer.RemainingMs();
+    if (!dbus_connection_read_write(connection.get(), wait)) {
       Fail("the session bus went away while waiting for the screenshot portal");
     }
   }

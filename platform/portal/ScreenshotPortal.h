@@ -2,6 +2,8 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace riddled::platform::portal {
@@ -9,14 +11,26 @@ namespace riddled::platform::portal {
 struct PortalOptions {
   // The bus to use; empty means the user's session bus.
   std::string busAddress;
-  // The whole exchange, from connecting to the answer, must fit in this.
+  // Each step on the bus, from connecting to the call's reply, must fit in this.
   std::chrono::milliseconds timeout{5000};
+  // The answer comes after the call's reply, and may wait on the desktop's permission dialog:
+  // the portal itself waits 25 s for the user there, and a little longer is waited here.
+  std::chrono::milliseconds answerTimeout{30000};
+  // Asked every 100 ms while the answer is awaited; true withdraws the request and ends the
+  // wait at once (the user pressed Ctrl-C, or the session is ending).
+  std::function<bool()> stopRequested;
+  // The desktop the advice in a failure is for, as XDG_CURRENT_DESKTOP names it; unset means
+  // XDG_CURRENT_DESKTOP itself.
+  std::optional<std::string> desktop;
 };
 
 // Calls org.freedesktop.portal.Screenshot.Screenshot without interaction and waits for the
 // request's Response. Returns the URI of the file the portal wrote. Throws PlatformError, with
-// a reason a user can act on, when there is no bus or portal, the screenshot is refused or
-// cancelled, or no answer comes in time.
-std::string RequestScreenshotUri(const PortalOptions& options = {});
+// what the desktop said and what helps on it, when there is no bus or portal, the screenshot is
+// refused, cancelled or fails, no answer comes in time, or the wait is stopped.
+// `answerTime`, when given, is set to the time from the call's reply to the answer: the time
+// the desktop took, with any permission dialog it showed.
+std::string RequestScreenshotUri(const PortalOptions& options = {},
+                                 std::chrono::milliseconds* answerTime = nullptr);
 
 }  // namespace riddled::platform::portal

@@ -13,6 +13,9 @@
 #include "platform/portal/PortalScreen.h"
 #include "platform/sdl/SdlSoundDevice.h"
 #include "platform/sdl/SdlWindow.h"
+#include "platform/sdl/StartupEnvironment.h"
+#include "platform/wayland/MappedFiles.h"
+#include "platform/wayland/WaylandCompositor.h"
 #include "platform/x11/X11LostDisplay.h"
 #include "platform/x11/X11Screen.h"
 
@@ -52,18 +55,11 @@ class SdlPlatform : public Platform {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // A press that focuses the window still shoots.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    // SDL prefers XWayland when both are there, and XWayland cannot see the screen: native
-    // Wayland first, X11 when it is not there. The user's own SDL_VIDEODRIVER still wins.
-    // Only a real window system will do: with no display SDL would otherwise fall back to a
-    // driver that shows nothing, and fail later with a message about something else.
-    if (!std::getenv("SDL_VIDEODRIVER")) {
-      SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "wayland,x11" : "x11");
+    const bool waylandFirst = sdl::WaylandFirst();
+    sdl::PrepareEnvironment(waylandFirst);
+    if (waylandFirst) {
+      wayland::CheckWaylandCompositor();
     }
-    // SDL's X11 start opens an input method, and Xlib's own then parses the locale's whole
-    // compose table: 11 of SDL's 17 ms at C.UTF-8. The program takes no text, only Escape and
-    // the mouse buttons, which need no composing, so no table is loaded unless the user names
-    // one. Set before any thread of ours is started.
-    setenv("XCOMPOSEFILE", "/dev/null", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       throw PlatformError("failed to open the display", SDL_GetError());
     }
@@ -88,9 +84,20 @@ class SdlPlatform : public Platform {
     if (driver == "x11") {
       screen = std::make_unique<x11::X11ScreenReader>();
     } else {
-      screen = std::make_unique<portal::PortalScreenReader>(DesktopAround);
+      portal::PortalOptions options;
+      // The window is not shown yet, so nothing but the wait holds the user: Ctrl-C and SIGTERM,
+      // which SDL turns into a quit event, end it at once.
+      options.stopRequested = [] { return SDL_QuitRequested(); };
+      screen = std::make_unique<portal::PortalScreenReader>(DesktopAround, std::move(options));
     }
-    return std::make_unique<sdl::SdlWindow>(settings, std::move(screen), std::move(fonts));
+    auto window = std::make_unique<sdl::SdlWindow>(settings, std::move(screen), std::move(fonts));
+    if (driver == "wayland") {
+      if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+        // The cursor's buffer is mapped by now, and needs no name.
+        wayland::RemoveMappedFiles(runtime, "sdl-shared-");
+      }
+    }
+    return window;
   }
 
   SoundDevice& Sound() override { return sound_; }

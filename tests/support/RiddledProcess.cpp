@@ -18,8 +18,20 @@ RiddledProcess::RiddledProcess(const RiddledOptions& options) {
   const std::filesystem::path runtime = files_ / "runtime";
   std::filesystem::create_directory(runtime);
   std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-  child.environment = {"PATH=/usr/bin:/bin", std::string("HOME=") + (home ? home : "/tmp"),
-                       "XDG_RUNTIME_DIR=" + runtime.string()};
+  // A test may give the program a home or runtime folder of its own instead.
+  const auto chosen = [&](const std::string& name) {
+    for (const auto& [given, value] : options.environment) {
+      if (given == name) return true;
+    }
+    return false;
+  };
+  child.environment = {"PATH=/usr/bin:/bin"};
+  if (!chosen("HOME")) {
+    child.environment.push_back(std::string("HOME=") + (home ? home : "/tmp"));
+  }
+  if (!chosen("XDG_RUNTIME_DIR")) {
+    child.environment.push_back("XDG_RUNTIME_DIR=" + runtime.string());
+  }
   // A sanitizer build is run with the options the tests themselves were given.
   for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name)) {

@@ -51,6 +51,8 @@ class RiddledProcess {
   std::vector<std::string> StderrLines() const;
   // The same without the notice SDL's disk audio driver prints about itself.
   std::vector<std::string> ProgramStderrLines() const;
+  // Where the program's stdout and stderr are kept.
+  const std::filesystem::path& FilesFolder() const { return files_.Path(); }
   // VmRSS from /proc/<pid>/status, in KiB.
   long ResidentKiB() const;
 

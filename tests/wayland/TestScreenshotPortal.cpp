@@ -5,9 +5,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 
 #include "platform/PlatformError.h"
+#include "platform/portal/PortalAdvice.h"
 #include "platform/portal/PortalScreen.h"
 #include "tests/wayland/TestSupport.h"
 
@@ -17,9 +20,19 @@ namespace {
 using namespace std::chrono_literals;
 using testing::FakePortal;
 using testing::PrivateBus;
+using testing::ScopedEnv;
 using testing::TempDir;
 
 const Rect kPatternDesktop{0, 0, 64, 48};
+
+PortalOptions Options(const std::string& bus, std::chrono::milliseconds answerTimeout = 30s,
+                      const std::string& desktop = "") {
+  PortalOptions options;
+  options.busAddress = bus;
+  options.answerTimeout = answerTimeout;
+  options.desktop = desktop;
+  return options;
+}
 
 // The reason the whole read gives, or "(read)" when it succeeds.
 std::string Failure(const PortalOptions& options) {
@@ -43,28 +56,130 @@ class ScreenshotPortalTest : public ::testing::Test {
 };
 
 TEST_F(ScreenshotPortalTest, EachFailingAnswerGivesOneReasonAndLeavesNoFile) {
+  // A home without the pictures folder KDE's portal saves into.
+  TempDir home;
+  const ScopedEnv homeEnv("HOME", home.Path().string());
+  const ScopedEnv configEnv("XDG_CONFIG_HOME", std::nullopt);
+  const std::string allow = kAllowCommand;
   const struct {
+    const char* name;
     const char* mode;
-    const char* why;
+    const char* desktop;
+    const char* stored;  // the permission store's answer; "" for no store on the bus
+    std::string why;
   } cases[] = {
-      {"refuse",
-       "the desktop refused the screenshot; to let programs take screenshots without asking on "
-       "GNOME, run: busctl --user call org.freedesktop.impl.portal.PermissionStore "
-       "/org/freedesktop/impl/portal/PermissionStore org.freedesktop.impl.portal.PermissionStore "
-       "SetPermission sbssas screenshot true screenshot \"\" 1 yes"},
-      {"cancel", "the screenshot was cancelled"},
-      {"silent", "the screenshot portal did not answer within 400 ms"},
-      {"not-png", "the portal's screenshot file is not a PNG picture"},
-      {"no-uri", "the screenshot portal answered without a picture"},
-      {"http-uri", "not a file:// URI"},
+      {"refused by the stored answer", "refuse", "GNOME", "no",
+       "the desktop refused: programs may not take screenshots, as its portal's permission store "
+       "says; to allow them, run: " +
+           allow},
+      {"refused on KDE by the stored answer", "refuse", "KDE", "no",
+       "the desktop refused: programs may not take screenshots, as its portal's permission store "
+       "says; to allow them, run: " +
+           allow},
+      {"failed on GNOME without a stored answer", "refuse", "ubuntu:GNOME", "",
+       "the desktop answered that the screenshot failed; to let programs take screenshots "
+       "without asking, run: " +
+           allow},
+      {"failed though allowed", "refuse", "GNOME", "yes",
+       "the desktop answered that the screenshot failed"},
+      {"failed on KDE: no advice for GNOME", "refuse", "KDE", "",
+       "the desktop answered that the screenshot failed"},
+      {"cancelled on KDE without its pictures folder", "cancel", "KDE", "",
+       "the desktop answered that the screenshot was cancelled; KDE's portal answers so when it "
+       "cannot save the picture, and the folder it saves into, " +
+           (home.Path() / "Pictures").string() + ", does not exist: create it"},
+      {"cancelled on GNOME: no advice for KDE", "cancel", "GNOME", "",
+       "the desktop answered that the screenshot was cancelled"},
+      {"silent", "silent", "sway", "",
+       "the screenshot portal did not answer within 400 ms; the desktop may be asking for "
+       "permission to take screenshots"},
+      {"silent on GNOME", "silent", "GNOME", "",
+       "the screenshot portal did not answer within 400 ms; the desktop may be asking for "
+       "permission to take screenshots (GNOME's portal gives up on its dialog after 25 s: start "
+       "riddled again and choose Allow, or allow it in advance: " +
+           allow + ")"},
+      {"not a picture", "not-png", "GNOME", "",
+       "the portal's screenshot file is not a PNG picture"},
+      {"no picture", "no-uri", "GNOME", "", "the screenshot portal answered without a picture"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.mode);
-    FakePortal portal(bus_, c.mode, pictures_.Path(), Log());
-    const std::string why = Failure({.busAddress = bus_.Address(), .timeout = 400ms});
-    EXPECT_NE(why.find(c.why), std::string::npos) << why;
-    EXPECT_EQ(why.find('\n'), std::string::npos) << why;
+    SCOPED_TRACE(c.name);
+    FakePortal portal(bus_, c.mode, pictures_.Path(), Log(), c.stored);
+    const std::string why = Failure(Options(bus_.Address(), 400ms, c.desktop));
+    EXPECT_EQ(why.substr(0, c.why.size()), c.why);
+    if (c.mode != std::string("not-png")) {
+      EXPECT_EQ(why, c.why);
+    }
     EXPECT_TRUE(pictures_.Names().empty());
+  }
+  // A location that is not a file is refused before anything is opened.
+  FakePortal portal(bus_, "http-uri", pictures_.Path(), Log());
+  EXPECT_NE(Failure(Options(bus_.Address())).find("not a file:// URI"), std::string::npos);
+}
+
+TEST_F(ScreenshotPortalTest, NamesTheMissingOrIdleBackEndOfTheDesktop) {
+  TempDir portals;
+  TempDir runtime;
+  const ScopedEnv portalsEnv("XDG_DESKTOP_PORTAL_DIR", portals.Path().string());
+  const ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.Path().string());
+  const auto describe = [&](const char* file, const char* name, const char* useIn) {
+    std::ofstream(portals.Path() / file)
+        << "[portal]\nDBusName=" << name
+        << "\nInterfaces=org.freedesktop.impl.portal.Screenshot;org.freedesktop.impl.portal."
+           "ScreenCast;\nUseIn="
+        << useIn << "\n";
+  };
+  const struct {
+    const char* name;
+    const char* desktop;
+    bool pipeWire;
+    std::string why;
+  } cases[] = {
+      {"nothing installed", "sway", false,
+       "the desktop portal has no screenshot service (no back end for this desktop implements "
+       "org.freedesktop.portal.Screenshot; install xdg-desktop-portal-wlr)"},
+      {"installed, without PipeWire", "sway", false,
+       "the desktop's screenshot back end is installed but did not start "
+       "(org.freedesktop.impl.portal.desktop.wlr is not on the session bus; "
+       "xdg-desktop-portal-wlr needs PipeWire, which is not running)"},
+      {"installed, with PipeWire", "sway", true,
+       "the desktop's screenshot back end is installed but did not start "
+       "(org.freedesktop.impl.portal.desktop.wlr is not on the session bus)"},
+      {"installed for other desktops only", "KDE", false,
+       "the desktop portal has no screenshot service (no back end for this desktop implements "
+       "org.freedesktop.portal.Screenshot; install xdg-desktop-portal-kde)"},
+  };
+  FakePortal portal(bus_, "no-screenshot", pictures_.Path(), Log());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.name != std::string("nothing installed")) {
+      describe("wlr.portal", "org.freedesktop.impl.portal.desktop.wlr", "wlroots;sway;Wayfire;");
+      describe("gnome.portal", "org.freedesktop.impl.portal.desktop.gnome", "gnome");
+    }
+    std::filesystem::remove(runtime.Path() / "pipewire-0");
+    if (c.pipeWire) std::ofstream(runtime.Path() / "pipewire-0");
+    EXPECT_EQ(Failure(Options(bus_.Address(), 30s, c.desktop)), c.why);
+  }
+}
+
+TEST(PortalAdvice, TheDesktopIsTheFirstOneKnownInTheList) {
+  const struct {
+    const char* name;
+    Desktop desktop;
+  } cases[] = {
+      {"GNOME", Desktop::Gnome},
+      {"ubuntu:GNOME", Desktop::Gnome},
+      {"GNOME-Classic:GNOME", Desktop::Gnome},
+      {"kde", Desktop::Kde},
+      {"KDE", Desktop::Kde},
+      {"sway", Desktop::Wlroots},
+      {"Hyprland", Desktop::Wlroots},
+      {"X-Cinnamon", Desktop::Other},
+      {"", Desktop::Other},
+      {"Unity:KDE:GNOME", Desktop::Kde},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DesktopFromName(c.name), c.desktop) << c.name;
   }
 }
 
@@ -73,13 +188,14 @@ TEST_F(ScreenshotPortalTest, ReadsDecodesCropsAndDeletesThePicture) {
   std::vector<std::uint32_t> seen;
   int seenPitch = 0;
   // The right half of a 64x48 desktop made of two 32x48 displays.
-  ReadPortalScreen({32, 0, 32, 48}, kPatternDesktop, 32, 48,
-                   [&](std::span<const std::uint8_t> pixels, int pitch) {
-                     seen.resize(pixels.size() / 4);
-                     std::memcpy(seen.data(), pixels.data(), pixels.size());
-                     seenPitch = pitch;
-                   },
-                   {.busAddress = bus_.Address()});
+  ReadPortalScreen(
+      {32, 0, 32, 48}, kPatternDesktop, 32, 48,
+      [&](std::span<const std::uint8_t> pixels, int pitch) {
+        seen.resize(pixels.size() / 4);
+        std::memcpy(seen.data(), pixels.data(), pixels.size());
+        seenPitch = pitch;
+      },
+      Options(bus_.Address()));
   ASSERT_EQ(seenPitch, 32 * 4);
   ASSERT_EQ(seen.size(), 32u * 48u);
   for (int y = 0; y < 48; ++y) {
@@ -96,30 +212,99 @@ TEST_F(ScreenshotPortalTest, ReadsDecodesCropsAndDeletesThePicture) {
   EXPECT_NE(log.find(" interactive=0\n"), std::string::npos) << log;
 }
 
-TEST_F(ScreenshotPortalTest, WithdrawsARequestThatTookTooLong) {
-  FakePortal portal(bus_, "silent", pictures_.Path(), Log());
+TEST_F(ScreenshotPortalTest, WithdrawsARequestItNoLongerWaitsFor) {
+  const struct {
+    const char* name;
+    bool stop;
+    std::chrono::milliseconds answerTimeout;
+    const char* why;
+  } cases[] = {
+      {"no answer in time", false, 300ms, "the screenshot portal did not answer within 300 ms"},
+      // Stopped long before the answer's own limit.
+      {"stopped", true, 30s, "stopped while waiting for the desktop's answer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir logs;
+    FakePortal portal(bus_, "silent", pictures_.Path(), logs.Path() / "requests");
+    PortalOptions options = Options(bus_.Address(), c.answerTimeout);
+    const auto start = std::chrono::steady_clock::now();
+    if (c.stop) {
+      options.stopRequested = [&] { return std::chrono::steady_clock::now() - start > 200ms; };
+    }
+    const std::string why = Failure(options);
+    EXPECT_EQ(why.rfind(c.why, 0), 0u) << why;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_TRUE(testing::WaitUntil(
+        [&] {
+          return testing::ReadText(logs.Path() / "requests")
+                     .find("closed /org/freedesktop/portal/desktop/request/") != std::string::npos;
+        },
+        5s))
+        << testing::ReadText(logs.Path() / "requests");
+  }
+}
+
+TEST_F(ScreenshotPortalTest, OnlyTheFirstReadWaitsLongForAnAnswer) {
+  // The first read may meet a permission dialog; later ones come while the window covers the
+  // screen, and must not hold it for as long.
+  FakePortal portal(bus_, "png-once", pictures_.Path(), Log());
+  PortalOptions options = Options(bus_.Address(), 30s);
+  options.timeout = 300ms;
+  PortalScreenReader reader([](const Rect& area) { return area; }, options);
+  const auto ignore = [](std::span<const std::uint8_t>, int) {};
+  reader.Read({0, 0, 64, 48}, 64, 48, ignore);
   const auto start = std::chrono::steady_clock::now();
-  Failure({.busAddress = bus_.Address(), .timeout = 300ms});
+  try {
+    reader.Read({0, 0, 64, 48}, 64, 48, ignore);
+    ADD_FAILURE() << "the silent portal gave a picture";
+  } catch (const PlatformError& error) {
+    EXPECT_EQ(error.Why().rfind("the screenshot portal did not answer within 300 ms", 0), 0u)
+        << error.Why();
+  }
   EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
-  EXPECT_TRUE(testing::WaitUntil(
-      [&] {
-        return testing::ReadText(Log()).find("closed /org/freedesktop/portal/desktop/request/") !=
-               std::string::npos;
-      },
-      5s))
-      << testing::ReadText(Log());
+}
+
+TEST_F(ScreenshotPortalTest, TheFirstPictureAfterAPersonsAnswerIsTakenAgainOnceItSettles) {
+  const struct {
+    const char* mode;
+    int requests;  // how many pictures the portal is asked for
+  } cases[] = {
+      // Answered at once: no dialog was up, and the picture is kept.
+      {"png", 1},
+      // Answered late, dimmed: the picture is taken again until two agree.
+      {"asks", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    TempDir logs;
+    FakePortal portal(bus_, c.mode, pictures_.Path(), logs.Path() / "requests");
+    std::vector<std::uint32_t> seen;
+    ReadFirstPortalScreen(
+        {0, 0, 64, 48}, kPatternDesktop, 64, 48,
+        [&](std::span<const std::uint8_t> pixels, int) {
+          seen.resize(pixels.size() / 4);
+          std::memcpy(seen.data(), pixels.data(), pixels.size());
+        },
+        Options(bus_.Address()));
+    ASSERT_EQ(seen.size(), 64u * 48u);
+    EXPECT_EQ(seen[64 * 20 + 30] & 0xffffff, testing::PatternPixel(30, 20) & 0xffffff);
+    const std::string log = testing::ReadText(logs.Path() / "requests");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), c.requests) << log;
+    EXPECT_TRUE(pictures_.Names().empty());
+  }
 }
 
 TEST_F(ScreenshotPortalTest, SaysWhenNoPortalIsRunning) {
-  EXPECT_NE(Failure({.busAddress = bus_.Address()}).find("no screenshot portal is running"),
-            std::string::npos);
+  EXPECT_EQ(Failure(Options(bus_.Address(), 30s, "KDE")),
+            "no screenshot portal is running (org.freedesktop.portal.Desktop is not on the "
+            "session bus; install xdg-desktop-portal and xdg-desktop-portal-kde)");
 }
 
 TEST(ScreenshotPortalBus, SaysWhenThereIsNoBus) {
   TempDir dir;
   const std::string address = "unix:path=" + (dir.Path() / "no-bus").string();
-  EXPECT_NE(Failure({.busAddress = address}).find("cannot connect to the session bus"),
-            std::string::npos);
+  EXPECT_NE(Failure(Options(address)).find("cannot connect to the session bus"), std::string::npos);
 }
 
 TEST(ScreenshotPortalBus, GivesUpOnABusThatNeverSpeaks) {
@@ -133,7 +318,9 @@ TEST(ScreenshotPortalBus, GivesUpOnABusThatNeverSpeaks) {
   ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
   ASSERT_EQ(listen(listener, 4), 0);
   const auto start = std::chrono::steady_clock::now();
-  const std::string why = Failure({.busAddress = "unix:path=" + path, .timeout = 300ms});
+  PortalOptions options = Options("unix:path=" + path);
+  options.timeout = 300ms;
+  const std::string why = Failure(options);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
   EXPECT_NE(why.find("did not answer within 300 ms"), std::string::npos) << why;
   close(listener);

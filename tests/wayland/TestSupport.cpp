@@ -2,7 +2,9 @@
 #include "tests/wayland/TestSupport.h"
 
 #include <png.h>
+#include <signal.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -20,6 +22,28 @@ Process::Process(const std::vector<std::string>& argv, const std::vector<std::st
   options.stderrFile = files_ / "stderr";
   options.input = withInput;
   child_ = std::make_unique<e2e::ChildProcess>(options);
+}
+
+void Process::Signal(int signal) {
+  if (child_->Running()) kill(child_->Pid(), signal);
+}
+
+ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
+    : name_(std::move(name)) {
+  if (const char* old = std::getenv(name_.c_str())) old_ = old;
+  if (value) {
+    setenv(name_.c_str(), value->c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (old_) {
+    setenv(name_.c_str(), old_->c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
 }
 
 std::string Process::WaitForOutputLine(std::chrono::milliseconds limit) const {
@@ -54,8 +78,11 @@ PrivateBus::PrivateBus() {
 }
 
 FakePortal::FakePortal(const PrivateBus& bus, const std::string& mode, const fs::path& pictures,
-                       const fs::path& log)
-    : process_({RIDDLED_FAKE_PORTAL, mode, pictures.string(), log.string()},
+                       const fs::path& log, const std::string& stored)
+    : process_(stored.empty() ? std::vector<std::string>{RIDDLED_FAKE_PORTAL, mode,
+                                                         pictures.string(), log.string()}
+                              : std::vector<std::string>{RIDDLED_FAKE_PORTAL, mode,
+                                                         pictures.string(), log.string(), stored},
                {"DBUS_SESSION_BUS_ADDRESS=" + bus.Address()}) {
   if (process_.WaitForOutputLine(std::chrono::seconds(10)) != "ready\n") {
     throw std::runtime_error("the fake portal did not start: " + process_.Errors());

@@ -38,11 +38,28 @@ class Process {
   // Writes a line to its input, which must have been asked for.
   void Send(const std::string& line) { child_->Send(line); }
   std::string Errors() const { return ReadText(files_ / "stderr"); }
+  // Where its output is kept.
+  const std::filesystem::path& FilesFolder() const { return files_.Path(); }
+  // Sends `signal` to the process itself, not to its group.
+  void Signal(int signal);
   void Stop() { child_->Stop(); }
 
  private:
   TempDir files_{"riddled-test"};
   std::unique_ptr<e2e::ChildProcess> child_;
+};
+
+// Sets an environment variable (or unsets it, for nullopt) for as long as it lives.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, const std::optional<std::string>& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
 };
 
 // A D-Bus daemon of the test's own, with no services to activate, so that a missing name is
@@ -59,11 +76,12 @@ class PrivateBus {
 };
 
 // The fake portal on a private bus, in one of its modes (see FakePortal.cpp); it writes its
-// pictures into `pictures` and notes what it was asked in `log`.
+// pictures into `pictures` and notes what it was asked in `log`. With `stored` ("yes", "no") it
+// is the permission store too, holding that screenshot answer.
 class FakePortal {
  public:
   FakePortal(const PrivateBus& bus, const std::string& mode, const std::filesystem::path& pictures,
-             const std::filesystem::path& log);
+             const std::filesystem::path& log, const std::string& stored = "");
 
  private:
   Process process_;

@@ -11,10 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string_view>
 #include <thread>
 
+#include "NoTrace.h"
+#include "platform/portal/PortalScreen.h"
 #include "resources/Pictures.h"
 #include "tests/resources/IconReading.h"
+#include "tests/wayland/DesktopChecks.h"
 #include "tests/wayland/TestSupport.h"
 
 namespace riddled::testing {
@@ -59,9 +63,6 @@ bool Whole(float value) { return value == std::floor(value); }
 
 // The pixel of a 32-pixel picture under the centre of pixel `at` of its enlarged copy.
 int SourceOf(int at, int side) { return (2 * at + 1) * 32 / (2 * side); }
-
-// Where the credit may draw, from the form's stored layout.
-constexpr PixelRect kCreditBox{16, 16, 434, 82};
 
 fs::path Work() {
   const char* work = std::getenv("RIDDLED_SWAY_WORK");
@@ -157,24 +158,6 @@ class WaylandDesktopTest : public ::testing::Test {
   int commands_ = 0;
 };
 
-// Every pixel outside `skip` boxes the same in both pictures; reports the first that is not.
-std::string FirstDifference(const RgbImage& a, const RgbImage& b,
-                            std::initializer_list<PixelRect> skip) {
-  if (a.width != b.width || a.height != b.height) return "the sizes differ";
-  for (int y = 0; y < a.height; ++y) {
-    for (int x = 0; x < a.width; ++x) {
-      bool skipped = false;
-      for (const PixelRect& box : skip) skipped = skipped || box.Contains(x, y);
-      if (!skipped && a.At(x, y) != b.At(x, y)) {
-        return "pixel " + std::to_string(x) + "," + std::to_string(y);
-      }
-    }
-  }
-  return "";
-}
-
-PixelRect Around(int x, int y) { return {x - 16, y - 16, 32, 32}; }
-
 struct Differences {
   long count = 0;
   std::string first;
@@ -252,38 +235,9 @@ TEST_F(WaylandDesktopTest, FreezesTheDesktopShootsAndGivesItBackOnEscape) {
 
   // The desktop, exactly, outside the credit and the pointer.
   EXPECT_EQ(FirstDifference(frozen, before, {kCreditBox, Around(640, 360)}), "");
-  // The credit line is blue: what it covers loses red and green and gains blue.
-  int solidBlue = 0;
-  for (int y = kCreditBox.y; y < kCreditBox.y + kCreditBox.height; ++y) {
-    for (int x = kCreditBox.x; x < kCreditBox.x + kCreditBox.width; ++x) {
-      const std::uint32_t was = before.At(x, y);
-      const std::uint32_t is = frozen.At(x, y);
-      if (is == 0x0000ff) ++solidBlue;
-      ASSERT_TRUE(((is >> 16) & 0xff) <= ((was >> 16) & 0xff) &&
-                  ((is >> 8) & 0xff) <= ((was >> 8) & 0xff) && (is & 0xff) >= (was & 0xff))
-          << "not blue at " << x << "," << y;
-    }
-  }
-  EXPECT_GT(solidBlue, 300);
-
-  // The pointer is the gun sight, its centre on the pointer's position.
-  const RgbImage withPointer = Sway::Screen(true);
-  const resources::testing::ShownPixels sight =
-      resources::testing::ReadShownPixels(resources::GunSightPicture());
-  int drawn = 0;
-  for (int y = 0; y < 32; ++y) {
-    for (int x = 0; x < 32; ++x) {
-      const std::uint32_t is = withPointer.At(640 - 16 + x, 360 - 16 + y);
-      if (sight[y][x] == resources::testing::Shown::kBlack) {
-        EXPECT_EQ(is, 0x000000u) << "sight pixel " << x << "," << y;
-        ++drawn;
-      } else if (sight[y][x] == resources::testing::Shown::kWhite) {
-        EXPECT_EQ(is, 0xffffffu) << "sight pixel " << x << "," << y;
-        ++drawn;
-      }
-    }
-  }
-  EXPECT_GT(drawn, 100);
+  // The credit line is blue, and the pointer is the gun sight, its centre on the pointer.
+  ExpectCredit(before, frozen);
+  ExpectGunSight(Sway::Screen(true), 640, 360);
 
   // A shot leaves a hole where the pointer aims, and nothing else changes.
   Click();
@@ -300,6 +254,8 @@ TEST_F(WaylandDesktopTest, FreezesTheDesktopShootsAndGivesItBackOnEscape) {
   // has taken the new keyboard's keymap, so the key waits a moment after the keyboard appears.
   Sway::Run({"/usr/bin/wtype", "-s", "300", "-k", "Escape"});
   EXPECT_EQ(riddled.WaitFor(10s), 0) << riddled.Errors();
+  // Not a line from the libraries either.
+  EXPECT_EQ(riddled.Errors(), "");
   // The desktop is given back, and the portal's picture of it is gone.
   MovePointer(1100, 600);
   EXPECT_TRUE(WaitUntil([&] { return FirstDifference(Sway::Screen(), before, {}) == ""; }, 10s));
@@ -420,8 +376,8 @@ TEST_F(WaylandDesktopTest, StopsWithOneLineBeforeAnyWindowWhenTheScreenCannotBeR
       {"refused",
        "refuse",
        {},
-       "riddled: failed to read the screen: the desktop refused the screenshot; to let programs "
-       "take screenshots without asking on GNOME, run: busctl --user call"},
+       // sway's words: no advice meant for another desktop.
+       "riddled: failed to read the screen: the desktop answered that the screenshot failed\n"},
       {"no portal", "", {}, "riddled: failed to read the screen: no screenshot portal is running"},
       {"the user's own driver choice",
        "",
@@ -446,6 +402,50 @@ TEST_F(WaylandDesktopTest, StopsWithOneLineBeforeAnyWindowWhenTheScreenCannotBeR
     std::this_thread::sleep_for(200ms);
     windows.Stop();
     EXPECT_EQ(windows.Output(), "") << "a window appeared";
+  }
+}
+
+// Run through with-own-tmp as well, so that /tmp and /dev/shm hold only the session's files.
+TEST_F(WaylandDesktopTest, LeavesNoTraceWhetherItRunsOrFails) {
+  if (std::string_view(std::getenv("RIDDLED_OWN_TMP") ? std::getenv("RIDDLED_OWN_TMP") : "") !=
+      "done") {
+    GTEST_SKIP() << "run through tests/notrace/with-own-tmp";
+  }
+  // The portal and the services it starts on its first call make their own files; a desktop
+  // has them running already.
+  platform::portal::ReadPortalScreen({0, 0, kWidth, kHeight}, {0, 0, kWidth, kHeight}, kWidth,
+                                     kHeight, [](std::span<const std::uint8_t>, int) {});
+  const auto places = notrace::TracePlaces(std::getenv("HOME"), std::getenv("XDG_RUNTIME_DIR"));
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "refused by the desktop" : "frozen and ended");
+    PrivateBus bus;
+    TempDir pictures;
+    std::optional<FakePortal> portal;
+    std::vector<std::string> env{"SDL_AUDIODRIVER=dummy"};
+    if (fails) {
+      portal.emplace(bus, "refuse", pictures.Path(), pictures.Path() / "log");
+      env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.Address());
+    }
+    const std::string mark = notrace::NewRunMark();
+    env.push_back(mark);
+    MovePointer(1100, 600);
+    const RgbImage before = Sway::Screen();
+    const notrace::TraceSnapshot files = notrace::TraceSnapshot::Take(places, mark);
+    Process riddled({RIDDLED_BINARY}, env);
+    if (fails) {
+      EXPECT_EQ(riddled.WaitFor(20s), 1) << riddled.Errors();
+    } else {
+      ASSERT_TRUE(WaitUntil([&] { return FirstDifference(Sway::Screen(), before, {}) != ""; }, 20s))
+          << riddled.Errors();
+      std::this_thread::sleep_for(300ms);
+      Sway::Run({"/usr/bin/wtype", "-s", "300", "-k", "Escape"});
+      EXPECT_EQ(riddled.WaitFor(10s), 0) << riddled.Errors();
+    }
+    std::this_thread::sleep_for(500ms);
+    const std::string output = "file " + riddled.FilesFolder().string();
+    for (const std::string& left : files.NewIn(notrace::TraceSnapshot::Take(places, mark))) {
+      if (!left.starts_with(output)) ADD_FAILURE() << "the run left " << left;
+    }
   }
 }
 

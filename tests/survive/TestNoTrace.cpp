@@ -1,0 +1,114 @@
+// What a run leaves behind on X11: nothing. The files under the session's home and runtime
+// folder, /tmp and /dev/shm, and the processes the run started, before and after a run that
+// freezes the desktop and ends on Escape and one that fails at start; with a session bus and
+// without one, where libdbus would start a bus of its own for SDL (dbus-launch leaves a daemon
+// and its files). Run through with-own-tmp, so that /tmp and /dev/shm are the test's alone.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string_view>
+#include <thread>
+
+#include "NoTrace.h"
+#include "Polling.h"
+#include "SurviveSupport.h"
+#include "TestDesktop.h"
+
+namespace riddled::survive {
+namespace {
+
+// A session bus of the test's own, with nothing to start on request, so that every process on
+// it is one the test can account for.
+class SessionBus {
+ public:
+  SessionBus() {
+    const std::filesystem::path config = dir_ / "bus.conf";
+    std::ofstream(config)
+        << R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=)"
+        << (dir_ / "bus").string() << R"(</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+    e2e::ChildOptions options;
+    options.argv = {"dbus-daemon", "--nofork", "--nopidfile", "--config-file=" + config.string()};
+    options.environment = {"PATH=/usr/bin:/bin"};
+    daemon_ = std::make_unique<e2e::ChildProcess>(options);
+    if (!e2e::WaitUntil([&] { return std::filesystem::exists(dir_ / "bus"); })) {
+      throw std::runtime_error("dbus-daemon did not start");
+    }
+  }
+  std::string Address() const { return "unix:path=" + (dir_ / "bus").string(); }
+
+ private:
+  e2e::TempDir dir_{"riddled-notrace-bus"};
+  std::unique_ptr<e2e::ChildProcess> daemon_;
+};
+
+struct TracedRun {
+  const char* name;
+  bool sessionBus;
+  bool fails;  // a screen the program cannot read: it stops with one line after SDL's start
+};
+
+TEST(NoTrace, NoRunLeavesAFileOrAProcessBehind) {
+  if (std::string_view(std::getenv("RIDDLED_OWN_TMP") ? std::getenv("RIDDLED_OWN_TMP") : "") !=
+      "done") {
+    GTEST_SKIP() << "run through tests/notrace/with-own-tmp";
+  }
+  // The fault this guards against needs dbus-launch, which libdbus runs when there is no bus.
+  ASSERT_TRUE(Installed("dbus-launch")) << "dbus-launch is not installed (scripts/packages)";
+  const TracedRun runs[] = {
+      {"frozen and ended, with a session bus", true, false},
+      {"frozen and ended, without a session bus", false, false},
+      {"failing at start, with a session bus", true, true},
+      {"failing at start, without a session bus", false, true},
+  };
+  for (const TracedRun& run : runs) {
+    SCOPED_TRACE(run.name);
+    e2e::TempDir home("riddled-notrace-home");
+    e2e::TempDir runtime("riddled-notrace-runtime");
+    std::filesystem::permissions(runtime.Path(), std::filesystem::perms::owner_all);
+    std::optional<SessionBus> bus;
+    if (run.sessionBus) bus.emplace();
+    e2e::TestDesktop desktop(run.fails ? e2e::XServerOptions{.depth = 30} : e2e::XServerOptions{},
+                             /*paint=*/!run.fails);
+    const std::string mark = notrace::NewRunMark();
+    e2e::RiddledOptions options = desktop.Riddled();
+    options.environment = {{"HOME", home.Path().string()},
+                           {"XDG_RUNTIME_DIR", runtime.Path().string()},
+                           {mark.substr(0, mark.find('=')), mark.substr(mark.find('=') + 1)}};
+    if (bus) options.environment.push_back({"DBUS_SESSION_BUS_ADDRESS", bus->Address()});
+    const auto places = notrace::TracePlaces(home.Path(), runtime.Path());
+    const notrace::TraceSnapshot before = notrace::TraceSnapshot::Take(places, mark);
+
+    e2e::RiddledProcess riddled(options);
+    if (run.fails) {
+      EXPECT_EQ(riddled.WaitForExit(10s), 1) << e2e::Describe(riddled);
+    } else {
+      ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
+      ASSERT_TRUE(desktop.Shoot(600, 450)) << e2e::Describe(riddled);
+      EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << e2e::Describe(riddled);
+    }
+    // A daemon started on the program's behalf would still be there a moment later.
+    std::this_thread::sleep_for(500ms);
+    // The harness keeps the program's output in a folder of its own.
+    const std::string output = "file " + riddled.FilesFolder().string();
+    for (const std::string& left : before.NewIn(notrace::TraceSnapshot::Take(places, mark))) {
+      if (!left.starts_with(output)) ADD_FAILURE() << "the run left " << left;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace riddled::survive
