@@ -32,6 +32,25 @@ struct SdlLifetime {
   bool started = false;
 };
 
+// SDL's start connects to the session's message bus. In an X session that has none, libdbus
+// then starts one (dbus-launch, a daemon that outlives the program, files under ~/.dbus), which
+// took 12 ms of the start-up and is no business of a program that writes nothing. There it is
+// told that there is no bus; SDL carries on without one, as it does when the connection fails.
+// A Wayland session is left as it is: its screen comes through the bus.
+void StopBusAutolaunch() {
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") || std::getenv("WAYLAND_DISPLAY")) {
+    return;
+  }
+  // Where systemd runs the user's bus, libdbus finds it here without the variable.
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+    std::error_code error;
+    if (std::filesystem::is_socket(std::filesystem::path(runtime) / "bus", error)) {
+      return;
+    }
+  }
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null", 0);
+}
+
 class SdlPlatform : public Platform {
  public:
   std::unique_ptr<Window> CreateWindow(const WindowSettings& settings) override {
@@ -51,6 +70,7 @@ class SdlPlatform : public Platform {
     // the mouse buttons, which need no composing, so no table is loaded unless the user names
     // one. Set before any thread of ours is started.
     setenv("XCOMPOSEFILE", "/dev/null", 0);
+    StopBusAutolaunch();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       throw PlatformError("failed to open the display", SDL_GetError());
     }
