@@ -4,9 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
-#include <sys/ipc.h>
 #include <sys/mman.h>
-#include <sys/shm.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,12 +12,8 @@
 #include <memory>
 
 #include "platform/PlatformError.h"
-
-// Last, for XESetError: it defines min, max and Data as macros, which nothing else may see.
-#include <X11/Xlibint.h>
-#undef min
-#undef max
-#undef Data
+#include "platform/x11/X11Handles.h"
+#include "platform/x11/X11SharedSegment.h"
 
 namespace riddled::platform::x11 {
 
@@ -28,89 +22,6 @@ namespace {
 const char* const kWhat = "failed to read the screen";
 // A band of the screen read ahead: 1 MiB, a few hundred pages.
 constexpr std::size_t kBandBytes = 1 << 20;
-
-struct DisplayCloser {
-  void operator()(Display* display) const { XCloseDisplay(display); }
-};
-struct ImageDestroyer {
-  void operator()(XImage* image) const { XDestroyImage(image); }
-};
-using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
-using ImageHandle = std::unique_ptr<XImage, ImageDestroyer>;
-
-// Errors are seen through the calls' own results. They are kept from Xlib's process-wide handler,
-// which would end the program, by a hook on this connection alone: swapping that handler would
-// race with another thread's connection (SDL's, while the screen is read ahead on a thread).
-int IgnoreError(Display*, xError*, XExtCodes*, int* result) {
-  *result = 0;
-  return 1;
-}
-
-void IgnoreErrorsOf(Display* display) {
-  if (XExtCodes* codes = XAddExtension(display)) {
-    XESetError(display, codes->extension, IgnoreError);
-  }
-}
-
-// A shared-memory segment attached to this process and to the X server.
-class SharedSegment {
- public:
-  SharedSegment(Display* display, std::size_t size) : display_(display) {
-    info_.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    if (info_.shmid < 0) {
-      return;
-    }
-    void* address = shmat(info_.shmid, nullptr, 0);
-    // Marked for removal at once, so the segment goes away with the last detach, even on a crash.
-    shmctl(info_.shmid, IPC_RMID, nullptr);
-    if (address == reinterpret_cast<void*>(-1)) {
-      return;
-    }
-    info_.shmaddr = static_cast<char*>(address);
-    info_.readOnly = False;
-    attached_ = XShmAttach(display_, &info_) && XSync(display_, False);
-  }
-  ~SharedSegment() {
-    if (attached_) {
-      XShmDetach(display_, &info_);
-      XSync(display_, False);
-    }
-    if (info_.shmaddr) {
-      shmdt(info_.shmaddr);
-    }
-  }
-  SharedSegment(const SharedSegment&) = delete;
-  SharedSegment& operator=(const SharedSegment&) = delete;
-
-  bool Attached() const { return attached_; }
-  XShmSegmentInfo& Info() { return info_; }
-
- private:
-  Display* display_;
-  XShmSegmentInfo info_{};
-  bool attached_ = false;
-};
-
-// Lends a shared segment's memory to an image for as long as it lives: the pixels belong to the
-// segment, and the image must not free them when it is destroyed.
-class SegmentLoan {
- public:
-  SegmentLoan(XImage& image, SharedSegment& segment) : image_(image) {
-    image_.data = segment.Info().shmaddr;
-    image_.obdata = reinterpret_cast<char*>(&segment.Info());
-  }
-  ~SegmentLoan() { image_.data = nullptr; }
-  SegmentLoan(const SegmentLoan&) = delete;
-  SegmentLoan& operator=(const SegmentLoan&) = delete;
-
- private:
-  XImage& image_;
-};
-
-bool IsXrgb(const XImage& image) {
-  return image.bits_per_pixel == 32 && image.red_mask == 0xff0000 && image.green_mask == 0xff00 &&
-         image.blue_mask == 0xff && image.byte_order == LSBFirst;
-}
 
 // XWayland answers a read of the root window with a black picture instead of an error.
 bool IsBlankUnderWayland(std::span<const std::uint8_t> pixels) {
