@@ -307,7 +307,9 @@ struct MarkerPlace {
 MarkerPlace MarkerOf(const Screen& screen) { return {screen.Width() - 12, screen.Height() - 12}; }
 
 // The credit line's box: it is drawn in pure blue, which the sample desktop never has.
-int CreditPixels(Screen& screen) { return screen.BluePixels(0, 0, std::min(screen.Width(), 500), 120); }
+int CreditPixels(Screen& screen) {
+  return screen.BluePixels(0, 0, std::min(screen.Width(), 500), 120);
+}
 constexpr int kCreditShown = 100;
 
 // Starts a program and returns the time from its start until the screen is covered by a frozen
@@ -347,7 +349,8 @@ Launch MeasureLaunch(Screen& screen, Child& child, bool withCredit) {
     // Covered and unchanged for long enough: the frozen picture is up.
     if (shown != counter && changedAfterCover && MsSince(lastChange, now) > 600 &&
         (!withCredit || credit)) {
-      launch.paintedMs = MsSince(child.Started(), std::max(lastChange, credit.value_or(lastChange)));
+      launch.paintedMs =
+          MsSince(child.Started(), std::max(lastChange, credit.value_or(lastChange)));
       break;
     }
     SleepMs(0.25);
@@ -403,8 +406,8 @@ int RunLaunch(const std::string& riddled, const std::string& floor, bool withBas
     // exec, so that the shell's id becomes feh's and its memory can be read.
     contenders.emplace_back(
         "baseline",
-        std::vector<std::string>{
-            "sh", "-c", "scrot -o '" + shot + "' && exec feh --fullscreen '" + shot + "'"},
+        std::vector<std::string>{"sh", "-c",
+                                 "scrot -o '" + shot + "' && exec feh --fullscreen '" + shot + "'"},
         false);
   }
   std::vector<double> ratios;  // riddled against the floor, round by round

@@ -13,19 +13,19 @@ static const char kText[] = "Programmist: avtory riddled";
 enum { kHoleRadius = 12 };
 
 /* Blackens a disc of the picture around (x, y), clipped to it. */
-static void StampHole(XImage *image, int x, int y) {
+static void StampHole(XImage* image, int x, int y) {
   for (int row = y - kHoleRadius; row <= y + kHoleRadius; ++row) {
     for (int column = x - kHoleRadius; column <= x + kHoleRadius; ++column) {
       const int dx = column - x, dy = row - y;
       if (row >= 0 && row < image->height && column >= 0 && column < image->width &&
           dx * dx + dy * dy <= kHoleRadius * kHoleRadius)
-        *(unsigned *)(image->data + (size_t)row * image->bytes_per_line + (size_t)column * 4) = 0;
+        *(unsigned*)(image->data + (size_t)row * image->bytes_per_line + (size_t)column * 4) = 0;
     }
   }
 }
 
 int main(void) {
-  Display *display = XOpenDisplay(NULL);
+  Display* display = XOpenDisplay(NULL);
   if (!display || !XShmQueryExtension(display)) return 1;
   const int screen = DefaultScreen(display);
   const Window root = RootWindow(display, screen);
@@ -33,7 +33,7 @@ int main(void) {
   const unsigned height = (unsigned)DisplayHeight(display, screen);
 
   XShmSegmentInfo segment;
-  XImage *image = XShmCreateImage(display, DefaultVisual(display, screen),
+  XImage* image = XShmCreateImage(display, DefaultVisual(display, screen),
                                   (unsigned)DefaultDepth(display, screen), ZPixmap, NULL, &segment,
                                   width, height);
   if (!image) return 1;
@@ -42,7 +42,7 @@ int main(void) {
   segment.shmaddr = image->data = shmat(segment.shmid, NULL, 0);
   shmctl(segment.shmid, IPC_RMID, NULL);
   segment.readOnly = False;
-  if (segment.shmaddr == (char *)-1 || !XShmAttach(display, &segment)) return 1;
+  if (segment.shmaddr == (char*)-1 || !XShmAttach(display, &segment)) return 1;
   if (!XShmGetImage(display, root, image, 0, 0, AllPlanes)) return 1;
 
   XSetWindowAttributes attributes;
@@ -52,7 +52,7 @@ int main(void) {
   const Window window =
       XCreateWindow(display, root, 0, 0, width, height, 0, CopyFromParent, InputOutput,
                     CopyFromParent, CWOverrideRedirect | CWBackPixmap | CWEventMask, &attributes);
-  XFontStruct *font = XLoadQueryFont(display, "fixed");
+  XFontStruct* font = XLoadQueryFont(display, "fixed");
   XGCValues values;
   values.foreground = 0x0000ff;
   values.font = font ? font->fid : None;
