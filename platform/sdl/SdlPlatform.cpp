@@ -54,8 +54,6 @@ void StopBusAutolaunch() {
 class SdlPlatform : public Platform {
  public:
   std::unique_ptr<Window> CreateWindow(const WindowSettings& settings) override {
-    // The software renderer draws straight into the window's own surface: no GPU context to set up.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // A press that focuses the window still shoots.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // SDL prefers XWayland when both are there, and XWayland cannot see the screen: native

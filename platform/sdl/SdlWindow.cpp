@@ -3,10 +3,10 @@
 
 #include <SDL_image.h>
 #include <SDL_ttf.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/PlatformError.h"
@@ -60,7 +60,8 @@ SurfaceHandle DecodeIcon(std::span<const std::uint8_t> ico) {
 
 }  // namespace
 
-SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<x11::X11ScreenPrefetch> prefetch,
+SdlWindow::SdlWindow(const WindowSettings& settings,
+                     std::unique_ptr<x11::X11ScreenPrefetch> prefetch,
                      std::unique_ptr<FontConfigWarmUp> fonts)
     : prefetch_(std::move(prefetch)), fonts_(std::move(fonts)) {
   const int display = DisplayUnderPointer();
@@ -79,28 +80,11 @@ SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<x11::X11Scr
   if (!window_) {
     Fail("failed to create the window");
   }
-  // The software renderer is the quickest to create and to draw here; every frame is a few
-  // unscaled copies. SDL's Wayland driver has no window surface of its own to draw into, so
-  // there it takes the accelerated renderer.
-  renderer_.reset(SDL_CreateRenderer(
-      window_.get(), -1,
-      screenSource_ == ScreenSource::Portal ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE));
-  if (!renderer_) {
-    Fail("failed to create the renderer");
-  }
-  // The window surface is fresh shared memory: faulting in its pages one by one when the first
-  // frame is drawn took about 9 ms at 1920x1080. They are made on a thread meanwhile, while the
-  // screen is captured and the credit line rendered; the contents stay as they are.
-  if (screenSource_ == ScreenSource::X11) {
-    if (SDL_Surface* surface = SDL_GetWindowSurface(window_.get())) {
-      const auto start = reinterpret_cast<std::uintptr_t>(surface->pixels) & ~std::uintptr_t{4095};
-      const auto end = reinterpret_cast<std::uintptr_t>(surface->pixels) +
-                       static_cast<std::uintptr_t>(surface->pitch) * surface->h;
-      surfacePages_ = std::thread([start, end] {
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
-      });
-    }
-  }
+  // On X11 the frames go straight to the X server through a small shared segment. SDL's Wayland
+  // driver gives no such access; there they go through a texture of an accelerated renderer.
+  output_ = screenSource_ == ScreenSource::Portal
+                ? CreateRendererOutput(window_.get(), bounds_.w, bounds_.h)
+                : CreateX11Output(window_.get());
   SurfaceHandle icon = DecodeIcon(settings.icon);
   SDL_SetWindowIcon(window_.get(), icon.get());
   // An icon used as a pointer has its hot spot at its centre.
@@ -113,17 +97,12 @@ SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<x11::X11Scr
   x11::RequestFullscreenState(window_.get());
 }
 
-SdlWindow::~SdlWindow() {
-  if (surfacePages_.joinable()) {
-    surfacePages_.join();
-  }
-}
+SdlWindow::~SdlWindow() = default;
 
 PicturePtr SdlWindow::CaptureScreen() {
   const x11::ScreenRect rect{bounds_.x, bounds_.y, bounds_.w, bounds_.h};
-  // The first capture is the screen read ahead while the window was made, if it was. Its pixels
-  // stay where they were read until the first frame is up: making a screen-sized texture costs
-  // 8-10 ms at 1920x1080, most of it page faults, and the first frame does not need one.
+  // The first capture is the screen read ahead while the window was made, if it was, kept in
+  // the memory it was read into.
   if (std::unique_ptr<x11::X11ScreenPrefetch> prefetch = std::move(prefetch_);
       prefetch && screenSource_ == ScreenSource::X11) {
     std::span<const std::uint8_t> pixels;
@@ -132,34 +111,24 @@ PicturePtr SdlWindow::CaptureScreen() {
           pixels = read;
           pitch = readPitch;
         })) {
-      std::unique_ptr<x11::PixelBuffer> buffer = prefetch->ReleaseBuffer();
-      SurfaceHandle surface(
-          SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(pixels.data()), bounds_.w,
-                                             bounds_.h, 32, pitch, SDL_PIXELFORMAT_RGB888));
-      if (surface) {
-        SDL_SetSurfaceBlendMode(surface.get(), SDL_BLENDMODE_NONE);
-        auto picture = std::make_unique<SdlPicture>(std::move(surface), std::move(buffer),
-                                                    renderer_.get(), ++serials_);
-        picture->ReturnTextureTo(spare_);
-        return picture;
-      }
+      return std::make_unique<SdlPicture>(
+          CanvasOver(prefetch->ReleaseBuffer(), const_cast<std::uint8_t*>(pixels.data()), bounds_.w,
+                     bounds_.h, pitch),
+          ++serials_);
     }
   }
-  // A render target, so that once released it can take the next composed frame.
-  TextureHandle texture(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
-                                          SDL_TEXTUREACCESS_TARGET, bounds_.w, bounds_.h));
-  if (!texture) {
-    Fail("failed to make room for the screen's picture");
-  }
+  std::shared_ptr<Canvas> canvas = NewCanvas(bounds_.w, bounds_.h);
+  SDL_Surface* surface = canvas->surface.get();
   ReadScreen(screenSource_, rect, [&](std::span<const std::uint8_t> pixels, int pitch) {
-    if (SDL_UpdateTexture(texture.get(), nullptr, pixels.data(), pitch) != 0) {
-      Fail("failed to keep the screen's picture");
+    const auto row = static_cast<std::size_t>(bounds_.w) * 4;
+    for (int y = 0; y < bounds_.h; ++y) {
+      std::memcpy(static_cast<std::uint8_t*>(surface->pixels) +
+                      static_cast<std::size_t>(y) * static_cast<std::size_t>(surface->pitch),
+                  pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch),
+                  row);
     }
   });
-  SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
-  auto picture = std::make_unique<SdlPicture>(std::move(texture), bounds_.w, bounds_.h, ++serials_);
-  picture->ReturnTextureTo(spare_);
-  return picture;
+  return std::make_unique<SdlPicture>(std::move(canvas), ++serials_);
 }
 
 void SdlWindow::Show() {
@@ -176,9 +145,8 @@ std::optional<Event> SdlWindow::NextEvent(bool wait) {
     }
     if (native.type == SDL_WINDOWEVENT && (native.window.event == SDL_WINDOWEVENT_EXPOSED ||
                                            native.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
-      // The X server lost what it showed, or SDL made a new window surface: the next present
-      // draws and sends the whole frame.
-      surfaceValid_ = false;
+      // The window system lost what the window showed: the next present sends the whole frame.
+      shownValid_ = false;
     }
     if (std::optional<Event> event = Translate(native)) {
       return event;
@@ -196,47 +164,37 @@ bool SdlWindow::CoveredByBottom(const Frame& frame) const {
          bottom.y == 0 && drawn.w == bounds_.w && drawn.h == bounds_.h;
 }
 
-void SdlWindow::Draw(const Frame& frame, bool toWindow) {
+void SdlWindow::DrawFrame(const Frame& frame, SDL_Surface* target, SDL_Point origin) const {
   // The black ground shows only where the bottom picture leaves gaps; under an opaque
   // screen-sized one, clearing would be a whole screen written for nothing.
   if (!CoveredByBottom(frame)) {
-    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-    SDL_RenderClear(renderer_.get());
+    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
   }
   for (const Layer& layer : frame) {
-    const auto& picture = static_cast<const SdlPicture&>(*layer.picture);
-    const int width = std::min(picture.WidthPixels(), layer.clipWidth);
-    const int height = std::min(picture.HeightPixels(), layer.clipHeight);
-    if (width <= 0 || height <= 0) {
+    const SDL_Rect drawn = DrawnRect(layer);
+    if (drawn.w <= 0 || drawn.h <= 0) {
       continue;
     }
-    const SDL_Rect source{0, 0, width, height};
-    SDL_Rect target{layer.x, layer.y, width, height};
-    if (SDL_Surface* pending = toWindow ? picture.PendingSurface() : nullptr) {
-      // Straight into the window surface, in order with what the renderer has drawn so far.
-      SDL_RenderFlush(renderer_.get());
-      SDL_BlitSurface(pending, &source, SDL_GetWindowSurface(window_.get()), &target);
-    } else {
-      SDL_RenderCopy(renderer_.get(), picture.Texture(), &source, &target);
+    SDL_Rect source{0, 0, drawn.w, drawn.h};
+    SDL_Rect place{drawn.x - origin.x, drawn.y - origin.y, drawn.w, drawn.h};
+    if (SDL_BlitSurface(static_cast<const SdlPicture*>(layer.picture)->Surface(), &source, target,
+                        &place) != 0) {
+      Fail("failed to draw the window");
     }
   }
 }
 
 void SdlWindow::Present(const Frame& frame) {
-  if (surfacePages_.joinable()) {
-    surfacePages_.join();
-  }
   std::vector<ShownLayer> shown;
   shown.reserve(frame.size());
   for (const Layer& layer : frame) {
     shown.push_back({static_cast<const SdlPicture*>(layer.picture)->Serial(), DrawnRect(layer)});
   }
-  // The software renderer draws into the window's own surface, which still holds the last
-  // frame: only where this frame differs is it drawn again and sent to the X server. A shot
-  // changes two small areas, not the whole screen.
+  // The window still shows the last frame: only where this one differs is it drawn and sent
+  // again. A shot changes two small areas, not the whole screen.
+  const SDL_Rect screen{0, 0, bounds_.w, bounds_.h};
   std::vector<SDL_Rect> changed;
-  const bool partial =
-      screenSource_ == ScreenSource::X11 && surfaceValid_ && shown.size() == shown_.size();
+  const bool partial = shownValid_ && shown.size() == shown_.size();
   for (std::size_t index = 0; partial && index < frame.size(); ++index) {
     const ShownLayer& before = shown_[index];
     const ShownLayer& now = shown[index];
@@ -256,19 +214,10 @@ void SdlWindow::Present(const Frame& frame) {
       changed.push_back(now.rect);
     }
   }
-  shown_ = std::move(shown);
   if (!partial) {
-    Draw(frame, screenSource_ == ScreenSource::X11);
-    SDL_RenderPresent(renderer_.get());
-    surfaceValid_ = true;
-    // Now that the frame is up, pictures drawn from our own memory get their textures, which
-    // every later frame and shot draws from.
-    for (const Layer& layer : frame) {
-      static_cast<const SdlPicture*>(layer.picture)->Texture();
-    }
-    return;
+    changed = {screen};
   }
-  const SDL_Rect screen{0, 0, bounds_.w, bounds_.h};
+  shown_ = std::move(shown);
   std::vector<SDL_Rect> visible;
   for (const SDL_Rect& rect : changed) {
     SDL_Rect clipped;
@@ -279,88 +228,44 @@ void SdlWindow::Present(const Frame& frame) {
   if (visible.empty()) {
     return;
   }
-  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-  for (const SDL_Rect& rect : visible) {
-    // Each area is drawn from the bottom up as a whole frame would be, the black ground first.
-    SDL_RenderSetClipRect(renderer_.get(), &rect);
-    SDL_RenderFillRect(renderer_.get(), &rect);
-    for (const Layer& layer : frame) {
-      const SDL_Rect target = DrawnRect(layer);
-      if (target.w > 0 && target.h > 0) {
-        const SDL_Rect source{0, 0, target.w, target.h};
-        SDL_RenderCopy(renderer_.get(), static_cast<const SdlPicture*>(layer.picture)->Texture(),
-                       &source, &target);
-      }
-    }
-  }
-  SDL_RenderSetClipRect(renderer_.get(), nullptr);
-  SDL_RenderFlush(renderer_.get());
-  SDL_UpdateWindowSurfaceRects(window_.get(), visible.data(), static_cast<int>(visible.size()));
+  output_->Send(visible,
+                [&](SDL_Surface* target, SDL_Point origin) { DrawFrame(frame, target, origin); });
+  shownValid_ = true;
 }
 
 PicturePtr SdlWindow::Compose(const Frame& frame) {
-  std::uint64_t spareSerial = 0;
-  TextureHandle texture = spare_->Take(spareSerial);
-  if (!texture) {
-    texture.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
-                                    SDL_TEXTUREACCESS_TARGET, bounds_.w, bounds_.h));
-    if (!texture) {
+  if (!CoveredByBottom(frame)) {
+    std::shared_ptr<Canvas> canvas = NewCanvas(bounds_.w, bounds_.h);
+    DrawFrame(frame, canvas->surface.get(), {0, 0});
+    return std::make_unique<SdlPicture>(std::move(canvas), ++serials_);
+  }
+  // The frame is its opaque screen-sized bottom picture with the other layers drawn over it:
+  // only where they lie does it differ from that picture, and only those rectangles are kept.
+  const SDL_Rect screen{0, 0, bounds_.w, bounds_.h};
+  std::vector<Stamp> stamps;
+  for (std::size_t index = 1; index < frame.size(); ++index) {
+    const SDL_Rect drawn = DrawnRect(frame[index]);
+    SDL_Rect visible;
+    if (!SDL_IntersectRect(&drawn, &screen, &visible)) {
+      continue;
+    }
+    Stamp stamp{visible, SurfaceHandle(SDL_CreateRGBSurfaceWithFormat(0, visible.w, visible.h, 32,
+                                                                      SDL_PIXELFORMAT_RGB888))};
+    if (!stamp.pixels) {
       Fail("failed to compose the window's picture");
     }
-    SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
+    SDL_SetSurfaceBlendMode(stamp.pixels.get(), SDL_BLENDMODE_NONE);
+    DrawFrame(frame, stamp.pixels.get(), {visible.x, visible.y});
+    stamps.push_back(std::move(stamp));
   }
-  SDL_SetRenderTarget(renderer_.get(), texture.get());
-  // When the bottom layer is an opaque screen-sized picture, the frame is that picture with the
-  // other layers drawn over it. If the spare texture holds the picture it was composed from, only
-  // the pixels where the two differ need copying before the layers are drawn; the whole screen
-  // need not be copied on every shot.
-  const SdlPicture* bottom =
-      frame.empty() ? nullptr : static_cast<const SdlPicture*>(frame.front().picture);
-  const bool covers = CoveredByBottom(frame);
-  std::vector<SDL_Rect> changed;
-  if (covers && spareSerial != 0 &&
-      (spareSerial == bottom->Serial() || spareSerial == bottom->Parent())) {
-    if (spareSerial != bottom->Serial()) {
-      for (const SDL_Rect& rect : bottom->Changed()) {
-        SDL_RenderCopy(renderer_.get(), bottom->Texture(), &rect, &rect);
-      }
-    }
-    for (std::size_t index = 1; index < frame.size(); ++index) {
-      const auto& picture = static_cast<const SdlPicture&>(*frame[index].picture);
-      const SDL_Rect target = DrawnRect(frame[index]);
-      if (target.w > 0 && target.h > 0) {
-        const SDL_Rect source{0, 0, target.w, target.h};
-        SDL_RenderCopy(renderer_.get(), picture.Texture(), &source, &target);
-      }
-    }
-  } else {
-    Draw(frame, false);
-  }
-  SDL_SetRenderTarget(renderer_.get(), nullptr);
-  auto picture = std::make_unique<SdlPicture>(std::move(texture), bounds_.w, bounds_.h, ++serials_);
-  if (covers) {
-    const SDL_Rect screen{0, 0, bounds_.w, bounds_.h};
-    for (std::size_t index = 1; index < frame.size(); ++index) {
-      const SDL_Rect drawn = DrawnRect(frame[index]);
-      SDL_Rect visible;
-      if (SDL_IntersectRect(&drawn, &screen, &visible)) {
-        changed.push_back(visible);
-      }
-    }
-    picture->SetOrigin(bottom->Serial(), std::move(changed));
-  }
-  picture->ReturnTextureTo(spare_);
-  return picture;
+  return std::make_unique<SdlPicture>(*static_cast<const SdlPicture*>(frame.front().picture),
+                                      std::move(stamps), ++serials_);
 }
 
 PicturePtr SdlWindow::LoadPicture(std::span<const std::uint8_t> ico) {
   SurfaceHandle surface = DecodeIcon(ico);
-  TextureHandle texture(SDL_CreateTextureFromSurface(renderer_.get(), surface.get()));
-  if (!texture) {
-    Fail("failed to load a picture");
-  }
-  SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
-  return std::make_unique<SdlPicture>(std::move(texture), surface->w, surface->h, ++serials_);
+  SDL_SetSurfaceBlendMode(surface.get(), SDL_BLENDMODE_BLEND);
+  return std::make_unique<SdlPicture>(std::move(surface), ++serials_);
 }
 
 PicturePtr SdlWindow::RenderText(std::string_view text, const TextStyle& style, int wrapWidth) {
@@ -389,12 +294,13 @@ PicturePtr SdlWindow::RenderText(std::string_view text, const TextStyle& style, 
   if (!surface) {
     Fail("failed to render text");
   }
-  TextureHandle texture(SDL_CreateTextureFromSurface(renderer_.get(), surface.get()));
-  if (!texture) {
+  // Its colour key becomes alpha: clear around the letters, opaque in them.
+  SurfaceHandle argb(SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+  if (!argb) {
     Fail("failed to keep rendered text");
   }
-  SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
-  return std::make_unique<SdlPicture>(std::move(texture), surface->w, surface->h, ++serials_);
+  SDL_SetSurfaceBlendMode(argb.get(), SDL_BLENDMODE_BLEND);
+  return std::make_unique<SdlPicture>(std::move(argb), ++serials_);
 }
 
 }  // namespace riddled::platform::sdl

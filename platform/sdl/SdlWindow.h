@@ -1,13 +1,14 @@
-// The program's window over SDL: one borderless window covering a display, a software renderer.
+// The program's window over SDL: one borderless window covering a display, its frames drawn in
+// our own memory with SDL's blitters.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "platform/Platform.h"
 #include "platform/sdl/FontLookup.h"
+#include "platform/sdl/FrameOutput.h"
 #include "platform/sdl/ScreenSource.h"
 #include "platform/sdl/SdlHandles.h"
 #include "platform/sdl/SdlPicture.h"
@@ -40,29 +41,26 @@ class SdlWindow : public Window {
  private:
   // Whether the frame's bottom layer is an opaque picture over the whole window.
   bool CoveredByBottom(const Frame& frame) const;
-  // Draws the frame into the render target; into the window, pictures not yet in a texture
-  // are copied straight from their memory.
-  void Draw(const Frame& frame, bool toWindow);
+  // Draws the frame's pixels for the part of the window `target` shows, its top-left pixel at
+  // the window's pixel `origin`.
+  void DrawFrame(const Frame& frame, SDL_Surface* target, SDL_Point origin) const;
 
   SDL_Rect bounds_{};
   std::unique_ptr<x11::X11ScreenPrefetch> prefetch_;
   std::unique_ptr<FontConfigWarmUp> fonts_;
-  // Faults in the window surface's pages before the first frame is drawn into them.
-  std::thread surfacePages_;
   ScreenSource screenSource_ = ScreenSource::X11;
   WindowHandle window_;
-  RendererHandle renderer_;
+  // After the window, so that it goes first.
+  std::unique_ptr<FrameOutput> output_;
   CursorHandle cursor_;
-  // What the window surface shows: each layer's pixels and where they were drawn.
+  // What the window shows: each layer's pixels and where they were drawn.
   struct ShownLayer {
     std::uint64_t serial = 0;
     SDL_Rect rect{};
   };
   std::vector<ShownLayer> shown_;
-  // False until the first present, and after the surface or the server's copy of it was lost.
-  bool surfaceValid_ = false;
-  // After the renderer, so that its texture goes before the renderer does.
-  std::shared_ptr<SpareTexture> spare_ = std::make_shared<SpareTexture>();
+  // False until the first present, and after the window system lost what the window showed.
+  bool shownValid_ = false;
   std::uint64_t serials_ = 0;
 };
 
