@@ -7,6 +7,8 @@
 #include <memory>
 #include <span>
 
+#include "platform/x11/X11ShmConnection.h"
+
 namespace riddled::platform::sdl {
 
 // Draws the frame's pixels for the part of the window that `target` shows: its top-left pixel is
@@ -20,6 +22,8 @@ class FrameOutput {
   // stays shown elsewhere, so a frame that changes a little sends only that. Throws
   // PlatformError.
   virtual void Send(std::span<const SDL_Rect> rects, const DrawFrame& draw) = 0;
+  // The X11 screen reader's connection and segment, for the frames to go the same way.
+  virtual void Adopt(x11::ShmConnectionHandle /*connection*/) {}
 };
 
 // Through MIT-SHM, for an X11 window. Throws PlatformError.

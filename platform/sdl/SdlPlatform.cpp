@@ -60,7 +60,8 @@ class SdlPlatform : public Platform {
     // Wayland first, X11 when it is not there. The user's own SDL_VIDEODRIVER still wins.
     // Only a real window system will do: with no display SDL would otherwise fall back to a
     // driver that shows nothing, and fail later with a message about something else.
-    if (!std::getenv("SDL_VIDEODRIVER")) {
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    if (!requested) {
       SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "wayland,x11" : "x11");
     }
     // SDL's X11 start opens an input method, and Xlib's own then parses the locale's whole
@@ -69,6 +70,16 @@ class SdlPlatform : public Platform {
     // one. Set before any thread of ours is started.
     setenv("XCOMPOSEFILE", "/dev/null", 0);
     StopBusAutolaunch();
+    // SDL's start (about 7 ms), the window's creation and the first frame's text need the
+    // screen read on X11 and fontconfig's configuration loaded (about 10 ms each): each is
+    // started now on a thread of its own. Neither thread calls anything that reads the locale,
+    // which SDL's start switches back and forth: the screen's connection is opened here.
+    auto fonts = std::make_unique<sdl::FontConfigWarmUp>();
+    std::unique_ptr<x11::X11ScreenPrefetch> prefetch;
+    if (std::string_view(requested ? requested : SDL_GetHint(SDL_HINT_VIDEODRIVER))
+            .starts_with("x11")) {
+      prefetch = std::make_unique<x11::X11ScreenPrefetch>();
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       throw PlatformError("failed to open the display", SDL_GetError());
     }
@@ -81,16 +92,8 @@ class SdlPlatform : public Platform {
     sdl_.started = true;
     // After SDL's own start-up, so that no handler it sets replaces this one.
     x11::ExitWhenDisplayIsLost();
-    // While the window, its renderer and the screen's texture are made (about 12 ms at
-    // 1920x1080), the screen is read on X11 and fontconfig loads its configuration, each on a
-    // thread of its own; the first frame needs both. Not during SDL's start, which switches the
-    // process's locale back and forth, something other threads' library calls must not meet:
-    // started before it, about one launch in fifty crashed on a damaged heap; after it, none
-    // in 480.
-    auto fonts = std::make_unique<sdl::FontConfigWarmUp>();
-    std::unique_ptr<x11::X11ScreenPrefetch> prefetch;
-    if (driver == "x11") {
-      prefetch = std::make_unique<x11::X11ScreenPrefetch>();
+    if (driver != "x11") {
+      prefetch.reset();
     }
     return std::make_unique<sdl::SdlWindow>(settings, std::move(prefetch), std::move(fonts));
   }

@@ -111,6 +111,7 @@ PicturePtr SdlWindow::CaptureScreen() {
           pixels = read;
           pitch = readPitch;
         })) {
+      output_->Adopt(prefetch->ReleaseConnection());
       return std::make_unique<SdlPicture>(
           CanvasOver(prefetch->ReleaseBuffer(), const_cast<std::uint8_t*>(pixels.data()), bounds_.w,
                      bounds_.h, pitch),

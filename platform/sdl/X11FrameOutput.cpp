@@ -27,6 +27,8 @@ class X11FrameOutput : public FrameOutput {
     output_.Flush();
   }
 
+  void Adopt(x11::ShmConnectionHandle connection) override { output_.Adopt(std::move(connection)); }
+
  private:
   x11::X11WindowOutput output_;
 };

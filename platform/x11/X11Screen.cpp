@@ -20,8 +20,6 @@ namespace riddled::platform::x11 {
 namespace {
 
 const char* const kWhat = "failed to read the screen";
-// A band of the screen read ahead: 1 MiB, a few hundred pages.
-constexpr std::size_t kBandBytes = 1 << 20;
 
 // XWayland answers a read of the root window with a black picture instead of an error.
 bool IsBlankUnderWayland(std::span<const std::uint8_t> pixels) {
@@ -115,7 +113,15 @@ PixelBuffer::~PixelBuffer() {
   }
 }
 
-X11ScreenPrefetch::X11ScreenPrefetch() : thread_([this] { Read(); }) {}
+X11ScreenPrefetch::X11ScreenPrefetch() : connection_(new ShmConnection) {
+  try {
+    connection_->display = OpenDisplay();
+  } catch (const PlatformError&) {
+    // No display: there is nothing to read ahead, and SDL's start reports it.
+    return;
+  }
+  thread_ = std::thread([this] { Read(); });
+}
 
 X11ScreenPrefetch::~X11ScreenPrefetch() {
   if (thread_.joinable()) {
@@ -125,7 +131,7 @@ X11ScreenPrefetch::~X11ScreenPrefetch() {
 
 void X11ScreenPrefetch::Read() {
   try {
-    DisplayHandle display = OpenDisplay();
+    const DisplayHandle& display = connection_->display;
     const int screen = DefaultScreen(display.get());
     const ::Window root = RootWindow(display.get(), screen);
     area_ = {0, 0, DisplayWidth(display.get(), screen), DisplayHeight(display.get(), screen)};
@@ -136,7 +142,8 @@ void X11ScreenPrefetch::Read() {
     pixels_ = std::make_unique<PixelBuffer>(static_cast<std::size_t>(pitch_) * area_.height);
     // Read in bands through one small segment: the X server then writes into the same few
     // pages again and again instead of faulting in a whole screen of fresh shared memory, which
-    // took most of a read and held up SDL's own requests meanwhile.
+    // took most of a read and held up SDL's own requests meanwhile. The bands go into both of
+    // its halves in turn, so that the window's frames find every page made.
     const int bandRows =
         std::max(1, static_cast<int>(kBandBytes / static_cast<std::size_t>(pitch_)));
     ImageHandle image(XShmCreateImage(display.get(), DefaultVisual(display.get(), screen),
@@ -146,19 +153,21 @@ void X11ScreenPrefetch::Read() {
     if (!image || !IsXrgb(*image) || image->bytes_per_line != pitch_) {
       return;
     }
-    SharedSegment segment(display.get(), static_cast<std::size_t>(pitch_) * bandRows);
+    SharedSegment& segment = connection_->segment.emplace(display.get(), kSegmentBytes);
     if (!segment.Attached()) {
+      connection_->segment.reset();
       return;
     }
     const SegmentLoan loan(*image, segment);
-    for (int top = 0; top < area_.height; top += bandRows) {
+    for (int top = 0, band = 0; top < area_.height; top += bandRows, ++band) {
       const int rows = std::min(bandRows, area_.height - top);
       // The last band is shorter: the image is made that high for the one request.
       image->height = rows;
+      image->data = segment.Info().shmaddr + (band % 2) * kBandBytes;
       if (!XShmGetImage(display.get(), root, image.get(), 0, top, AllPlanes)) {
         return;
       }
-      std::memcpy(pixels_->Bytes() + static_cast<std::size_t>(top) * pitch_, segment.Info().shmaddr,
+      std::memcpy(pixels_->Bytes() + static_cast<std::size_t>(top) * pitch_, image->data,
                   static_cast<std::size_t>(pitch_) * rows);
     }
     // The same checks as a direct read: XWayland's black picture is left to it to report.
@@ -167,6 +176,13 @@ void X11ScreenPrefetch::Read() {
   } catch (const std::exception&) {
     // A plain failure: the caller reads the screen itself and reports what it meets.
   }
+}
+
+ShmConnectionHandle X11ScreenPrefetch::ReleaseConnection() {
+  if (thread_.joinable()) {
+    thread_.join();
+  }
+  return std::move(connection_);
 }
 
 bool X11ScreenPrefetch::Take(const ScreenRect& rect,

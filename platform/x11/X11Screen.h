@@ -8,6 +8,8 @@
 #include <span>
 #include <thread>
 
+#include "platform/x11/X11ShmConnection.h"
+
 namespace riddled::platform::x11 {
 
 struct ScreenRect {
@@ -39,8 +41,10 @@ class PixelBuffer {
 };
 
 // The whole X screen read through a connection of its own on a thread of its own, started at
-// once, so that the read overlaps the window's creation. Only MIT-SHM is used; without it the
-// caller reads the screen itself.
+// once, so that the read overlaps SDL's start and the window's creation. The connection is
+// opened by the caller's thread: Xlib's start of a connection reads the locale's name, which
+// SDL's start frees and replaces meanwhile. Only MIT-SHM is used; without it the caller reads
+// the screen itself.
 class X11ScreenPrefetch {
  public:
   X11ScreenPrefetch();
@@ -55,16 +59,20 @@ class X11ScreenPrefetch {
             const std::function<void(std::span<const std::uint8_t> pixels, int pitch)>& use);
   // After a Take, the memory that holds the pixels, so that they can be kept without a copy.
   std::unique_ptr<PixelBuffer> ReleaseBuffer() { return std::move(pixels_); }
+  // The connection and segment the screen was read through, for the window's frames to go the
+  // same way. Waits for the read.
+  ShmConnectionHandle ReleaseConnection();
 
  private:
   void Read();
 
+  ShmConnectionHandle connection_;
   // Written by the thread only, read once it has ended.
   ScreenRect area_;
   int pitch_ = 0;
   std::unique_ptr<PixelBuffer> pixels_;
   bool ready_ = false;
-  // Last, so that it starts once everything above is in place.
+  // Joined before anything above goes.
   std::thread thread_;
 };
 

@@ -46,6 +46,8 @@ SharedSegment::~SharedSegment() {
   }
 }
 
+void ShmConnectionDeleter::operator()(ShmConnection* connection) const { delete connection; }
+
 void IgnoreErrorsOf(Display* display) {
   if (XExtCodes* codes = XAddExtension(display)) {
     XESetError(display, codes->extension, IgnoreError);

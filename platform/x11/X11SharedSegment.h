@@ -5,8 +5,17 @@
 #include <X11/extensions/XShm.h>
 
 #include <cstddef>
+#include <optional>
+
+#include "platform/x11/X11Handles.h"
+#include "platform/x11/X11ShmConnection.h"
 
 namespace riddled::platform::x11 {
+
+// A band of pixels passed through a shared segment: 1 MiB, a few hundred pages. A segment holds
+// two, so that one can be filled while the server reads the other.
+constexpr std::size_t kBandBytes = 1 << 20;
+constexpr std::size_t kSegmentBytes = 2 * kBandBytes;
 
 // Marked for removal as soon as it is made, so that it goes away with the last detach, even when
 // the program crashes. Check Attached() before use: the X server may refuse it (a remote display).
@@ -40,6 +49,12 @@ class SegmentLoan {
 
  private:
   XImage& image_;
+};
+
+struct ShmConnection {
+  DisplayHandle display;
+  // kSegmentBytes, when the server takes shared memory.
+  std::optional<SharedSegment> segment;
 };
 
 // Whether an image holds the one pixel format the program reads and draws: 32-bit XRGB,

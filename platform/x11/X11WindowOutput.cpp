@@ -9,7 +9,7 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/PlatformError.h"
@@ -21,18 +21,18 @@ namespace riddled::platform::x11 {
 namespace {
 
 const char* const kWhat = "failed to show the window";
-// One half of the segment: a few hundred pages, and few enough round trips for a whole screen.
-constexpr std::size_t kHalfBytes = 1 << 20;
 
 }  // namespace
 
-struct X11WindowOutput::Connection {
-  DisplayHandle display;
+struct X11WindowOutput::State {
+  std::string displayName;
   ::Window window = 0;
-  GC gc{};
+  int width = 0;
   int pitch = 0;
   int halfRows = 0;
-  std::optional<SharedSegment> segment;
+  // Until the first band is sent: the screen reader's connection, if it was handed over.
+  ShmConnectionHandle connection;
+  GC gc{};
   // Without MIT-SHM: plain memory, which Xlib copies into each request as it is made.
   std::vector<std::uint8_t> plain;
   std::array<ImageHandle, 2> images;
@@ -41,119 +41,150 @@ struct X11WindowOutput::Connection {
   int half = 0;
   int usedRows = 0;
 
-  ~Connection() {
+  ~State() {
     for (ImageHandle& image : images) {
       if (image) {
         image->data = nullptr;  // the segment or `plain` owns the pixels
       }
     }
     if (gc) {
-      XFreeGC(display.get(), gc);
+      XFreeGC(connection->display.get(), gc);
     }
   }
 
+  Display* display() const { return connection->display.get(); }
+
   std::uint8_t* HalfMemory(int index) {
-    std::uint8_t* base =
-        segment ? reinterpret_cast<std::uint8_t*>(segment->Info().shmaddr) : plain.data();
-    return base + static_cast<std::size_t>(index) * static_cast<std::size_t>(halfRows) * pitch;
+    std::uint8_t* base = connection->segment
+                             ? reinterpret_cast<std::uint8_t*>(connection->segment->Info().shmaddr)
+                             : plain.data();
+    return base + static_cast<std::size_t>(index) * kBandBytes;
+  }
+
+  // The connection, the images over the segment's halves and the GC, made for the first band.
+  void Start() {
+    if (!connection) {
+      connection.reset(new ShmConnection);
+      connection->display.reset(XOpenDisplay(displayName.c_str()));
+      if (!connection->display) {
+        throw PlatformError(kWhat, "cannot open the X display");
+      }
+      IgnoreErrorsOf(display());
+      if (XShmQueryExtension(display())) {
+        connection->segment.emplace(display(), kSegmentBytes);
+      }
+    }
+    if (connection->segment && !connection->segment->Attached()) {
+      connection->segment.reset();
+    }
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display(), window, &attributes)) {
+      throw PlatformError(kWhat, "the window went away");
+    }
+    const auto depth = static_cast<unsigned>(attributes.depth);
+    const auto rows = static_cast<unsigned>(halfRows);
+    if (!connection->segment) {
+      plain.resize(kSegmentBytes);
+    }
+    for (int index = 0; index < 2; ++index) {
+      ImageHandle& image = images[static_cast<std::size_t>(index)];
+      if (connection->segment) {
+        image.reset(XShmCreateImage(display(), attributes.visual, depth, ZPixmap, nullptr,
+                                    &connection->segment->Info(), static_cast<unsigned>(width),
+                                    rows));
+      } else {
+        image.reset(XCreateImage(display(), attributes.visual, depth, ZPixmap, 0, nullptr,
+                                 static_cast<unsigned>(width), rows, 32, pitch));
+      }
+      if (!image || !IsXrgb(*image) || image->bytes_per_line != pitch) {
+        throw PlatformError(kWhat, "the window does not take 32-bit RGB pixels");
+      }
+      image->data = reinterpret_cast<char*>(HalfMemory(index));
+    }
+    gc = XCreateGC(display(), window, 0, nullptr);
   }
 
   // Waits until the server has read every band put from a half. A round trip rather than the
   // put's completion event, which a failed request would never send.
   void WaitFor(int index) {
     if (pending[static_cast<std::size_t>(index)]) {
-      XSync(display.get(), False);
+      XSync(display(), False);
       pending = {false, false};
     }
   }
 };
 
-X11WindowOutput::X11WindowOutput(SDL_Window* window) : connection_(std::make_unique<Connection>()) {
+X11WindowOutput::X11WindowOutput(SDL_Window* window) : state_(std::make_unique<State>()) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
     throw PlatformError(kWhat, "the window is not an X11 window");
   }
-  Connection& c = *connection_;
-  c.display.reset(XOpenDisplay(DisplayString(info.info.x11.display)));
-  if (!c.display) {
-    throw PlatformError(kWhat, "cannot open the X display");
-  }
-  IgnoreErrorsOf(c.display.get());
-  Display* display = c.display.get();
-  c.window = info.info.x11.window;
+  // Checked now, on SDL's connection, so that a window that cannot be shown fails before it is.
+  Display* display = info.info.x11.display;
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, c.window, &attributes)) {
+  if (!XGetWindowAttributes(display, info.info.x11.window, &attributes)) {
     throw PlatformError(kWhat, "the window went away");
   }
-  c.pitch = attributes.width * 4;
-  c.halfRows = std::max(1, static_cast<int>(kHalfBytes / static_cast<std::size_t>(c.pitch)));
-  const auto width = static_cast<unsigned>(attributes.width);
-  const auto rows = static_cast<unsigned>(c.halfRows);
-  const auto depth = static_cast<unsigned>(attributes.depth);
-  const std::size_t bytes = 2 * static_cast<std::size_t>(c.halfRows) * c.pitch;
-  if (XShmQueryExtension(display)) {
-    c.segment.emplace(display, bytes);
-    if (!c.segment->Attached()) {
-      c.segment.reset();
-    }
+  const ImageHandle probe(XCreateImage(display, attributes.visual,
+                                       static_cast<unsigned>(attributes.depth), ZPixmap, 0, nullptr,
+                                       1, 1, 32, 0));
+  if (!probe || !IsXrgb(*probe)) {
+    throw PlatformError(kWhat, "the window does not take 32-bit RGB pixels");
   }
-  for (int index = 0; index < 2; ++index) {
-    ImageHandle& image = c.images[static_cast<std::size_t>(index)];
-    if (c.segment) {
-      image.reset(XShmCreateImage(display, attributes.visual, depth, ZPixmap, nullptr,
-                                  &c.segment->Info(), width, rows));
-    } else {
-      image.reset(XCreateImage(display, attributes.visual, depth, ZPixmap, 0, nullptr, width, rows,
-                               32, c.pitch));
-    }
-    if (!image || !IsXrgb(*image) || image->bytes_per_line != c.pitch) {
-      throw PlatformError(kWhat, "the window does not take 32-bit RGB pixels");
-    }
+  State& state = *state_;
+  state.displayName = DisplayString(display);
+  state.window = info.info.x11.window;
+  state.width = attributes.width;
+  state.pitch = attributes.width * 4;
+  state.halfRows = static_cast<int>(kBandBytes / static_cast<std::size_t>(state.pitch));
+  if (state.halfRows < 1) {
+    throw PlatformError(kWhat, "the window is too wide");
   }
-  if (!c.segment) {
-    c.plain.resize(bytes);
-  }
-  for (int index = 0; index < 2; ++index) {
-    c.images[static_cast<std::size_t>(index)]->data = reinterpret_cast<char*>(c.HalfMemory(index));
-  }
-  c.gc = XCreateGC(display, c.window, 0, nullptr);
 }
 
-// The segment is detached after the server has read every band put from it: requests are
-// handled in order.
 X11WindowOutput::~X11WindowOutput() = default;
 
+void X11WindowOutput::Adopt(ShmConnectionHandle connection) {
+  if (!state_->gc && connection && connection->display) {
+    state_->connection = std::move(connection);
+  }
+}
+
 void X11WindowOutput::Send(const ScreenRect& rect, const Draw& draw) {
-  Connection& c = *connection_;
+  State& s = *state_;
+  if (!s.gc) {
+    s.Start();
+  }
   for (int top = rect.y; top < rect.y + rect.height;) {
-    int rows = std::min(c.halfRows, rect.y + rect.height - top);
-    if (c.usedRows + rows > c.halfRows) {
+    const int rows = std::min(s.halfRows, rect.y + rect.height - top);
+    if (s.usedRows + rows > s.halfRows) {
       // This half is full: on to the other one, once the server has read what was put from it.
-      c.half = 1 - c.half;
-      c.usedRows = 0;
-      if (c.segment) {
-        c.WaitFor(c.half);
-      }
+      s.half = 1 - s.half;
+      s.usedRows = 0;
+      s.WaitFor(s.half);
     }
     const ScreenRect band{rect.x, top, rect.width, rows};
-    draw(c.HalfMemory(c.half) + static_cast<std::size_t>(c.usedRows) * c.pitch, c.pitch, band);
-    XImage* image = c.images[static_cast<std::size_t>(c.half)].get();
+    draw(s.HalfMemory(s.half) + static_cast<std::size_t>(s.usedRows) * s.pitch, s.pitch, band);
+    XImage* image = s.images[static_cast<std::size_t>(s.half)].get();
     const auto width = static_cast<unsigned>(band.width);
     const auto height = static_cast<unsigned>(rows);
-    if (c.segment) {
-      XShmPutImage(c.display.get(), c.window, c.gc, image, 0, c.usedRows, band.x, band.y, width,
-                   height, False);
-      c.pending[static_cast<std::size_t>(c.half)] = true;
+    if (s.connection->segment) {
+      XShmPutImage(s.display(), s.window, s.gc, image, 0, s.usedRows, band.x, band.y, width, height,
+                   False);
+      s.pending[static_cast<std::size_t>(s.half)] = true;
     } else {
-      XPutImage(c.display.get(), c.window, c.gc, image, 0, c.usedRows, band.x, band.y, width,
-                height);
+      XPutImage(s.display(), s.window, s.gc, image, 0, s.usedRows, band.x, band.y, width, height);
     }
-    c.usedRows += rows;
+    s.usedRows += rows;
     top += rows;
   }
 }
 
-void X11WindowOutput::Flush() { XFlush(connection_->display.get()); }
+void X11WindowOutput::Flush() {
+  if (state_->gc) {
+    XFlush(state_->display());
+  }
+}
 
 }  // namespace riddled::platform::x11

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/x11/X11Screen.h"
+#include "platform/x11/X11ShmConnection.h"
 
 struct SDL_Window;
 
@@ -23,21 +24,24 @@ class X11WindowOutput {
   // apart, the band's left column first.
   using Draw = std::function<void(std::uint8_t* pixels, int pitch, const ScreenRect& band)>;
 
-  // For SDL's X11 window, over a connection of our own. Throws PlatformError when the window is
-  // not an X11 one or does not take 32-bit XRGB pixels.
+  // For SDL's X11 window, over a connection of our own, opened when the first band is sent unless
+  // one was adopted by then. Throws PlatformError when the window is not an X11 one or does not
+  // take 32-bit XRGB pixels.
   explicit X11WindowOutput(SDL_Window* window);
   ~X11WindowOutput();
   X11WindowOutput(const X11WindowOutput&) = delete;
   X11WindowOutput& operator=(const X11WindowOutput&) = delete;
 
-  // Draws and puts `rect`, which must lie inside the window.
+  // Takes over the screen reader's connection and segment, if nothing was sent yet.
+  void Adopt(ShmConnectionHandle connection);
+  // Draws and puts `rect`, which must lie inside the window. Throws PlatformError.
   void Send(const ScreenRect& rect, const Draw& draw);
   // Hands everything sent so far to the X server.
   void Flush();
 
  private:
-  struct Connection;
-  std::unique_ptr<Connection> connection_;
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace riddled::platform::x11
