@@ -70,10 +70,11 @@ class SdlPlatform : public Platform {
     // one. Set before any thread of ours is started.
     setenv("XCOMPOSEFILE", "/dev/null", 0);
     StopBusAutolaunch();
-    // SDL's start (about 7 ms), the window's creation and the first frame's text need the
-    // screen read on X11 and fontconfig's configuration loaded (about 10 ms each): each is
-    // started now on a thread of its own. Neither thread calls anything that reads the locale,
-    // which SDL's start switches back and forth: the screen's connection is opened here.
+    // The window and the first frame's text need the screen read on X11 and fontconfig's
+    // configuration loaded (about 10 ms each): each is started now on a thread of its own, to
+    // run beside SDL's start (about 7 ms). SDL's start switches the process's locale back and
+    // forth, which other threads' library calls must not meet; neither thread makes a call that
+    // reads or sets it (fontconfig reads only the decimal point, from data that stays).
     auto fonts = std::make_unique<sdl::FontConfigWarmUp>();
     std::unique_ptr<x11::X11ScreenPrefetch> prefetch;
     if (std::string_view(requested ? requested : SDL_GetHint(SDL_HINT_VIDEODRIVER))

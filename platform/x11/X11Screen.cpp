@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "platform/PlatformError.h"
 #include "platform/x11/X11Handles.h"
@@ -113,15 +114,8 @@ PixelBuffer::~PixelBuffer() {
   }
 }
 
-X11ScreenPrefetch::X11ScreenPrefetch() : connection_(new ShmConnection) {
-  try {
-    connection_->display = OpenDisplay();
-  } catch (const PlatformError&) {
-    // No display: there is nothing to read ahead, and SDL's start reports it.
-    return;
-  }
-  thread_ = std::thread([this] { Read(); });
-}
+X11ScreenPrefetch::X11ScreenPrefetch()
+    : connection_(new ShmConnection), thread_([this] { Read(); }) {}
 
 X11ScreenPrefetch::~X11ScreenPrefetch() {
   if (thread_.joinable()) {
@@ -131,6 +125,7 @@ X11ScreenPrefetch::~X11ScreenPrefetch() {
 
 void X11ScreenPrefetch::Read() {
   try {
+    connection_->display = OpenDisplay();
     const DisplayHandle& display = connection_->display;
     const int screen = DefaultScreen(display.get());
     const ::Window root = RootWindow(display.get(), screen);
@@ -139,7 +134,13 @@ void X11ScreenPrefetch::Read() {
       return;
     }
     pitch_ = area_.width * 4;
-    pixels_ = std::make_unique<PixelBuffer>(static_cast<std::size_t>(pitch_) * area_.height);
+    const std::size_t size = static_cast<std::size_t>(pitch_) * area_.height;
+    pixels_ = std::make_unique<PixelBuffer>(size);
+    // The kernel makes the buffer's pages on a thread of their own meanwhile, ahead of the
+    // copies below (it took as long as the reads themselves, and at times much longer).
+    const std::jthread pages([bytes = pixels_->Bytes(), size] {
+      madvise(bytes, size, MADV_POPULATE_WRITE);
+    });
     // Read in bands through one small segment: the X server then writes into the same few
     // pages again and again instead of faulting in a whole screen of fresh shared memory, which
     // took most of a read and held up SDL's own requests meanwhile. The bands go into both of

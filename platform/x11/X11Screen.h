@@ -41,10 +41,9 @@ class PixelBuffer {
 };
 
 // The whole X screen read through a connection of its own on a thread of its own, started at
-// once, so that the read overlaps SDL's start and the window's creation. The connection is
-// opened by the caller's thread: Xlib's start of a connection reads the locale's name, which
-// SDL's start frees and replaces meanwhile. Only MIT-SHM is used; without it the caller reads
-// the screen itself.
+// once, so that the read overlaps SDL's start and the window's creation. The thread makes no
+// call that reads or sets the locale, which SDL's start switches back and forth. Only MIT-SHM is
+// used; without it the caller reads the screen itself.
 class X11ScreenPrefetch {
  public:
   X11ScreenPrefetch();
@@ -72,7 +71,7 @@ class X11ScreenPrefetch {
   int pitch_ = 0;
   std::unique_ptr<PixelBuffer> pixels_;
   bool ready_ = false;
-  // Joined before anything above goes.
+  // Last, so that it starts once everything above is in place.
   std::thread thread_;
 };
 
