@@ -11,6 +11,7 @@
 
 #include "platform/PlatformError.h"
 #include "platform/Twips.h"
+#include "platform/sdl/FontFile.h"
 #include "platform/sdl/FontLookup.h"
 #include "platform/sdl/ScreenSource.h"
 #include "platform/sdl/SdlEvents.h"
@@ -281,8 +282,12 @@ PicturePtr SdlWindow::RenderText(std::string_view text, const TextStyle& style, 
     Fail("failed to start the font renderer");
   }
   const int pixels = static_cast<int>(style.font.points * kTwipsPerPoint / kTwipsPerPixel + 0.5f);
-  std::unique_ptr<TTF_Font, decltype(&TTF_CloseFont)> font(TTF_OpenFont(file->c_str(), pixels),
-                                                           &TTF_CloseFont);
+  const FontFile bytes(*file);
+  std::unique_ptr<TTF_Font, decltype(&TTF_CloseFont)> font(
+      TTF_OpenFontRW(
+          SDL_RWFromConstMem(bytes.Bytes().data(), static_cast<int>(bytes.Bytes().size())), 1,
+          pixels),
+      &TTF_CloseFont);
   if (!font) {
     Fail("failed to open " + *file);
   }
