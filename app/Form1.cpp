@@ -1,6 +1,7 @@
 // The program's one window, its stored layout and its start-up, activation and exit.
 #include "app/Form1.h"
 
+#include "platform/Twips.h"
 #include "resources/Credit.h"
 #include "resources/Pictures.h"
 #include "shooting/PressHandlers.h"
@@ -43,6 +44,14 @@ Form1::Form1(platform::Platform& platform)
   Label1.Height = 1215;
   Label1.Caption = std::string(resources::CreditText());
   Label1.Style = CreditStyle();
+  // Monitors of different sizes leave parts of the window that no monitor shows, its top-left
+  // corner among them; the credit line then goes to the same place on the nearest monitor.
+  const platform::PixelPoint stored{platform::PixelsFromTwips(Label1.Left),
+                                    platform::PixelsFromTwips(Label1.Top)};
+  if (const platform::PixelPoint shown = GetWindow().ShownPlace(stored); shown != stored) {
+    Label1.Left += platform::TwipsFromPixels(shown.x - stored.x);
+    Label1.Top += platform::TwipsFromPixels(shown.y - stored.y);
+  }
   AddImage(Picture1);
   AddImage(Image1);
   AddLabel(Label1);

@@ -378,8 +378,8 @@ double TimeShot(Screen& screen, int x, int y) {
 
 // One program whose launch is timed: how it is started and what its frozen picture shows.
 struct Contender {
-  Contender(std::string key, std::vector<std::string> argv, bool shows = true)
-      : key(std::move(key)), argv(std::move(argv)), withCredit(shows), shoots(shows) {}
+  Contender(std::string name, std::vector<std::string> command, bool shows = true)
+      : key(std::move(name)), argv(std::move(command)), withCredit(shows), shoots(shows) {}
   std::string key;  // the figures' prefix
   std::vector<std::string> argv;
   bool withCredit;  // its frozen picture has the credit line

@@ -17,6 +17,7 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(riddled_packaging_dir ${CMAKE_CURRENT_LIST_DIR})
 set(riddled_packaging_out ${PROJECT_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${riddled_packaging_out})
+configure_file(${riddled_packaging_dir}/riddled.6.in ${riddled_packaging_out}/riddled.6 @ONLY)
 
 if(WIN32)
   # The Windows program is a zip of the program, its sound and the documents, side by side.
@@ -60,9 +61,9 @@ file(WRITE ${riddled_changelog}
   " -- the riddled authors <authors@riddled.invalid>  Tue, 22 Dec 2026 00:00:00 +0000\n")
 add_custom_command(
   OUTPUT ${riddled_packaging_out}/riddled.6.gz ${riddled_packaging_out}/changelog.gz
-  COMMAND ${RIDDLED_GZIP} -9nc ${riddled_packaging_dir}/riddled.6 > riddled.6.gz
+  COMMAND ${RIDDLED_GZIP} -9nc ${riddled_packaging_out}/riddled.6 > riddled.6.gz
   COMMAND ${RIDDLED_GZIP} -9nc ${riddled_changelog} > changelog.gz
-  DEPENDS ${riddled_packaging_dir}/riddled.6 ${riddled_changelog}
+  DEPENDS ${riddled_packaging_out}/riddled.6 ${riddled_changelog}
   WORKING_DIRECTORY ${riddled_packaging_out}
   COMMENT "Compressing the manual page and the changelog for the Debian package")
 add_custom_target(riddled_packaging_files ALL
@@ -103,7 +104,7 @@ else()
 endif()
 
 # A plain install keeps the manual page and the licence as they are.
-install(FILES ${riddled_packaging_dir}/riddled.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6
+install(FILES ${riddled_packaging_out}/riddled.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6
   COMPONENT tree)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tree)
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/Picture.h"
+#include "platform/Rect.h"
 
 namespace riddled::platform {
 
@@ -15,6 +16,13 @@ struct Layer {
   int y = 0;
   int clipWidth = 0;
   int clipHeight = 0;
+
+  // The part that shows, in window pixels: the picture cut to its object's box. Every back end
+  // draws exactly this.
+  Rect Shown() const {
+    return Intersection({x, y, picture->WidthPixels(), picture->HeightPixels()},
+                        {x, y, clipWidth, clipHeight});
+  }
 };
 
 using Frame = std::vector<Layer>;

@@ -9,13 +9,14 @@
 
 #include "platform/Event.h"
 #include "platform/Frame.h"
+#include "platform/Monitors.h"
 #include "platform/Picture.h"
 #include "platform/TextStyle.h"
 
 namespace riddled::platform {
 
-// What a window is created with. It is always borderless, covers the whole display it is on
-// when shown, has no task-bar or pager entry and starts hidden.
+// What a window is created with. It is always borderless, covers the whole desktop (every
+// monitor) when shown, has no task-bar or pager entry and starts hidden.
 struct WindowSettings {
   std::string caption;
   std::span<const std::uint8_t> icon;     // .ico bytes: the window's icon
@@ -26,9 +27,13 @@ class Window {
  public:
   virtual ~Window() = default;
 
-  // The size of the display the window covers, in logical pixels.
+  // The size of the desktop the window covers, in logical pixels.
   virtual int WidthPixels() const = 0;
   virtual int HeightPixels() const = 0;
+
+  // Where something meant to show at `point` of the window goes so that a monitor shows it (see
+  // PlaceOnAMonitor). A window on one monitor shows every point.
+  virtual PixelPoint ShownPlace(PixelPoint point) const { return point; }
 
   // Reads the screen over exactly the area the window covers, without the pointer. Throws
   // PlatformError when the screen cannot be read.

@@ -93,7 +93,7 @@ constexpr IconFile EncodeIcon(const IconArt& art) {
     if (line.size() != static_cast<std::size_t>(kIconSide)) {
       throw std::invalid_argument("icon art lines must be 32 characters long");
     }
-    const std::size_t stored_row = static_cast<std::size_t>(kIconSide - 1 - row);
+    const auto stored_row = static_cast<std::size_t>(kIconSide - 1 - row);
     for (int column = 0; column < kIconSide; ++column) {
       const char pixel = line[static_cast<std::size_t>(column)];
       if (pixel != kBlackPixel && pixel != kWhitePixel && pixel != kTransparentPixel) {

@@ -10,6 +10,7 @@ namespace riddled::shooting {
 
 // Any button, with any keys held, shoots; only presses are handled.
 void ConnectPressHandlers(platform::Image& Picture1, platform::Image& Image1,
-                          platform::Label& Label1, std::function<void(float x, float y)> PMuz);
+                          platform::Label& Label1,
+                          const std::function<void(float x, float y)>& PMuz);
 
 }  // namespace riddled::shooting

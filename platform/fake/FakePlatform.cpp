@@ -1,8 +1,6 @@
 // The scripted, recording back end used by the unit tests.
 #include "platform/fake/FakePlatform.h"
 
-#include <algorithm>
-
 #include "platform/PlatformError.h"
 
 namespace riddled::platform::fake {
@@ -11,10 +9,7 @@ std::vector<Stamp> StampsOf(const Frame& frame, int width, int height) {
   std::vector<Stamp> stamps;
   for (const Layer& layer : frame) {
     const auto& picture = static_cast<const FakePicture&>(*layer.picture);
-    const int shownWidth = std::min(picture.WidthPixels(), layer.clipWidth);
-    const int shownHeight = std::min(picture.HeightPixels(), layer.clipHeight);
-    if (layer.x + shownWidth <= 0 || layer.y + shownHeight <= 0 || layer.x >= width ||
-        layer.y >= height) {
+    if (Intersection(layer.Shown(), {0, 0, width, height}).Empty()) {
       continue;
     }
     for (const Stamp& stamp : picture.Stamps()) {

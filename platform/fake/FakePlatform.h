@@ -5,6 +5,7 @@
 #include <deque>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct Stamp {
   int x = 0;
   int y = 0;
   friend bool operator==(const Stamp&, const Stamp&) = default;
+  // As a failed test shows it.
+  friend void PrintTo(const Stamp& stamp, std::ostream* out) {
+    *out << stamp.name << " at (" << stamp.x << ", " << stamp.y << ")";
+  }
 };
 
 class FakePicture : public Picture {
@@ -38,7 +43,7 @@ class FakePicture : public Picture {
 };
 
 // Flattens a frame into the base pictures it shows, each at its place on a window of the given
-// size; a layer that lies wholly outside the window shows nothing.
+// size; a layer whose shown part lies wholly outside the window shows nothing.
 std::vector<Stamp> StampsOf(const Frame& frame, int width, int height);
 
 class FakePlatform;
@@ -67,7 +72,7 @@ class FakeWindow : public Window {
 
 class FakeSound : public Sound {
  public:
-  explicit FakeSound(std::string file) : file(std::move(file)) {}
+  explicit FakeSound(std::string loaded) : file(std::move(loaded)) {}
   std::string file;
 };
 

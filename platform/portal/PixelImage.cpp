@@ -69,12 +69,8 @@ PixelImage DecodePng(std::span<const std::uint8_t> bytes) {
   return decoded;
 }
 
-PixelImage CropToWindow(const PixelImage& shot, const Area& window, const Area& desktop) {
-  const bool inside = window.width > 0 && window.height > 0 && window.x >= desktop.x &&
-                      window.y >= desktop.y &&
-                      window.x + window.width <= desktop.x + desktop.width &&
-                      window.y + window.height <= desktop.y + desktop.height;
-  if (!inside) {
+PixelImage CropToWindow(const PixelImage& shot, const Rect& window, const Rect& desktop) {
+  if (window.Empty() || Intersection(window, desktop) != window) {
     throw PlatformError(kWhat, "the window's display lies outside the desktop");
   }
   const double scaleX = static_cast<double>(shot.width) / desktop.width;

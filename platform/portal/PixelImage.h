@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/portal/Area.h"
+#include "platform/Rect.h"
 
 namespace riddled::platform::portal {
 
@@ -24,6 +24,6 @@ PixelImage DecodePng(std::span<const std::uint8_t> bytes);
 // scale factor (a compositor with scaled outputs captures at the highest scale), and then the
 // part is averaged down to the window's logical pixels. Throws PlatformError when the picture
 // cannot be the desktop described.
-PixelImage CropToWindow(const PixelImage& shot, const Area& window, const Area& desktop);
+PixelImage CropToWindow(const PixelImage& shot, const Rect& window, const Rect& desktop);
 
 }  // namespace riddled::platform::portal

@@ -6,8 +6,7 @@
 
 namespace riddled::platform::portal {
 
-void ReadPortalScreen(const Area& window, const Area& desktop,
-                      const std::function<void(std::span<const std::uint8_t>, int)>& use,
+void ReadPortalScreen(const Rect& window, const Rect& desktop, const ScreenPixelsUse& use,
                       const PortalOptions& options) {
   const std::string uri = RequestScreenshotUri(options);
   const PixelImage shot = DecodePng(TakeScreenshotFile(uri));

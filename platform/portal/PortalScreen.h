@@ -1,11 +1,10 @@
 // Reading the screen under one window through the xdg-desktop-portal, as Wayland desktops allow.
 #pragma once
 
-#include <cstdint>
 #include <functional>
-#include <span>
 
-#include "platform/portal/Area.h"
+#include "platform/Rect.h"
+#include "platform/ScreenReader.h"
 #include "platform/portal/ScreenshotPortal.h"
 
 namespace riddled::platform::portal {
@@ -14,9 +13,22 @@ namespace riddled::platform::portal {
 // hands the part under `window` (32-bit XRGB, little-endian, rows `pitch` bytes apart, the
 // window's own size) to `use`. `desktop` is the bounding box of every display. Throws
 // PlatformError.
-void ReadPortalScreen(
-    const Area& window, const Area& desktop,
-    const std::function<void(std::span<const std::uint8_t> pixels, int pitch)>& use,
-    const PortalOptions& options = {});
+void ReadPortalScreen(const Rect& window, const Rect& desktop, const ScreenPixelsUse& use,
+                      const PortalOptions& options = {});
+
+// The screen of a Wayland session, one portal screenshot a read. The window system knows how
+// its displays are laid out, the portal does not: `desktopAround` gives the bounding box of
+// every display and of the area asked for.
+class PortalScreenReader : public ScreenReader {
+ public:
+  explicit PortalScreenReader(std::function<Rect(const Rect& area)> desktopAround)
+      : desktopAround_(std::move(desktopAround)) {}
+  void Read(const Rect& area, const ScreenPixelsUse& use) override {
+    ReadPortalScreen(area, desktopAround_(area), use);
+  }
+
+ private:
+  std::function<Rect(const Rect& area)> desktopAround_;
+};
 
 }  // namespace riddled::platform::portal

@@ -109,7 +109,7 @@ std::string PathFromFileUri(std::string_view uri) {
     const std::size_t end = std::min(path.find('/', start), path.size());
     const std::string_view step(path.data() + start, end - start);
     if (step == "." || step == "..") {
-      bad("a \".\" or \"..\" step");
+      bad(R"(a "." or ".." step)");
     }
     if (step.empty() && end == path.size()) {
       bad("no file name");

@@ -22,12 +22,12 @@ class FrameOutput {
   // stays shown elsewhere, so a frame that changes a little sends only that. Throws
   // PlatformError.
   virtual void Send(std::span<const SDL_Rect> rects, const DrawFrame& draw) = 0;
-  // The X11 screen reader's connection and segment, for the frames to go the same way.
-  virtual void Adopt(x11::ShmConnectionHandle /*connection*/) {}
 };
 
-// Through MIT-SHM, for an X11 window. Throws PlatformError.
-std::unique_ptr<FrameOutput> CreateX11Output(SDL_Window* window);
+// Through MIT-SHM, for an X11 window: the connection and segment the screen was read through,
+// left in `handoff`, when they are there by the first frame. Throws PlatformError.
+std::unique_ptr<FrameOutput> CreateX11Output(SDL_Window* window,
+                                             std::shared_ptr<x11::ShmConnectionHandoff> handoff);
 // Through a streaming texture of an accelerated renderer, for a window SDL gives us no window
 // system access to (Wayland): `width` by `height` pixels. Create it before the window is shown.
 // Throws PlatformError.

@@ -15,27 +15,32 @@ void Blit(SDL_Surface* from, SDL_Surface* to, SDL_Rect place) {
   }
 }
 
-}  // namespace
-
-std::shared_ptr<Canvas> CanvasOver(std::unique_ptr<x11::PixelBuffer> memory, std::uint8_t* pixels,
-                                   int width, int height, int pitch) {
-  auto canvas = std::make_shared<Canvas>();
-  canvas->surface.reset(
-      SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, pitch, SDL_PIXELFORMAT_RGB888));
-  if (!canvas->surface) {
+SurfaceHandle SurfaceOver(const std::uint8_t* pixels, int width, int height, int pitch) {
+  SurfaceHandle surface(SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint8_t*>(pixels), width, height, 32, pitch, SDL_PIXELFORMAT_RGB888));
+  if (!surface) {
     Fail("failed to keep the screen's picture");
   }
-  SDL_SetSurfaceBlendMode(canvas->surface.get(), SDL_BLENDMODE_NONE);
-  canvas->memory = std::move(memory);
+  SDL_SetSurfaceBlendMode(surface.get(), SDL_BLENDMODE_NONE);
+  return surface;
+}
+
+}  // namespace
+
+std::shared_ptr<Canvas> CanvasOver(std::unique_ptr<KeptScreen> kept, int width, int height) {
+  auto canvas = std::make_shared<Canvas>();
+  canvas->surface = SurfaceOver(kept->Pixels().data(), width, height, kept->Pitch());
+  canvas->kept = std::move(kept);
   return canvas;
 }
 
 std::shared_ptr<Canvas> NewCanvas(int width, int height) {
   const int pitch = width * 4;
-  auto memory = std::make_unique<x11::PixelBuffer>(static_cast<std::size_t>(pitch) *
-                                                   static_cast<std::size_t>(height));
-  std::uint8_t* pixels = memory->Bytes();
-  return CanvasOver(std::move(memory), pixels, width, height, pitch);
+  auto canvas = std::make_shared<Canvas>();
+  canvas->memory = std::make_unique<x11::PixelBuffer>(static_cast<std::size_t>(pitch) *
+                                                      static_cast<std::size_t>(height));
+  canvas->surface = SurfaceOver(canvas->memory->Bytes(), width, height, pitch);
+  return canvas;
 }
 
 SdlPicture::SdlPicture(SurfaceHandle surface, std::uint64_t serial)

@@ -8,21 +8,22 @@
 #include <vector>
 
 #include "platform/Picture.h"
+#include "platform/ScreenReader.h"
 #include "platform/sdl/SdlHandles.h"
 #include "platform/x11/X11Screen.h"
 
 namespace riddled::platform::sdl {
 
-// The pixels of an opaque screen-sized picture, 32-bit XRGB (SDL's RGB888).
+// The pixels of an opaque screen-sized picture, 32-bit XRGB (SDL's RGB888), in memory of its
+// own or in the memory the screen was read ahead into.
 struct Canvas {
   std::unique_ptr<x11::PixelBuffer> memory;
-  SurfaceHandle surface;  // over `memory`
+  std::unique_ptr<KeptScreen> kept;
+  SurfaceHandle surface;  // over one of the two
 };
 
-// A canvas over memory that already holds the pixels, such as the screen read ahead: the pixel
-// at (0, 0) is at `pixels`, rows `pitch` bytes apart. Throws PlatformError.
-std::shared_ptr<Canvas> CanvasOver(std::unique_ptr<x11::PixelBuffer> memory, std::uint8_t* pixels,
-                                   int width, int height, int pitch);
+// A canvas over the screen as it was read ahead, without a copy. Throws PlatformError.
+std::shared_ptr<Canvas> CanvasOver(std::unique_ptr<KeptScreen> kept, int width, int height);
 // A canvas of fresh memory, black. Throws PlatformError.
 std::shared_ptr<Canvas> NewCanvas(int width, int height);
 

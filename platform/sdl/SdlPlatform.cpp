@@ -4,12 +4,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 #include "platform/NativePlatform.h"
 #include "platform/PlatformError.h"
+#include "platform/portal/PortalScreen.h"
 #include "platform/sdl/SdlSoundDevice.h"
 #include "platform/sdl/SdlWindow.h"
 #include "platform/x11/X11LostDisplay.h"
@@ -19,18 +21,17 @@ namespace riddled::platform {
 
 namespace {
 
-// Ends SDL once everything made with it is gone.
-struct SdlLifetime {
-  SdlLifetime() = default;
-  ~SdlLifetime() {
-    if (started) {
-      SDL_Quit();
+// The bounding box of every display and of `area`: what a portal's screenshot shows.
+Rect DesktopAround(const Rect& area) {
+  SDL_Rect desktop{area.x, area.y, area.width, area.height};
+  for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(display, &bounds) == 0) {
+      SDL_UnionRect(&desktop, &bounds, &desktop);
     }
   }
-  SdlLifetime(const SdlLifetime&) = delete;
-  SdlLifetime& operator=(const SdlLifetime&) = delete;
-  bool started = false;
-};
+  return {desktop.x, desktop.y, desktop.w, desktop.h};
+}
 
 // SDL's start connects to the session's message bus. In an X session that has none, libdbus
 // then starts one (dbus-launch, a daemon that outlives the program, files under ~/.dbus), which
@@ -50,6 +51,19 @@ void StopBusAutolaunch() {
   }
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null", 0);
 }
+
+// Ends SDL once everything made with it is gone.
+struct SdlLifetime {
+  SdlLifetime() = default;
+  ~SdlLifetime() {
+    if (started) {
+      SDL_Quit();
+    }
+  }
+  SdlLifetime(const SdlLifetime&) = delete;
+  SdlLifetime& operator=(const SdlLifetime&) = delete;
+  bool started = false;
+};
 
 class SdlPlatform : public Platform {
  public:
@@ -76,10 +90,12 @@ class SdlPlatform : public Platform {
     // forth, which other threads' library calls must not meet; neither thread makes a call that
     // reads or sets it (fontconfig reads only the decimal point, from data that stays).
     auto fonts = std::make_unique<sdl::FontConfigWarmUp>();
-    std::unique_ptr<x11::X11ScreenPrefetch> prefetch;
+    // The frames then go through the connection the screen was read through.
+    auto handoff = std::make_shared<x11::ShmConnectionHandoff>();
+    std::unique_ptr<ScreenReader> screen;
     if (std::string_view(requested ? requested : SDL_GetHint(SDL_HINT_VIDEODRIVER))
             .starts_with("x11")) {
-      prefetch = std::make_unique<x11::X11ScreenPrefetch>();
+      screen = std::make_unique<x11::X11ScreenReader>(handoff);
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       throw PlatformError("failed to open the display", SDL_GetError());
@@ -93,10 +109,14 @@ class SdlPlatform : public Platform {
     sdl_.started = true;
     // After SDL's own start-up, so that no handler it sets replaces this one.
     x11::ExitWhenDisplayIsLost();
-    if (driver != "x11") {
-      prefetch.reset();
+    // On Wayland the screen is not the clients' to read: the portal asks the desktop for it.
+    if (driver == "wayland") {
+      screen = std::make_unique<portal::PortalScreenReader>(DesktopAround);
+    } else if (!screen) {
+      screen = std::make_unique<x11::X11ScreenReader>(handoff);
     }
-    return std::make_unique<sdl::SdlWindow>(settings, std::move(prefetch), std::move(fonts));
+    return std::make_unique<sdl::SdlWindow>(settings, std::move(screen), std::move(fonts),
+                                            std::move(handoff));
   }
 
   SoundDevice& Sound() override { return sound_; }

@@ -22,7 +22,7 @@ constexpr std::uintmax_t kLargestFile = 16 * 1024 * 1024;
 
 class SdlSound : public Sound {
  public:
-  explicit SdlSound(std::vector<std::uint8_t> samples) : samples(std::move(samples)) {}
+  explicit SdlSound(std::vector<std::uint8_t> converted) : samples(std::move(converted)) {}
   std::vector<std::uint8_t> samples;  // in the device's own format
 };
 

@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -13,10 +14,9 @@
 #include "platform/Twips.h"
 #include "platform/sdl/FontFile.h"
 #include "platform/sdl/FontLookup.h"
-#include "platform/sdl/ScreenSource.h"
 #include "platform/sdl/SdlEvents.h"
 #include "platform/sdl/SdlPicture.h"
-#include "platform/x11/X11WindowState.h"
+#include "platform/x11/X11Hold.h"
 
 namespace riddled::platform::sdl {
 
@@ -24,8 +24,8 @@ namespace {
 
 // The part of a layer that is drawn, in window pixels.
 SDL_Rect DrawnRect(const Layer& layer) {
-  return {layer.x, layer.y, std::max(0, std::min(layer.picture->WidthPixels(), layer.clipWidth)),
-          std::max(0, std::min(layer.picture->HeightPixels(), layer.clipHeight))};
+  const Rect shown = layer.Shown();
+  return {shown.x, shown.y, shown.width, shown.height};
 }
 
 [[noreturn]] void Fail(const std::string& what) { throw PlatformError(what, SDL_GetError()); }
@@ -61,31 +61,49 @@ SurfaceHandle DecodeIcon(std::span<const std::uint8_t> ico) {
 
 }  // namespace
 
-SdlWindow::SdlWindow(const WindowSettings& settings,
-                     std::unique_ptr<x11::X11ScreenPrefetch> prefetch,
-                     std::unique_ptr<FontConfigWarmUp> fonts)
-    : prefetch_(std::move(prefetch)), fonts_(std::move(fonts)) {
-  const int display = DisplayUnderPointer();
-  if (SDL_GetDisplayBounds(display, &bounds_) != 0) {
+SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReader> screen,
+                     std::unique_ptr<FontConfigWarmUp> fonts,
+                     std::shared_ptr<x11::ShmConnectionHandoff> handoff)
+    : screen_(std::move(screen)), fonts_(std::move(fonts)) {
+  x11_ = std::string_view(SDL_GetCurrentVideoDriver()) != "wayland";
+  if (x11_) {
+    // The union of SDL's displays is the root in all but odd layouts, which the size read from
+    // the X server below puts right. SDL does not list monitors made with `xrandr --setmonitor`.
+    for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+      SDL_Rect bounds;
+      if (SDL_GetDisplayBounds(display, &bounds) == 0) {
+        SDL_UnionRect(&bounds_, &bounds, &bounds_);
+      }
+    }
+    bounds_.x = 0;
+    bounds_.y = 0;
+    x11::RequestUnmanagedWindow();
+  } else if (SDL_GetDisplayBounds(DisplayUnderPointer(), &bounds_) != 0) {
     Fail("failed to find the display's size");
   }
-  screenSource_ = ScreenSourceFor(SDL_GetCurrentVideoDriver());
-  // Created at the display's own place and size, not through SDL's fullscreen flag: without a
-  // window manager that flag leaves the X window at its created size. A Wayland client cannot
-  // place itself, so there the compositor is asked for fullscreen on the display instead.
-  const Uint32 fullscreen =
-      screenSource_ == ScreenSource::Portal ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+  // Created at the desktop's own place and size, not through SDL's fullscreen flag: no window
+  // manager places an X window that is not managed. A Wayland client cannot place itself, so
+  // there the compositor is asked for fullscreen on the display instead.
+  const Uint32 fullscreen = x11_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_.reset(SDL_CreateWindow(
-      settings.caption.c_str(), bounds_.x, bounds_.y, bounds_.w, bounds_.h,
+      settings.caption.c_str(), bounds_.x, bounds_.y, std::max(1, bounds_.w),
+      std::max(1, bounds_.h),
       SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | fullscreen));
   if (!window_) {
     Fail("failed to create the window");
   }
+  hold_ = std::make_unique<x11::X11Hold>(window_.get());
+  if (hold_->OnX11()) {
+    const x11::Desktop& desktop = hold_->Layout();
+    if (desktop.width != bounds_.w || desktop.height != bounds_.h) {
+      bounds_ = {0, 0, desktop.width, desktop.height};
+      SDL_SetWindowSize(window_.get(), bounds_.w, bounds_.h);
+    }
+  }
   // On X11 the frames go straight to the X server through a small shared segment. SDL's Wayland
   // driver gives no such access; there they go through a texture of an accelerated renderer.
-  output_ = screenSource_ == ScreenSource::Portal
-                ? CreateRendererOutput(window_.get(), bounds_.w, bounds_.h)
-                : CreateX11Output(window_.get());
+  output_ = x11_ ? CreateX11Output(window_.get(), std::move(handoff))
+                 : CreateRendererOutput(window_.get(), bounds_.w, bounds_.h);
   SurfaceHandle icon = DecodeIcon(settings.icon);
   SDL_SetWindowIcon(window_.get(), icon.get());
   // An icon used as a pointer has its hot spot at its centre.
@@ -95,33 +113,26 @@ SdlWindow::SdlWindow(const WindowSettings& settings,
     Fail("failed to create the pointer");
   }
   SDL_SetCursor(cursor_.get());
-  x11::RequestFullscreenState(window_.get());
+  hold_->Watch();
+  // While another client held the keyboard or pointer the desktop stayed live, so what was read
+  // ahead may be out of date: the first capture reads the screen again.
+  readAheadStale_ = hold_->TakeInput();
 }
 
 SdlWindow::~SdlWindow() = default;
 
 PicturePtr SdlWindow::CaptureScreen() {
-  const x11::ScreenRect rect{bounds_.x, bounds_.y, bounds_.w, bounds_.h};
+  const Rect rect{bounds_.x, bounds_.y, bounds_.w, bounds_.h};
   // The first capture is the screen read ahead while the window was made, if it was, kept in
   // the memory it was read into.
-  if (std::unique_ptr<x11::X11ScreenPrefetch> prefetch = std::move(prefetch_);
-      prefetch && screenSource_ == ScreenSource::X11) {
-    std::span<const std::uint8_t> pixels;
-    int pitch = 0;
-    if (prefetch->Take(rect, [&](std::span<const std::uint8_t> read, int readPitch) {
-          pixels = read;
-          pitch = readPitch;
-        })) {
-      output_->Adopt(prefetch->ReleaseConnection());
-      return std::make_unique<SdlPicture>(
-          CanvasOver(prefetch->ReleaseBuffer(), const_cast<std::uint8_t*>(pixels.data()), bounds_.w,
-                     bounds_.h, pitch),
-          ++serials_);
-    }
+  std::unique_ptr<KeptScreen> kept = screen_->TakeReadAhead(rect);
+  if (kept && !readAheadStale_) {
+    return std::make_unique<SdlPicture>(CanvasOver(std::move(kept), bounds_.w, bounds_.h),
+                                        ++serials_);
   }
   std::shared_ptr<Canvas> canvas = NewCanvas(bounds_.w, bounds_.h);
   SDL_Surface* surface = canvas->surface.get();
-  ReadScreen(screenSource_, rect, [&](std::span<const std::uint8_t> pixels, int pitch) {
+  screen_->Read(rect, [&](std::span<const std::uint8_t> pixels, int pitch) {
     const auto row = static_cast<std::size_t>(bounds_.w) * 4;
     for (int y = 0; y < bounds_.h; ++y) {
       std::memcpy(static_cast<std::uint8_t*>(surface->pixels) +
@@ -133,10 +144,15 @@ PicturePtr SdlWindow::CaptureScreen() {
   return std::make_unique<SdlPicture>(std::move(canvas), ++serials_);
 }
 
+PixelPoint SdlWindow::ShownPlace(PixelPoint point) const {
+  return hold_->OnX11() ? PlaceOnAMonitor(hold_->Layout().monitors, point) : point;
+}
+
 void SdlWindow::Show() {
   SDL_ShowWindow(window_.get());
-  // Without this a window manager may leave the keyboard focus elsewhere, and Escape is lost.
+  // Without this a Wayland compositor may leave the keyboard focus elsewhere.
   SDL_RaiseWindow(window_.get());
+  hold_->Shown();
 }
 
 std::optional<Event> SdlWindow::NextEvent(bool wait) {
@@ -281,7 +297,8 @@ PicturePtr SdlWindow::RenderText(std::string_view text, const TextStyle& style, 
   if (!TTF_WasInit() && TTF_Init() != 0) {
     Fail("failed to start the font renderer");
   }
-  const int pixels = static_cast<int>(style.font.points * kTwipsPerPoint / kTwipsPerPixel + 0.5f);
+  const int pixels =
+      static_cast<int>(std::lround(style.font.points * kTwipsPerPoint / kTwipsPerPixel));
   const FontFile bytes(*file);
   std::unique_ptr<TTF_Font, decltype(&TTF_CloseFont)> font(
       TTF_OpenFontRW(

@@ -1,4 +1,4 @@
-// The program's window over SDL: one borderless window covering a display, its frames drawn in
+// The program's window over SDL: one borderless window covering the screen, its frames drawn in
 // our own memory with SDL's blitters.
 #pragma once
 
@@ -7,22 +7,27 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/ScreenReader.h"
 #include "platform/sdl/FontLookup.h"
 #include "platform/sdl/FrameOutput.h"
-#include "platform/sdl/ScreenSource.h"
 #include "platform/sdl/SdlHandles.h"
 #include "platform/sdl/SdlPicture.h"
-#include "platform/x11/X11Screen.h"
+#include "platform/x11/X11Hold.h"
+#include "platform/x11/X11ShmConnection.h"
 
 namespace riddled::platform::sdl {
 
 class SdlWindow : public Window {
  public:
-  // Creates the window hidden over the display the pointer is on. The first capture comes from
-  // `prefetch` when there is one; the first text waits for `fonts`. Throws PlatformError.
-  explicit SdlWindow(const WindowSettings& settings,
-                     std::unique_ptr<x11::X11ScreenPrefetch> prefetch = nullptr,
-                     std::unique_ptr<FontConfigWarmUp> fonts = nullptr);
+  // Creates the window hidden: on X11 over the whole root, every monitor, with the keyboard and
+  // pointer taken (waiting for them while another client holds them); on Wayland fullscreen on
+  // the display the pointer is on. Captures come from `screen`, the first from what it read ahead
+  // if it did and nothing made that stale; the first text waits for `fonts`. On X11 the frames
+  // go through the connection the screen reader leaves in `handoff`, if it does. Throws
+  // PlatformError.
+  SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReader> screen,
+            std::unique_ptr<FontConfigWarmUp> fonts = nullptr,
+            std::shared_ptr<x11::ShmConnectionHandoff> handoff = nullptr);
 
   ~SdlWindow() override;
   SdlWindow(const SdlWindow&) = delete;
@@ -30,6 +35,7 @@ class SdlWindow : public Window {
 
   int WidthPixels() const override { return bounds_.w; }
   int HeightPixels() const override { return bounds_.h; }
+  PixelPoint ShownPlace(PixelPoint point) const override;
   PicturePtr CaptureScreen() override;
   void Show() override;
   std::optional<Event> NextEvent(bool wait) override;
@@ -46,11 +52,16 @@ class SdlWindow : public Window {
   void DrawFrame(const Frame& frame, SDL_Surface* target, SDL_Point origin) const;
 
   SDL_Rect bounds_{};
-  std::unique_ptr<x11::X11ScreenPrefetch> prefetch_;
+  std::unique_ptr<ScreenReader> screen_;
   std::unique_ptr<FontConfigWarmUp> fonts_;
-  ScreenSource screenSource_ = ScreenSource::X11;
+  // SDL's X11 driver: the window placed where it asks, and frames put straight to the X server.
+  // Under Wayland it has neither.
+  bool x11_ = true;
+  // Set when the desktop stayed live after the screen was read ahead.
+  bool readAheadStale_ = false;
   WindowHandle window_;
-  // After the window, so that it goes first.
+  // After the window, which it holds the screen with, and before what is drawn in it.
+  std::unique_ptr<x11::X11Hold> hold_;
   std::unique_ptr<FrameOutput> output_;
   CursorHandle cursor_;
   // What the window shows: each layer's pixels and where they were drawn.

@@ -10,14 +10,16 @@ namespace {
 
 class X11FrameOutput : public FrameOutput {
  public:
-  explicit X11FrameOutput(SDL_Window* window) : output_(window) {}
+  X11FrameOutput(SDL_Window* window, std::shared_ptr<x11::ShmConnectionHandoff> handoff)
+      : output_(window, std::move(handoff)),
+        format_(output_.BitsPerPixel() == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888) {}
 
   void Send(std::span<const SDL_Rect> rects, const DrawFrame& draw) override {
     for (const SDL_Rect& rect : rects) {
       output_.Send({rect.x, rect.y, rect.w, rect.h},
-                   [&](std::uint8_t* pixels, int pitch, const x11::ScreenRect& band) {
+                   [&](std::uint8_t* pixels, int pitch, const Rect& band) {
                      SurfaceHandle target(SDL_CreateRGBSurfaceWithFormatFrom(
-                         pixels, band.width, band.height, 32, pitch, SDL_PIXELFORMAT_RGB888));
+                         pixels, band.width, band.height, output_.BitsPerPixel(), pitch, format_));
                      if (!target) {
                        throw PlatformError("failed to show the window", SDL_GetError());
                      }
@@ -27,16 +29,18 @@ class X11FrameOutput : public FrameOutput {
     output_.Flush();
   }
 
-  void Adopt(x11::ShmConnectionHandle connection) override { output_.Adopt(std::move(connection)); }
-
  private:
   x11::X11WindowOutput output_;
+  // The window's own: the pictures are converted into it as they are drawn, as SDL's software
+  // renderer did into a 16-bit window surface.
+  Uint32 format_;
 };
 
 }  // namespace
 
-std::unique_ptr<FrameOutput> CreateX11Output(SDL_Window* window) {
-  return std::make_unique<X11FrameOutput>(window);
+std::unique_ptr<FrameOutput> CreateX11Output(SDL_Window* window,
+                                             std::shared_ptr<x11::ShmConnectionHandoff> handoff) {
+  return std::make_unique<X11FrameOutput>(window, std::move(handoff));
 }
 
 }  // namespace riddled::platform::sdl

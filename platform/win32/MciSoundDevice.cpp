@@ -21,7 +21,7 @@ constexpr DWORD kLargestFile = 16 * 1024 * 1024;
 
 class MciSound : public Sound {
  public:
-  explicit MciSound(std::wstring file) : file(std::move(file)) {}
+  explicit MciSound(std::wstring path) : file(std::move(path)) {}
   std::wstring file;
 };
 

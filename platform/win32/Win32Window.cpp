@@ -300,13 +300,12 @@ void Win32Window::Draw(HDC dc, const Frame& frame) const {
   PatBlt(dc, 0, 0, width_, height_, BLACKNESS);
   for (const Layer& layer : frame) {
     const auto& picture = static_cast<const Win32Picture&>(*layer.picture);
-    const int width = std::min(picture.WidthPixels(), layer.clipWidth);
-    const int height = std::min(picture.HeightPixels(), layer.clipHeight);
-    if (width <= 0 || height <= 0) {
+    const Rect shown = layer.Shown();
+    if (shown.Empty()) {
       continue;
     }
     const int saved = SaveDC(dc);
-    IntersectClipRect(dc, layer.x, layer.y, layer.x + width, layer.y + height);
+    IntersectClipRect(dc, shown.x, shown.y, shown.x + shown.width, shown.y + shown.height);
     picture.DrawInto(dc, layer.x, layer.y);
     RestoreDC(dc, saved);
   }

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 
 namespace riddled::platform::x11 {
@@ -14,6 +15,15 @@ namespace {
 // lines and exit. Nothing may talk to the dead server any more, so instead of running the
 // destructors (which would), it writes the one line and ends the process on the spot.
 int OnLostDisplay(Display* display) {
+  // Every connection of the program (SDL's, the screen reader's, the one that keeps the window
+  // on top) sees the server go at once, each on its own thread: only the first says so, and the
+  // others wait for the end it brings. Process-wide, as the handler itself is.
+  static std::atomic_flag said;
+  if (said.test_and_set()) {
+    for (;;) {
+      pause();
+    }
+  }
   char line[256];
   const char* name = display ? DisplayString(display) : nullptr;
   const int length =

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/PlatformError.h"
 #include "platform/x11/X11Handles.h"
@@ -21,6 +23,14 @@ namespace riddled::platform::x11 {
 namespace {
 
 const char* const kWhat = "failed to read the screen";
+
+// Each channel's top bits repeated into its low ones: 0x1f becomes 0xff, 0 stays 0.
+std::uint32_t XrgbFrom565(std::uint16_t pixel) {
+  const std::uint32_t red = (pixel >> 11) & 0x1f;
+  const std::uint32_t green = (pixel >> 5) & 0x3f;
+  const std::uint32_t blue = pixel & 0x1f;
+  return (red << 3 | red >> 2) << 16 | (green << 2 | green >> 4) << 8 | (blue << 3 | blue >> 2);
+}
 
 // XWayland answers a read of the root window with a black picture instead of an error.
 bool IsBlankUnderWayland(std::span<const std::uint8_t> pixels) {
@@ -43,8 +53,7 @@ DisplayHandle OpenDisplay() {
   return display;
 }
 
-void ReadFrom(const DisplayHandle& display, const ScreenRect& rect,
-              const std::function<void(std::span<const std::uint8_t>, int)>& use) {
+void ReadFrom(const DisplayHandle& display, const Rect& rect, const ScreenPixelsUse& use) {
   const int screen = DefaultScreen(display.get());
   const ::Window root = RootWindow(display.get(), screen);
   Visual* visual = DefaultVisual(display.get(), screen);
@@ -53,17 +62,32 @@ void ReadFrom(const DisplayHandle& display, const ScreenRect& rect,
   const auto height = static_cast<unsigned>(rect.height);
 
   auto hand = [&](XImage& image) {
-    if (!IsXrgb(image)) {
-      throw PlatformError(kWhat, "the screen's pixel format (" +
-                                     std::to_string(image.bits_per_pixel) +
-                                     " bits) is not 32-bit RGB");
-    }
     std::span<const std::uint8_t> pixels(reinterpret_cast<const std::uint8_t*>(image.data),
                                          static_cast<std::size_t>(image.bytes_per_line) * height);
     if (IsBlankUnderWayland(pixels)) {
       throw PlatformError(kWhat, "this Wayland session does not let X programs see the screen");
     }
-    use(pixels, image.bytes_per_line);
+    if (IsXrgb(image)) {
+      use(pixels, image.bytes_per_line);
+      return;
+    }
+    if (!IsRgb565(image)) {
+      throw PlatformError(kWhat, "the screen's colour depth (" + std::to_string(image.depth) +
+                                     " bits) is not one riddled shows: 16 or 24");
+    }
+    // Widened the way the window's 16-bit surface narrows it again, so every pixel comes back
+    // as it was.
+    std::vector<std::uint32_t> wide(static_cast<std::size_t>(width) * height);
+    for (unsigned y = 0; y < height; ++y) {
+      const auto* row = reinterpret_cast<const std::uint16_t*>(
+          image.data + static_cast<std::ptrdiff_t>(y) * image.bytes_per_line);
+      for (unsigned x = 0; x < width; ++x) {
+        wide[static_cast<std::size_t>(y) * width + x] = XrgbFrom565(row[x]);
+      }
+    }
+    use(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(wide.data()),
+                                      wide.size() * sizeof(std::uint32_t)),
+        static_cast<int>(width * sizeof(std::uint32_t)));
   };
 
   if (XShmQueryExtension(display.get())) {
@@ -92,8 +116,7 @@ void ReadFrom(const DisplayHandle& display, const ScreenRect& rect,
 
 }  // namespace
 
-void ReadX11Screen(const ScreenRect& rect,
-                   const std::function<void(std::span<const std::uint8_t>, int)>& use) {
+void ReadX11Screen(const Rect& rect, const ScreenPixelsUse& use) {
   ReadFrom(OpenDisplay(), rect, use);
 }
 
@@ -138,13 +161,13 @@ void X11ScreenPrefetch::Read() {
     pixels_ = std::make_unique<PixelBuffer>(size);
     // The kernel makes the buffer's pages on a thread of their own meanwhile, ahead of the
     // copies below (it took as long as the reads themselves, and at times much longer).
-    const std::jthread pages([bytes = pixels_->Bytes(), size] {
-      madvise(bytes, size, MADV_POPULATE_WRITE);
-    });
+    const std::jthread pages(
+        [bytes = pixels_->Bytes(), size] { madvise(bytes, size, MADV_POPULATE_WRITE); });
     // Read in bands through one small segment: the X server then writes into the same few
     // pages again and again instead of faulting in a whole screen of fresh shared memory, which
     // took most of a read and held up SDL's own requests meanwhile. The bands go into both of
-    // its halves in turn, so that the window's frames find every page made.
+    // its halves in turn, so that the window's frames, which go the same way, find every page
+    // made.
     const int bandRows =
         std::max(1, static_cast<int>(kBandBytes / static_cast<std::size_t>(pitch_)));
     ImageHandle image(XShmCreateImage(display.get(), DefaultVisual(display.get(), screen),
@@ -164,7 +187,7 @@ void X11ScreenPrefetch::Read() {
       const int rows = std::min(bandRows, area_.height - top);
       // The last band is shorter: the image is made that high for the one request.
       image->height = rows;
-      image->data = segment.Info().shmaddr + (band % 2) * kBandBytes;
+      image->data = segment.Info().shmaddr + static_cast<std::size_t>(band % 2) * kBandBytes;
       if (!XShmGetImage(display.get(), root, image.get(), 0, top, AllPlanes)) {
         return;
       }
@@ -186,15 +209,11 @@ ShmConnectionHandle X11ScreenPrefetch::ReleaseConnection() {
   return std::move(connection_);
 }
 
-bool X11ScreenPrefetch::Take(const ScreenRect& rect,
-                             const std::function<void(std::span<const std::uint8_t>, int)>& use) {
+bool X11ScreenPrefetch::Take(const Rect& rect, const ScreenPixelsUse& use) {
   if (thread_.joinable()) {
     thread_.join();
   }
-  const bool inside = rect.x >= area_.x && rect.y >= area_.y && rect.width > 0 && rect.height > 0 &&
-                      rect.x + rect.width <= area_.x + area_.width &&
-                      rect.y + rect.height <= area_.y + area_.height;
-  if (!ready_ || !inside) {
+  if (!ready_ || rect.Empty() || Intersection(rect, area_) != rect) {
     return false;
   }
   const std::size_t first = static_cast<std::size_t>(rect.y - area_.y) * pitch_ +
@@ -203,6 +222,52 @@ bool X11ScreenPrefetch::Take(const ScreenRect& rect,
       static_cast<std::size_t>(rect.height - 1) * pitch_ + static_cast<std::size_t>(rect.width) * 4;
   use(std::span<const std::uint8_t>(pixels_->Bytes() + first, length), pitch_);
   return true;
+}
+
+namespace {
+
+// The pixels read ahead, kept in the buffer they were read into.
+class KeptBuffer : public KeptScreen {
+ public:
+  KeptBuffer(std::unique_ptr<PixelBuffer> buffer, std::span<const std::uint8_t> pixels, int pitch)
+      : buffer_(std::move(buffer)), pixels_(pixels), pitch_(pitch) {}
+  std::span<const std::uint8_t> Pixels() const override { return pixels_; }
+  int Pitch() const override { return pitch_; }
+
+ private:
+  std::unique_ptr<PixelBuffer> buffer_;
+  std::span<const std::uint8_t> pixels_;
+  int pitch_;
+};
+
+}  // namespace
+
+void X11ScreenReader::Read(const Rect& area, const ScreenPixelsUse& use) {
+  ReadX11Screen(area, use);
+}
+
+X11ScreenReader::X11ScreenReader(std::shared_ptr<ShmConnectionHandoff> handoff)
+    : handoff_(std::move(handoff)) {}
+
+std::unique_ptr<KeptScreen> X11ScreenReader::TakeReadAhead(const Rect& area) {
+  // Taken once: the thread ends here, whatever the read gave, and its connection goes on to the
+  // window's frames or is closed.
+  const std::unique_ptr<X11ScreenPrefetch> prefetch = std::move(prefetch_);
+  if (!prefetch) {
+    return nullptr;
+  }
+  if (handoff_) {
+    handoff_->Give(prefetch->ReleaseConnection());
+  }
+  std::span<const std::uint8_t> pixels;
+  int pitch = 0;
+  if (!prefetch->Take(area, [&](std::span<const std::uint8_t> read, int readPitch) {
+        pixels = read;
+        pitch = readPitch;
+      })) {
+    return nullptr;
+  }
+  return std::make_unique<KeptBuffer>(prefetch->ReleaseBuffer(), pixels, pitch);
 }
 
 }  // namespace riddled::platform::x11

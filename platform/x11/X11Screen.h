@@ -3,28 +3,21 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <span>
 #include <thread>
 
+#include "platform/Rect.h"
+#include "platform/ScreenReader.h"
 #include "platform/x11/X11ShmConnection.h"
 
 namespace riddled::platform::x11 {
 
-struct ScreenRect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-};
-
-// Hands the pixels (32-bit XRGB, little-endian, rows `pitch` bytes apart) to `use` while they
-// are valid; they live in shared memory that is released right after. Uses MIT-SHM where the X
-// server offers it and falls back to a plain image request on a remote display. Throws
-// PlatformError when there is no X display or the screen cannot be read (as under XWayland).
-void ReadX11Screen(const ScreenRect& rect,
-                   const std::function<void(std::span<const std::uint8_t> pixels, int pitch)>& use);
+// Hands the pixels (32-bit XRGB, little-endian, rows `pitch` bytes apart; a 16-bit screen's
+// widened so that narrowing them again gives each pixel back) to `use` while they are valid; they
+// live in shared memory that is released right after. Uses MIT-SHM where the X server offers it and
+// falls back to a plain image request on a remote display. Throws PlatformError when there is no X
+// display or the screen cannot be read (as under XWayland).
+void ReadX11Screen(const Rect& rect, const ScreenPixelsUse& use);
 
 // Anonymous memory for a screen's pixels, in huge pages where the kernel offers them.
 class PixelBuffer {
@@ -54,8 +47,7 @@ class X11ScreenPrefetch {
   // Waits for the read and hands the pixels under `rect` to `use` as ReadX11Screen would. False,
   // without calling `use`, when the read failed or does not cover `rect`: the caller then reads
   // the screen itself, and meets the failure there.
-  bool Take(const ScreenRect& rect,
-            const std::function<void(std::span<const std::uint8_t> pixels, int pitch)>& use);
+  bool Take(const Rect& rect, const ScreenPixelsUse& use);
   // After a Take, the memory that holds the pixels, so that they can be kept without a copy.
   std::unique_ptr<PixelBuffer> ReleaseBuffer() { return std::move(pixels_); }
   // The connection and segment the screen was read through, for the window's frames to go the
@@ -67,12 +59,26 @@ class X11ScreenPrefetch {
 
   ShmConnectionHandle connection_;
   // Written by the thread only, read once it has ended.
-  ScreenRect area_;
+  Rect area_;
   int pitch_ = 0;
   std::unique_ptr<PixelBuffer> pixels_;
   bool ready_ = false;
   // Last, so that it starts once everything above is in place.
   std::thread thread_;
+};
+
+// The screen of an X session: the whole of it read ahead from the moment this is made, then
+// each read straight from the root window. Once the read ahead is taken, its connection goes to
+// `handoff`, if there is one.
+class X11ScreenReader : public ScreenReader {
+ public:
+  explicit X11ScreenReader(std::shared_ptr<ShmConnectionHandoff> handoff = nullptr);
+  void Read(const Rect& area, const ScreenPixelsUse& use) override;
+  std::unique_ptr<KeptScreen> TakeReadAhead(const Rect& area) override;
+
+ private:
+  std::shared_ptr<ShmConnectionHandoff> handoff_;
+  std::unique_ptr<X11ScreenPrefetch> prefetch_ = std::make_unique<X11ScreenPrefetch>();
 };
 
 }  // namespace riddled::platform::x11

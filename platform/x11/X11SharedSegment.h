@@ -64,6 +64,12 @@ inline bool IsXrgb(const XImage& image) {
          image.blue_mask == 0xff && image.byte_order == LSBFirst;
 }
 
+// 16-bit RGB565, little-endian, the layout of SDL's RGB565.
+inline bool IsRgb565(const XImage& image) {
+  return image.bits_per_pixel == 16 && image.red_mask == 0xf800 && image.green_mask == 0x07e0 &&
+         image.blue_mask == 0x001f && image.byte_order == LSBFirst;
+}
+
 // Errors on `display` are seen through the calls' own results. They are kept from Xlib's
 // process-wide handler, which would end the program, by a hook on this connection alone: swapping
 // that handler would race with another thread's connection. Only for connections of our own.

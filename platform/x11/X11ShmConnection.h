@@ -14,4 +14,16 @@ struct ShmConnectionDeleter {
 };
 using ShmConnectionHandle = std::unique_ptr<ShmConnection, ShmConnectionDeleter>;
 
+// Where the screen reader leaves its connection for the window's frames, both on the thread the
+// window is used on.
+class ShmConnectionHandoff {
+ public:
+  void Give(ShmConnectionHandle connection) { connection_ = std::move(connection); }
+  // Empty when nothing was left, or it was taken.
+  ShmConnectionHandle Take() { return std::move(connection_); }
+
+ private:
+  ShmConnectionHandle connection_;
+};
+
 }  // namespace riddled::platform::x11

@@ -28,9 +28,11 @@ struct X11WindowOutput::State {
   std::string displayName;
   ::Window window = 0;
   int width = 0;
+  int bitsPerPixel = 32;
   int pitch = 0;
   int halfRows = 0;
-  // Until the first band is sent: the screen reader's connection, if it was handed over.
+  std::shared_ptr<ShmConnectionHandoff> handoff;
+  // Made, or taken from the handoff, when the first band is sent.
   ShmConnectionHandle connection;
   GC gc{};
   // Without MIT-SHM: plain memory, which Xlib copies into each request as it is made.
@@ -63,16 +65,19 @@ struct X11WindowOutput::State {
 
   // The connection, the images over the segment's halves and the GC, made for the first band.
   void Start() {
-    if (!connection) {
+    if (handoff) {
+      connection = handoff->Take();
+    }
+    if (!connection || !connection->display) {
       connection.reset(new ShmConnection);
       connection->display.reset(XOpenDisplay(displayName.c_str()));
       if (!connection->display) {
         throw PlatformError(kWhat, "cannot open the X display");
       }
       IgnoreErrorsOf(display());
-      if (XShmQueryExtension(display())) {
-        connection->segment.emplace(display(), kSegmentBytes);
-      }
+    }
+    if (!connection->segment && XShmQueryExtension(display())) {
+      connection->segment.emplace(display(), kSegmentBytes);
     }
     if (connection->segment && !connection->segment->Attached()) {
       connection->segment.reset();
@@ -94,10 +99,10 @@ struct X11WindowOutput::State {
                                     rows));
       } else {
         image.reset(XCreateImage(display(), attributes.visual, depth, ZPixmap, 0, nullptr,
-                                 static_cast<unsigned>(width), rows, 32, pitch));
+                                 static_cast<unsigned>(width), rows, bitsPerPixel, pitch));
       }
-      if (!image || !IsXrgb(*image) || image->bytes_per_line != pitch) {
-        throw PlatformError(kWhat, "the window does not take 32-bit RGB pixels");
+      if (!image || image->bits_per_pixel != bitsPerPixel || image->bytes_per_line != pitch) {
+        throw PlatformError(kWhat, "the window's pixel format changed");
       }
       image->data = reinterpret_cast<char*>(HalfMemory(index));
     }
@@ -114,7 +119,8 @@ struct X11WindowOutput::State {
   }
 };
 
-X11WindowOutput::X11WindowOutput(SDL_Window* window) : state_(std::make_unique<State>()) {
+X11WindowOutput::X11WindowOutput(SDL_Window* window, std::shared_ptr<ShmConnectionHandoff> handoff)
+    : state_(std::make_unique<State>()) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
@@ -129,14 +135,16 @@ X11WindowOutput::X11WindowOutput(SDL_Window* window) : state_(std::make_unique<S
   const ImageHandle probe(XCreateImage(display, attributes.visual,
                                        static_cast<unsigned>(attributes.depth), ZPixmap, 0, nullptr,
                                        1, 1, 32, 0));
-  if (!probe || !IsXrgb(*probe)) {
-    throw PlatformError(kWhat, "the window does not take 32-bit RGB pixels");
+  if (!probe || !(IsXrgb(*probe) || IsRgb565(*probe))) {
+    throw PlatformError(kWhat, "the window takes neither 32-bit RGB nor 16-bit RGB565 pixels");
   }
   State& state = *state_;
   state.displayName = DisplayString(display);
   state.window = info.info.x11.window;
   state.width = attributes.width;
-  state.pitch = attributes.width * 4;
+  state.bitsPerPixel = probe->bits_per_pixel;
+  state.pitch = attributes.width * (state.bitsPerPixel / 8);
+  state.handoff = std::move(handoff);
   state.halfRows = static_cast<int>(kBandBytes / static_cast<std::size_t>(state.pitch));
   if (state.halfRows < 1) {
     throw PlatformError(kWhat, "the window is too wide");
@@ -145,13 +153,9 @@ X11WindowOutput::X11WindowOutput(SDL_Window* window) : state_(std::make_unique<S
 
 X11WindowOutput::~X11WindowOutput() = default;
 
-void X11WindowOutput::Adopt(ShmConnectionHandle connection) {
-  if (!state_->gc && connection && connection->display) {
-    state_->connection = std::move(connection);
-  }
-}
+int X11WindowOutput::BitsPerPixel() const { return state_->bitsPerPixel; }
 
-void X11WindowOutput::Send(const ScreenRect& rect, const Draw& draw) {
+void X11WindowOutput::Send(const Rect& rect, const Draw& draw) {
   State& s = *state_;
   if (!s.gc) {
     s.Start();
@@ -164,7 +168,7 @@ void X11WindowOutput::Send(const ScreenRect& rect, const Draw& draw) {
       s.usedRows = 0;
       s.WaitFor(s.half);
     }
-    const ScreenRect band{rect.x, top, rect.width, rows};
+    const Rect band{rect.x, top, rect.width, rows};
     draw(s.HalfMemory(s.half) + static_cast<std::size_t>(s.usedRows) * s.pitch, s.pitch, band);
     XImage* image = s.images[static_cast<std::size_t>(s.half)].get();
     const auto width = static_cast<unsigned>(band.width);

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/x11/X11Screen.h"
+#include "platform/Rect.h"
 #include "platform/x11/X11ShmConnection.h"
 
 struct SDL_Window;
@@ -20,22 +20,22 @@ namespace riddled::platform::x11 {
 // requests.
 class X11WindowOutput {
  public:
-  // Fills `band`, a rectangle of window pixels, at `pixels`: 32-bit XRGB, rows `pitch` bytes
-  // apart, the band's left column first.
-  using Draw = std::function<void(std::uint8_t* pixels, int pitch, const ScreenRect& band)>;
+  // Fills `band`, a rectangle of window pixels, at `pixels`: in the window's own format (see
+  // BitsPerPixel), rows `pitch` bytes apart, the band's left column first.
+  using Draw = std::function<void(std::uint8_t* pixels, int pitch, const Rect& band)>;
 
-  // For SDL's X11 window, over a connection of our own, opened when the first band is sent unless
-  // one was adopted by then. Throws PlatformError when the window is not an X11 one or does not
-  // take 32-bit XRGB pixels.
-  explicit X11WindowOutput(SDL_Window* window);
+  // For SDL's X11 window, over the screen reader's connection if `handoff` has it by the time the
+  // first band is sent, and over a connection of its own otherwise. Throws PlatformError when the
+  // window is not an X11 one or takes neither 32-bit XRGB nor 16-bit RGB565 pixels.
+  X11WindowOutput(SDL_Window* window, std::shared_ptr<ShmConnectionHandoff> handoff);
   ~X11WindowOutput();
   X11WindowOutput(const X11WindowOutput&) = delete;
   X11WindowOutput& operator=(const X11WindowOutput&) = delete;
 
-  // Takes over the screen reader's connection and segment, if nothing was sent yet.
-  void Adopt(ShmConnectionHandle connection);
+  // 32 (XRGB, the layout of SDL's RGB888) or 16 (SDL's RGB565).
+  int BitsPerPixel() const;
   // Draws and puts `rect`, which must lie inside the window. Throws PlatformError.
-  void Send(const ScreenRect& rect, const Draw& draw);
+  void Send(const Rect& rect, const Draw& draw);
   // Hands everything sent so far to the X server.
   void Flush();
 

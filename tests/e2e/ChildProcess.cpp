@@ -44,7 +44,7 @@ std::filesystem::path FindProgram(const std::string& name) {
   std::istringstream directories(path ? path : "/usr/bin:/bin");
   std::string directory;
   while (std::getline(directories, directory, ':')) {
-    const std::filesystem::path candidate = std::filesystem::path(directory) / name;
+    std::filesystem::path candidate = std::filesystem::path(directory) / name;
     if (access(candidate.c_str(), X_OK) == 0) {
       return candidate;
     }
@@ -69,6 +69,10 @@ ChildProcess::ChildProcess(const ChildOptions& options) {
   pid_ = fork();
   if (pid_ < 0) {
     throw std::runtime_error("ChildProcess: fork failed");
+  }
+  if (pid_ > 0) {
+    // Also from this side, so that the group exists before the child has run at all.
+    setpgid(pid_, pid_);
   }
   if (pid_ == 0) {
     // A process group of its own, so that a terminal's signals meant for the tests miss it.
@@ -121,7 +125,9 @@ std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout) 
 
 int ChildProcess::Stop(std::chrono::milliseconds grace) {
   if (!status_) {
-    kill(pid_, SIGTERM);
+    // The child's whole process group, which it leads: a wrapper such as dbus-run-session and
+    // whatever it started go with it.
+    kill(-pid_, SIGTERM);
     if (!WaitForExit(grace)) {
       return Kill();
     }
@@ -131,7 +137,7 @@ int ChildProcess::Stop(std::chrono::milliseconds grace) {
 
 int ChildProcess::Kill() {
   if (!status_) {
-    kill(pid_, SIGKILL);
+    kill(-pid_, SIGKILL);
     Reap(true);
   }
   return *status_;

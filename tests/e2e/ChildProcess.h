@@ -40,7 +40,8 @@ class ChildProcess {
   // The exit code, or 128 + the signal's number; nullopt while it is still running after
   // timeout (the child is left alone).
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
-  // SIGTERM, then SIGKILL if it has not gone after grace; returns the status.
+  // SIGTERM to its process group, then SIGKILL if it has not gone after grace; returns the
+  // status.
   int Stop(std::chrono::milliseconds grace = std::chrono::milliseconds(3000));
   int Kill();
 

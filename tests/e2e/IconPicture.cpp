@@ -41,7 +41,7 @@ IconPicture DecodeIcon(std::span<const std::uint8_t> ico) {
     colours[i] = Read(ico, palette + 4 * i, 3);
   }
   // Rows are padded to whole 32-bit words.
-  const std::size_t rowBytes = static_cast<std::size_t>((width + 31) / 32 * 4);
+  const auto rowBytes = static_cast<std::size_t>((width + 31) / 32 * 4);
   const std::size_t colourBits = palette + 8;
   const std::size_t maskBits = colourBits + rowBytes * static_cast<std::size_t>(height);
   Read(ico, maskBits + rowBytes * static_cast<std::size_t>(height) - 1, 1);

@@ -4,17 +4,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/Rect.h"
+
 namespace riddled::e2e {
 
-struct PixelRect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  bool Contains(int px, int py) const {
-    return px >= x && px < x + width && py >= y && py < y + height;
-  }
-};
+// The platform's own rectangle, with its one clipping rule.
+using PixelRect = platform::Rect;
 
 struct RgbImage {
   int width = 0;

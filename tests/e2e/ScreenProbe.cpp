@@ -52,6 +52,26 @@ std::vector<unsigned long> Property32(Display* display, ::Window window, const c
   return {values, values + count};
 }
 
+// One channel of a pixel, picked out by its mask, as 8 bits.
+std::uint32_t Widened(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) {
+    return 0;
+  }
+  int shift = 0;
+  while (!((mask >> shift) & 1)) ++shift;
+  int bits = 0;
+  while ((mask >> (shift + bits)) & 1) ++bits;
+  const auto value = static_cast<std::uint32_t>((pixel & mask) >> shift);
+  if (bits >= 8) {
+    return value >> (bits - 8);
+  }
+  std::uint32_t wide = 0;
+  for (int filled = 0; filled < 8; filled += bits) {
+    wide = wide << bits | value;
+  }
+  return (wide >> ((8 / bits + (8 % bits ? 1 : 0)) * bits - 8)) & 0xff;
+}
+
 }  // namespace
 
 ScreenProbe::ScreenProbe(const std::string& displayName) {
@@ -99,9 +119,13 @@ RgbImage ScreenProbe::Screen() const {
         picture.Set(x, y, pixel & 0xffffff);
       }
     } else {
-      // Any other depth is only looked at whole, never compared pixel by pixel.
+      // Other depths as 0xRRGGBB too, each channel widened by repeating its top bits: at 16 bits
+      // every pixel keeps a colour of its own, so pictures still compare pixel for pixel.
       for (int x = 0; x < width; ++x) {
-        picture.Set(x, y, static_cast<std::uint32_t>(XGetPixel(image.get(), x, y)));
+        const unsigned long pixel = XGetPixel(image.get(), x, y);
+        picture.Set(x, y,
+                    Widened(pixel, image->red_mask) << 16 | Widened(pixel, image->green_mask) << 8 |
+                        Widened(pixel, image->blue_mask));
       }
     }
   }
@@ -169,15 +193,18 @@ PixelRect ScreenProbe::RectOnScreen(XWindowId window) const {
   return {x, y, attributes.width, attributes.height};
 }
 
-std::vector<std::string> ScreenProbe::WmStateOf(XWindowId window) const {
-  std::vector<std::string> names;
-  for (unsigned long atom : Property32(display_, window, "_NET_WM_STATE", XA_ATOM)) {
-    std::unique_ptr<char, XFreeDeleter> name(XGetAtomName(display_, atom));
-    if (name) {
-      names.emplace_back(name.get());
-    }
+bool ScreenProbe::IsUnmanaged(XWindowId window) const {
+  XWindowAttributes attributes;
+  ::Window root = 0;
+  ::Window parent = 0;
+  ::Window* children = nullptr;
+  unsigned count = 0;
+  if (!XGetWindowAttributes(display_, window, &attributes) ||
+      !XQueryTree(display_, window, &root, &parent, &children, &count)) {
+    return false;
   }
-  return names;
+  std::unique_ptr<::Window, XFreeDeleter> owned(children);
+  return attributes.override_redirect && parent == root;
 }
 
 void ScreenProbe::MovePointer(int x, int y) const {

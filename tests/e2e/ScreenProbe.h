@@ -11,7 +11,7 @@
 
 #include "RgbImage.h"
 
-struct _XDisplay;
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name for a Display
 
 namespace riddled::e2e {
 
@@ -47,8 +47,8 @@ class ScreenProbe {
   std::optional<XWindowId> ViewableWindowOf(pid_t pid) const;
   // Where a window is on the screen.
   PixelRect RectOnScreen(XWindowId window) const;
-  // The atom names in a window's _NET_WM_STATE.
-  std::vector<std::string> WmStateOf(XWindowId window) const;
+  // Whether no window manager can touch the window: override-redirect, and not put in a frame.
+  bool IsUnmanaged(XWindowId window) const;
 
   void MovePointer(int x, int y) const;
   // Moves the pointer to (x, y), then presses and releases the button there.

@@ -36,7 +36,8 @@ RiddledOptions TestDesktop::Riddled() const {
   return options;
 }
 
-::testing::AssertionResult TestDesktop::WaitUntilFrozen(RiddledProcess& riddled, RgbImage* shown) {
+::testing::AssertionResult TestDesktop::WaitUntilFrozen(RiddledProcess& riddled, RgbImage* shown,
+                                                        const PixelRect& credit) {
   const PixelRect whole{0, 0, probe_.Width(), probe_.Height()};
   std::string state = "no window of riddled's was mapped";
   RgbImage screen;
@@ -61,7 +62,7 @@ RiddledOptions TestDesktop::Riddled() const {
     }
     screen = probe_.Screen();
     state = "riddled's window covers the screen but shows no credit line";
-    return BluePixelsIn(screen) >= kEnoughBlue;
+    return BluePixelsIn(screen, credit) >= kEnoughBlue;
   });
   if (!frozen || !riddled.Running()) {
     SaveScreenshot(probe_.Screen(), "not-frozen");

@@ -10,6 +10,7 @@
 
 #include "RgbImage.h"
 #include "RiddledProcess.h"
+#include "ScreenExpectations.h"
 #include "ScreenProbe.h"
 #include "XServer.h"
 
@@ -29,9 +30,10 @@ class TestDesktop {
   // Options that start the program on this screen.
   RiddledOptions Riddled() const;
 
-  // Waits until the program's window covers the whole screen and shows the credit line, and
-  // puts that picture of the screen in *shown.
-  ::testing::AssertionResult WaitUntilFrozen(RiddledProcess& riddled, RgbImage* shown = nullptr);
+  // Waits until the program's window covers the whole screen and shows the credit line in
+  // `credit`, and puts that picture of the screen in *shown.
+  ::testing::AssertionResult WaitUntilFrozen(RiddledProcess& riddled, RgbImage* shown = nullptr,
+                                             const PixelRect& credit = kCreditBox);
 
   // What the screen should show from now on: the frozen desktop with the holes shot so far.
   RgbImage& Expected() { return expected_; }

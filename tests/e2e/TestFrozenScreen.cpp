@@ -14,7 +14,7 @@ struct FrozenCase {
   const char* name;
   int width;
   int height;
-  bool openbox;
+  WindowManager windowManager;
 };
 
 // Names the case in test listings, instead of dumping its bytes.
@@ -22,13 +22,10 @@ void PrintTo(const FrozenCase& c, std::ostream* out) { *out << c.name; }
 
 class FrozenScreen : public ::testing::TestWithParam<FrozenCase> {};
 
-bool Has(const std::vector<std::string>& names, const std::string& name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
 TEST_P(FrozenScreen, LooksExactlyLikeTheDesktopUntilEscape) {
   const FrozenCase& param = GetParam();
-  TestDesktop desktop({.width = param.width, .height = param.height, .openbox = param.openbox});
+  TestDesktop desktop(
+      {.width = param.width, .height = param.height, .windowManager = param.windowManager});
   RiddledProcess riddled(desktop.Riddled());
 
   RgbImage shown;
@@ -42,15 +39,10 @@ TEST_P(FrozenScreen, LooksExactlyLikeTheDesktopUntilEscape) {
   WaitUntil([&] { return static_cast<bool>(IsGunSight(pointer = desktop.Probe().Pointer())); });
   EXPECT_TRUE(IsGunSight(pointer));
 
-  if (param.openbox) {
-    // What openbox made of the program's request: the states it actually applied.
-    const std::optional<XWindowId> window = desktop.Probe().ViewableWindowOf(riddled.Pid());
-    ASSERT_TRUE(window);
-    const std::vector<std::string> state = desktop.Probe().WmStateOf(*window);
-    EXPECT_TRUE(Has(state, "_NET_WM_STATE_FULLSCREEN"));
-    EXPECT_TRUE(Has(state, "_NET_WM_STATE_SKIP_TASKBAR"));
-    EXPECT_TRUE(Has(state, "_NET_WM_STATE_SKIP_PAGER"));
-  }
+  // No window manager framed, moved or resized it: it is not theirs to manage.
+  const std::optional<XWindowId> window = desktop.Probe().ViewableWindowOf(riddled.Pid());
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(desktop.Probe().IsUnmanaged(*window));
 
   EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << Describe(riddled);
   // The desktop comes back as it was, credit box and all.
@@ -58,12 +50,34 @@ TEST_P(FrozenScreen, LooksExactlyLikeTheDesktopUntilEscape) {
   EXPECT_TRUE(riddled.ProgramStderrLines().empty()) << Describe(riddled);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, FrozenScreen,
-                         ::testing::Values(FrozenCase{"NoWindowManager720p", 1280, 720, false},
-                                           FrozenCase{"NoWindowManager1080p", 1920, 1080, false},
-                                           FrozenCase{"Openbox720p", 1280, 720, true},
-                                           FrozenCase{"Openbox1080p", 1920, 1080, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Screens, FrozenScreen,
+    ::testing::Values(FrozenCase{"NoWindowManager720p", 1280, 720, WindowManager::Bare},
+                      FrozenCase{"NoWindowManager1080p", 1920, 1080, WindowManager::Bare},
+                      FrozenCase{"Openbox720p", 1280, 720, WindowManager::Openbox},
+                      FrozenCase{"Openbox1080p", 1920, 1080, WindowManager::Openbox},
+                      FrozenCase{"Icewm1080p", 1920, 1080, WindowManager::Icewm},
+                      FrozenCase{"Xfwm4_1080p", 1920, 1080, WindowManager::Xfwm4}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+class Depth : public ::testing::TestWithParam<int> {};
+
+// At 16 bits (VNC's usual) as at 24, the frozen desktop and the holes are the screen's own
+// pixels, exactly.
+TEST_P(Depth, FreezesAndShootsPixelForPixel) {
+  TestDesktop desktop({.depth = GetParam(), .windowManager = WindowManager::Openbox});
+  RiddledProcess riddled(desktop.Riddled());
+  RgbImage shown;
+  ASSERT_TRUE(desktop.WaitUntilFrozen(riddled, &shown));
+  EXPECT_TRUE(SameOutside(shown, desktop.Before()));
+  ASSERT_TRUE(desktop.Shoot(300, 400)) << Describe(riddled);
+  ASSERT_TRUE(desktop.Shoot(700, 200, 3)) << Describe(riddled);
+  EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << Describe(riddled);
+  EXPECT_TRUE(riddled.ProgramStderrLines().empty()) << Describe(riddled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bits, Depth, ::testing::Values(16, 24),
+                         [](const auto& test) { return std::to_string(test.param); });
 
 struct ChordCase {
   const char* name;
@@ -88,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChordCase{"Control", {"Control_L", "Escape"}},
                       ChordCase{"Alt", {"Alt_L", "Escape"}},
                       ChordCase{"ShiftControl", {"Shift_R", "Control_R", "Escape"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Other keys, the usual ways out of a program included, leave the screen frozen and untouched.
 TEST(OtherKeys, LeaveTheScreenFrozen) {

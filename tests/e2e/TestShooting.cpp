@@ -24,7 +24,7 @@ struct Press {
 struct ShotsCase {
   const char* name;
   std::vector<Press> presses;
-  bool openbox = false;
+  WindowManager windowManager = WindowManager::Bare;
 };
 
 // Names the case in test listings, instead of dumping its bytes.
@@ -35,7 +35,7 @@ class Shots : public ::testing::TestWithParam<ShotsCase> {};
 // Each press must leave the hole's exact picture at its place over everything shot before,
 // and leave every other pixel of the frozen desktop alone.
 TEST_P(Shots, LeaveTheirHolesWherePressed) {
-  TestDesktop desktop({.openbox = GetParam().openbox});
+  TestDesktop desktop({.windowManager = GetParam().windowManager});
   RiddledProcess riddled(desktop.Riddled());
   ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
   for (const Press& press : GetParam().presses) {
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShotsCase{"ThreePlaces", {{200, 500}, {1000, 150, kRight}, {600, 300, kMiddle}}},
         ShotsCase{"ThreePlacesUnderOpenbox",
                   {{200, 500}, {1000, 150, kRight}, {600, 300, kMiddle}},
-                  true},
+                  WindowManager::Openbox},
         // The second picture lands exactly on the first: one hole to see.
         ShotsCase{"TwiceInOnePlace", {{640, 360}, {640, 360}}},
         // A press on the hole goes to the hole object, which must still shoot at the pixel
@@ -71,10 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
         ShotsCase{"TopLeftCorner", {{3, 3}, {640, 360}}},
         ShotsCase{"OtherCornersAndEdges",
                   {{1279, 719}, {0, 719}, {1279, 0}, {640, 0}, {0, 360}, {640, 360}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The credit line is drawn over the frozen screen; shots elsewhere must not change how it looks.
-// (Its letters are smoothed at the edges, so it must never be blended over itself.)
+// It is drawn again over its own copy in the background after every shot: were its letters
+// smoothed, their edges would thicken shot by shot.
 TEST(CreditLine, LooksTheSameAfterShotsElsewhere) {
   TestDesktop desktop({});
   RiddledProcess riddled(desktop.Riddled());

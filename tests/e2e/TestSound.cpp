@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
             "NoAudioDriver",
             [](const std::filesystem::path& wav) { std::filesystem::copy_file(kBoomWav, wav); },
             "nonexistent"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The program plays only the Boom.wav beside its own file, never one that happens to lie in the
 // directory it was started from.

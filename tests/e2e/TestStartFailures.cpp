@@ -59,7 +59,7 @@ TEST_P(NoDisplay, ExitsWithOneLine) {
 INSTANTIATE_TEST_SUITE_P(Displays, NoDisplay,
                          ::testing::Values(NoDisplayCase{"Unset", false},
                                            NoDisplayCase{"NothingThere", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct UnreadableCase {
   const char* name;
@@ -83,6 +83,14 @@ TEST_P(UnreadableScreen, ExitsWithOneLineAndNeverMapsItsWindow) {
   EXPECT_NE(*code, 0);
   EXPECT_TRUE(OneLineAboutIt(riddled));
   EXPECT_FALSE(desktop.Probe().SawAMap()) << "a window was shown";
+  // A depth it cannot show is named, so the user knows what to change.
+  const int depth = GetParam().server.depth;
+  if (depth != 24) {
+    const std::vector<std::string> lines = riddled.ProgramStderrLines();
+    EXPECT_TRUE(!lines.empty() &&
+                lines[0].find("depth (" + std::to_string(depth) + " bits)") != std::string::npos)
+        << Describe(riddled);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, UnreadableScreen,
@@ -93,8 +101,10 @@ INSTANTIATE_TEST_SUITE_P(Screens, UnreadableScreen,
                              UnreadableCase{"BlackUnderWayland",
                                             {.blackRoot = true},
                                             {{"WAYLAND_DISPLAY", "wayland-test"}}},
-                             UnreadableCase{"SixteenBitColour", {.depth = 16}, {}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                             // Depths the window cannot draw in pixel for pixel.
+                             UnreadableCase{"ThirtyBitColour", {.depth = 30}, {}},
+                             UnreadableCase{"EightBitColour", {.depth = 8}, {}}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Without Wayland a black desktop is just a black desktop, and is frozen like any other.
 TEST(BlackDesktop, WithoutWaylandIsFrozenAsItIs) {

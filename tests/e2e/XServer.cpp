@@ -1,4 +1,4 @@
-// A private Xvfb screen for one test, optionally with openbox managing it.
+// A private Xvfb screen for one test, optionally with a window manager managing it.
 #include "XServer.h"
 
 #include <X11/Xatom.h>
@@ -46,9 +46,10 @@ struct Pipe {
 };
 
 // The window named by the root's _NET_SUPPORTING_WM_CHECK, if it names itself the same way, is
-// the EWMH sign that a window manager is up. openbox puts it up before it has taken over the
-// windows already there, and a window mapped meanwhile may never be managed; openbox gives that
-// window the input focus when it is done, so that is waited for too.
+// the EWMH sign that a window manager is up. They put it up before they have taken over the
+// windows already there, and a window mapped meanwhile may never be managed; each gives one of
+// its own windows the input focus when it is done (openbox and xfwm4 that one, icewm another),
+// so that is waited for too.
 bool WindowManagerReady(Display* display) {
   const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
   auto read = [&](::Window window) -> ::Window {
@@ -73,7 +74,7 @@ bool WindowManagerReady(Display* display) {
   ::Window focus = 0;
   int revert = 0;
   XGetInputFocus(display, &focus, &revert);
-  return focus == child;
+  return focus != None && focus != PointerRoot;
 }
 
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
@@ -83,6 +84,22 @@ struct DisplayCloser {
 };
 
 }  // namespace
+
+const char* NameOf(WindowManager manager) {
+  switch (manager) {
+    case WindowManager::Bare:
+      return "bare";
+    case WindowManager::Openbox:
+      return "openbox";
+    case WindowManager::Icewm:
+      return "icewm";
+    case WindowManager::Xfwm4:
+      return "xfwm4";
+    case WindowManager::Xfwm4Compositing:
+      return "xfwm4_compositing";
+  }
+  return "?";
+}
 
 XServer::XServer(const XServerOptions& options) : options_(options) {
   Pipe ready;
@@ -119,21 +136,71 @@ XServer::XServer(const XServerOptions& options) : options_(options) {
   }
   number.pop_back();
   displayName_ = ":" + number;
-  if (options.openbox) {
-    StartOpenbox();
+  SetMonitors();
+  if (options.windowManager != WindowManager::Bare) {
+    StartWindowManager();
   }
 }
 
-void XServer::StartOpenbox() {
-  ChildOptions openbox;
-  openbox.argv = {"openbox", "--sm-disable"};
-  // A home of its own, so that nobody's openbox settings change what the tests see.
+void XServer::SetMonitors() {
+  for (std::size_t index = 0; index < options_.monitors.size(); ++index) {
+    const PixelRect& monitor = options_.monitors[index];
+    // At 96 dots to the inch, as Xvfb's screen is; the first takes over the screen's one output.
+    auto size = [](int pixels) {
+      return std::to_string(pixels) + "/" + std::to_string(pixels * 254 / 960);
+    };
+    ChildOptions xrandr;
+    xrandr.argv = {"xrandr", "--setmonitor", "M" + std::to_string(index),
+                   size(monitor.width) + "x" + size(monitor.height) + "+" +
+                       std::to_string(monitor.x) + "+" + std::to_string(monitor.y),
+                   index == 0 ? "screen" : "none"};
+    xrandr.environment = {"PATH=/usr/bin:/bin", "DISPLAY=" + displayName_};
+    xrandr.stderrFile = logs_ / "xrandr.log";
+    ChildProcess run(xrandr);
+    if (run.WaitForExit(kStartTimeout) != 0) {
+      throw std::runtime_error("xrandr --setmonitor failed: " + ReadAll(logs_ / "xrandr.log"));
+    }
+  }
+}
+
+void XServer::StartWindowManager() {
+  const std::string name = NameOf(options_.windowManager);
+  ChildOptions manager;
+  switch (options_.windowManager) {
+    case WindowManager::Openbox:
+      manager.argv = {"openbox", "--sm-disable"};
+      break;
+    case WindowManager::Icewm:
+      manager.argv = {"icewm"};
+      break;
+    case WindowManager::Xfwm4:
+      // xfwm4 reads its settings from xfconfd over a session bus, and will not start without
+      // them: a bus of its own, which ends with it.
+      manager.argv = {"dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"};
+      break;
+    case WindowManager::Xfwm4Compositing:
+      manager.argv = {"dbus-run-session", "--", "xfwm4", "--compositor=on", "--sm-client-disable"};
+      break;
+    case WindowManager::Bare:
+      return;
+  }
+  // A home of its own, so that nobody's settings change what the tests see.
   const std::filesystem::path home = logs_ / "home";
-  std::filesystem::create_directories(home);
-  openbox.environment = {"PATH=/usr/bin:/bin", "DISPLAY=" + displayName_, "HOME=" + home.string(),
-                         "XDG_CONFIG_HOME=" + (home / ".config").string()};
-  openbox.stderrFile = logs_ / "openbox.log";
-  openbox_ = std::make_unique<ChildProcess>(openbox);
+  std::filesystem::create_directories(home / ".icewm");
+  // icewm's task bar, which stays, without the clock and meters that would change the screen
+  // between two pictures of it.
+  std::ofstream(home / ".icewm" / "preferences")
+      << "TaskBarShowClock=0\nTaskBarShowAPMStatus=0\nTaskBarShowCPUStatus=0\n"
+         "TaskBarShowNetStatus=0\nTaskBarShowMEMStatus=0\nTaskBarShowMailboxStatus=0\n"
+         "TaskBarShowTray=0\n";
+  manager.environment = {"PATH=/usr/bin:/bin",
+                         "DISPLAY=" + displayName_,
+                         "HOME=" + home.string(),
+                         "XDG_CONFIG_HOME=" + (home / ".config").string(),
+                         "XDG_CACHE_HOME=" + (home / ".cache").string(),
+                         "NO_AT_BRIDGE=1"};
+  manager.stderrFile = logs_ / (name + ".log");
+  windowManager_ = std::make_unique<ChildProcess>(manager);
 
   std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(displayName_.c_str()));
   if (!display) {
@@ -143,18 +210,19 @@ void XServer::StartOpenbox() {
   const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
   bool ready = false;
   while (!(ready = WindowManagerReady(display.get())) &&
-         std::chrono::steady_clock::now() < deadline && openbox_->Running()) {
+         std::chrono::steady_clock::now() < deadline && windowManager_->Running()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   XSetErrorHandler(previous);
   if (!ready) {
-    throw std::runtime_error("openbox did not take the screen: " + ReadAll(logs_ / "openbox.log"));
+    throw std::runtime_error(name +
+                             " did not take the screen: " + ReadAll(logs_ / (name + ".log")));
   }
 }
 
 XServer::~XServer() {
-  if (openbox_) {
-    openbox_->Stop();
+  if (windowManager_) {
+    windowManager_->Stop();
   }
   xvfb_->Stop();
 }

@@ -1,13 +1,21 @@
-// A private Xvfb screen for one test, optionally with openbox managing it.
+// A private Xvfb screen for one test, optionally with a window manager managing it.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ChildProcess.h"
+#include "RgbImage.h"
 #include "TempDir.h"
 
 namespace riddled::e2e {
+
+// The window managers the tests run under, all from Debian, all able to start on Xvfb; Bare is
+// none at all.
+enum class WindowManager { Bare, Openbox, Icewm, Xfwm4, Xfwm4Compositing };
+
+const char* NameOf(WindowManager manager);
 
 struct XServerOptions {
   int width = 1280;
@@ -15,12 +23,15 @@ struct XServerOptions {
   int depth = 24;
   // Xvfb's -br: an all-black root, the way XWayland shows the screen to an X program.
   bool blackRoot = false;
-  bool openbox = false;
+  WindowManager windowManager = WindowManager::Bare;
+  // RandR monitors to split the screen into, as `xrandr --setmonitor` makes them; empty: the
+  // screen is one monitor.
+  std::vector<PixelRect> monitors{};
 };
 
 class XServer {
  public:
-  // Waits until the server takes connections (and openbox has taken the screen); throws
+  // Waits until the server takes connections (and the window manager has taken the screen); throws
   // std::runtime_error with the server's log if it does not within a few seconds.
   explicit XServer(const XServerOptions& options);
   ~XServer();
@@ -32,12 +43,13 @@ class XServer {
   const XServerOptions& Options() const { return options_; }
 
  private:
-  void StartOpenbox();
+  void SetMonitors();
+  void StartWindowManager();
 
   XServerOptions options_;
   TempDir logs_{"riddled-e2e-x"};
   std::unique_ptr<ChildProcess> xvfb_;
-  std::unique_ptr<ChildProcess> openbox_;
+  std::unique_ptr<ChildProcess> windowManager_;
   std::string displayName_;
 };
 

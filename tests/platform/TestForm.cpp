@@ -32,10 +32,10 @@ class ThreeLayerForm : public Form {
     AddImage(bottom);
     AddImage(middle);
     AddLabel(top);
-    for (auto [control, name] : {std::pair<Control*, const char*>{&bottom, "bottom"},
-                                 {&middle, "middle"},
-                                 {&top, "top"}}) {
-      control->MouseDown = [this, name](MouseButton, Modifiers, float X, float Y) {
+    for (const auto& [control, named] : {std::pair<Control*, const char*>{&bottom, "bottom"},
+                                         {&middle, "middle"},
+                                         {&top, "top"}}) {
+      control->MouseDown = [this, name = named](MouseButton, Modifiers, float X, float Y) {
         presses.push_back(std::string(name) + " " + std::to_string(static_cast<int>(X)) + "," +
                           std::to_string(static_cast<int>(Y)));
         if (onPress) onPress();

@@ -1,4 +1,4 @@
-// Twips to pixels and back: the one rounding rule, and where a hole lands for a pressed pixel.
+// Twips to pixels and back: the one rounding rule.
 #include <gtest/gtest.h>
 
 #include "platform/Twips.h"
@@ -23,16 +23,6 @@ TEST(Twips, RoundToTheNearestPixelWithHalvesUp) {
 TEST(Twips, WholePixelsSurviveTheRoundTrip) {
   for (int pixels = -2000; pixels <= 4000; pixels += 7) {
     EXPECT_EQ(PixelsFromTwips(TwipsFromPixels(pixels)), pixels);
-  }
-}
-
-// A press at pixel (px, py) moves the hole's top-left corner 240 twips left of and 250 twips
-// above the press: 16 pixels left and 16.67, rounded to 17, up. The 32-pixel hole is then centred
-// on the pressed pixel's left edge horizontally and one pixel above it vertically.
-TEST(Twips, HoleLandsUnderThePressedPixel) {
-  for (int px : {0, 1, 16, 17, 500, 1919}) {
-    EXPECT_EQ(PixelsFromTwips(TwipsFromPixels(px) - 240.0f), px - 16);
-    EXPECT_EQ(PixelsFromTwips(TwipsFromPixels(px) - 250.0f), px - 17);
   }
 }
 

@@ -87,7 +87,7 @@ TEST_P(PictureFile, ShowsOnlyBlackWhiteAndTransparentPixels) {
 INSTANTIATE_TEST_SUITE_P(Pictures, PictureFile,
                          ::testing::Values(NamedPicture{"Hole", HolePicture},
                                            NamedPicture{"GunSight", GunSightPicture}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 bool IsOpaque(Shown pixel) { return pixel == Shown::kBlack || pixel == Shown::kWhite; }
 

@@ -92,6 +92,22 @@ TEST(Shot, PressesLandWhereTheyShouldFromEveryObject) {
   }
 }
 
+// A press at pixel (px, py) moves the hole's top-left corner 240 twips left of and 250 twips
+// above the press: 16 pixels left and 16.67, rounded to 17, up. The 32-pixel hole is then centred
+// on the pressed pixel's left edge horizontally and one pixel above it vertically, wherever the
+// press lands, by the window's edges too.
+TEST(Shot, HoleLandsUnderThePressedPixel) {
+  struct Case {
+    int x, y;
+  };
+  const Case cases[] = {{0, 0}, {1, 1}, {16, 17}, {17, 16}, {320, 240}, {639, 479}};
+  for (const Case& c : cases) {
+    Started s({{MousePress(c.x, c.y)}});
+    EXPECT_EQ(Holes(s.platform.window->shown), (std::vector<Stamp>{{"icon", c.x - 16, c.y - 17}}))
+        << "a press at (" << c.x << ", " << c.y << ")";
+  }
+}
+
 TEST(Shot, EveryButtonWithAnyKeysHeldShoots) {
   for (MouseButton button :
        {MouseButton::Left, MouseButton::Right, MouseButton::Middle, MouseButton::Other}) {

@@ -133,7 +133,7 @@ e2e::RgbImage ReadRect(const e2e::ScreenProbe& probe, const e2e::PixelRect& rect
 
 std::filesystem::path WriteWrapper(const e2e::TempDir& directory,
                                    const std::vector<std::string>& commandBeforeRiddled) {
-  const std::filesystem::path script = directory / "riddled-wrapped";
+  std::filesystem::path script = directory / "riddled-wrapped";
   std::ofstream out(script);
   out << "#!/bin/sh\nexec";
   for (const std::string& word : commandBeforeRiddled) {

@@ -60,7 +60,7 @@ TEST_P(LostDisplay, EndsAtOnceWithOneLine) {
 INSTANTIATE_TEST_SUITE_P(Moments, LostDisplay,
                          ::testing::Values(LostDisplayCase{"Idle", 0},
                                            LostDisplayCase{"WhileShooting", 40}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace riddled::survive

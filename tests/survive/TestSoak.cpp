@@ -2,7 +2,6 @@
 // hole still on the screen at the end.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <iostream>
 #include <optional>
@@ -28,7 +27,7 @@ constexpr int kWarmUpShots = 200;
 constexpr long kAllowedGrowthKiB = 30 * 1024;
 
 bool Overlaps(const e2e::PixelRect& a, const e2e::PixelRect& b) {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  return !platform::Intersection(a, b).Empty();
 }
 
 // Where each shot lands: spread over the screen by a fixed pseudo-random sequence, never into
@@ -78,14 +77,6 @@ class ShotPoints {
   std::uint32_t state_ = 12345;
 };
 
-// The part of the screen a shot's hole covers, clipped to the screen.
-e2e::PixelRect Clipped(const e2e::PixelRect& rect, int width, int height) {
-  const int left = std::max(rect.x, 0);
-  const int top = std::max(rect.y, 0);
-  return {left, top, std::min(rect.x + rect.width, width) - left,
-          std::min(rect.y + rect.height, height) - top};
-}
-
 e2e::RgbImage Crop(const e2e::RgbImage& image, const e2e::PixelRect& rect) {
   e2e::RgbImage part(rect.width, rect.height);
   for (int y = 0; y < rect.height; ++y) {
@@ -112,7 +103,7 @@ TEST(Soak, TenThousandShotsKeepEveryHoleAndNoMemory) {
     e2e::StampHole(desktop.Expected(), x, y);
     // The hole shows once the shot is over and painted; only then may the next press come, as
     // presses during a shot are dropped by design.
-    const e2e::PixelRect area = Clipped(e2e::HoleAt(x, y), width, height);
+    const e2e::PixelRect area = platform::Intersection(e2e::HoleAt(x, y), {0, 0, width, height});
     const e2e::RgbImage wanted = Crop(desktop.Expected(), area);
     ASSERT_TRUE(e2e::WaitUntil([&] { return ReadRect(desktop.Probe(), area) == wanted; }, 5s, 0ms))
         << "shot " << shot << " at (" << x << "," << y << ") left no hole\n"

@@ -62,9 +62,9 @@ TEST(PathFromFileUri, RefusesAnythingButALocalFile) {
       {"file:///tmp/out.png%", "broken percent-escape"},
       {"file:///tmp/out%00.png", "escaped NUL"},
       {"file:///tmp/with space.png", "control character or space"},
-      {"file:///tmp/../etc/passwd", "\".\" or \"..\" step"},
-      {"file:///tmp/%2e%2e/etc/passwd", "\".\" or \"..\" step"},
-      {"file:///tmp/./out.png", "\".\" or \"..\" step"},
+      {"file:///tmp/../etc/passwd", R"("." or ".." step)"},
+      {"file:///tmp/%2e%2e/etc/passwd", R"("." or ".." step)"},
+      {"file:///tmp/./out.png", R"("." or ".." step)"},
       {"file:///tmp/", "no file name"},
       {"file:///", "no file name"},
   };
@@ -191,8 +191,8 @@ struct CropCase {
   const char* name;
   int shotWidth;
   int shotHeight;
-  Area window;
-  Area desktop;
+  Rect window;
+  Rect desktop;
   int scale;  // how many captured pixels make one logical pixel along each side
   int left;   // where the window's area starts in the captured picture
   int top;
@@ -231,7 +231,7 @@ TEST(CropToWindow, RefusesAPictureThatIsNotTheDesktop) {
     const char* name;
     int shotWidth;
     int shotHeight;
-    Area window;
+    Rect window;
     const char* why;
   } cases[] = {
       {"other proportions", 64, 64, {0, 0, 64, 48}, "does not fit the desktop"},

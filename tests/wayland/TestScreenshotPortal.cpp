@@ -19,7 +19,7 @@ using testing::FakePortal;
 using testing::PrivateBus;
 using testing::TempDir;
 
-const Area kPatternDesktop{0, 0, 64, 48};
+const Rect kPatternDesktop{0, 0, 64, 48};
 
 // The reason the whole read gives, or "(read)" when it succeeds.
 std::string Failure(const PortalOptions& options) {

@@ -1,9 +1,11 @@
-// The resources linked into riddled.exe: its icon is the hole, its version reads 1.00 and its
-// manifest asks for real pixels on every monitor.
+// The resources linked into riddled.exe: its icon is the hole, its version is the project's
+// (1.00, as Windows shows it) and its manifest asks for real pixels on every monitor.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cwchar>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -68,7 +70,7 @@ TEST_F(ProgramFileTest, ItsIconIsTheHole) {
   EXPECT_TRUE(std::equal(image.begin(), image.end(), hole.begin(), hole.end()));
 }
 
-TEST_F(ProgramFileTest, ItsVersionIsOnePointZero) {
+TEST_F(ProgramFileTest, ItsVersionIsTheProjects) {
   const std::wstring file = ProgramFile().wstring();
   DWORD ignored = 0;
   std::vector<std::uint8_t> info(GetFileVersionInfoSizeW(file.c_str(), &ignored));
@@ -77,15 +79,21 @@ TEST_F(ProgramFileTest, ItsVersionIsOnePointZero) {
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT size = 0;
   ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &size));
-  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
-  EXPECT_EQ(fixed->dwFileVersionLS, 0u);
-  EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
-  EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+  const DWORD high = (DWORD{RIDDLED_VERSION_MAJOR} << 16) | RIDDLED_VERSION_MINOR;
+  const DWORD low = DWORD{RIDDLED_VERSION_PATCH} << 16;
+  EXPECT_EQ(fixed->dwFileVersionMS, high);
+  EXPECT_EQ(fixed->dwFileVersionLS, low);
+  EXPECT_EQ(fixed->dwProductVersionMS, high);
+  EXPECT_EQ(fixed->dwProductVersionLS, low);
+  // Shown as Windows shows a version: the major number, then two digits of the minor one.
+  wchar_t shown[16];
+  std::swprintf(shown, std::size(shown), L"%d.%02d", RIDDLED_VERSION_MAJOR,
+                RIDDLED_VERSION_MINOR);
   for (const wchar_t* name : {L"FileVersion", L"ProductVersion"}) {
     wchar_t* text = nullptr;
     const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
     ASSERT_TRUE(VerQueryValueW(info.data(), path.c_str(), reinterpret_cast<void**>(&text), &size));
-    EXPECT_EQ(std::wstring(text), L"1.00");
+    EXPECT_EQ(std::wstring(text), shown);
   }
 }
 

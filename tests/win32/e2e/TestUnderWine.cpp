@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SilentCase{"damaged", std::string("RIFF\x10\0\0\0WAVEjunk", 16), true,
                                  "Boom.wav: "},
                       SilentCase{"no_sound_device", BoomWavBytes(), false, "no sound device"}),
-    [](const ::testing::TestParamInfo<SilentCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SilentCase>& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace riddled::e2e

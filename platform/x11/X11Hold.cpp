@@ -1,0 +1,164 @@
+// Holding the X screen: an override-redirect window, the keyboard and pointer grabbed, raised
+// again when covered, and one copy of the program per screen.
+#include "platform/x11/X11Hold.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "platform/PlatformError.h"
+#include "platform/x11/X11Raiser.h"
+
+namespace riddled::platform::x11 {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often a grab held by another client is tried again, and how long before the wait is
+// worth a line on stderr: a hot-key daemon lets go within a few milliseconds, a menu when the
+// user closes it.
+constexpr auto kRetryInterval = std::chrono::milliseconds(20);
+constexpr auto kSayAfter = std::chrono::seconds(1);
+
+constexpr unsigned kPointerEvents =
+    ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
+
+// Both, or neither: a keyboard held while the pointer is not would leave the user with a live
+// desktop that takes no keys.
+bool Grab(Display* display, ::Window window) {
+  if (XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime) !=
+      GrabSuccess) {
+    return false;
+  }
+  if (XGrabPointer(display, window, False, kPointerEvents, GrabModeAsync, GrabModeAsync, None, None,
+                   CurrentTime) != GrabSuccess) {
+    XUngrabKeyboard(display, CurrentTime);
+    XFlush(display);
+    return false;
+  }
+  return true;
+}
+
+// The window draws in the screen's own format, pixel for pixel, at 24 bits (or 32) and at 16;
+// SDL has no window surface for other depths, and would fail later with a line about its
+// renderer that tells the user nothing.
+void ShowableDepthOrThrow(Display* display) {
+  const int screen = DefaultScreen(display);
+  const int depth = DefaultDepth(display, screen);
+  const Visual* visual = DefaultVisual(display, screen);
+  const bool xrgb = (depth == 24 || depth == 32) && visual->red_mask == 0xff0000 &&
+                    visual->green_mask == 0xff00 && visual->blue_mask == 0xff;
+  const bool rgb565 = depth == 16 && visual->red_mask == 0xf800 && visual->green_mask == 0x07e0 &&
+                      visual->blue_mask == 0x001f;
+  if (!xrgb && !rgb565) {
+    throw PlatformError("failed to cover the screen",
+                        "the screen's colour depth (" + std::to_string(depth) +
+                            " bits) is not one riddled shows: 16 or 24");
+  }
+}
+
+}  // namespace
+
+void RequestUnmanagedWindow() {
+  // Unmanaged, the window is where it is created, as large, with no frame, and no window
+  // manager's shortcut or placement acts on it.
+  SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "1");
+  // A frozen picture gains nothing from skipping the compositor, and some compositors (KWin)
+  // leave the desktop unrepainted for seconds after such a window goes.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+}
+
+X11Hold::X11Hold(SDL_Window* window) : window_(window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+    return;
+  }
+  display_ = info.info.x11.display;
+  ShowableDepthOrThrow(display_);
+  desktop_ = ReadDesktop(display_);
+  // One copy per screen, claimed through a selection that the window owns: the server gives it
+  // up when the window goes, however the program ends. Checked and taken under a server grab,
+  // so that two copies started together cannot both find it free.
+  const std::string name = "_RIDDLED_S" + std::to_string(DefaultScreen(display_));
+  const Atom lock = XInternAtom(display_, name.c_str(), False);
+  XGrabServer(display_);
+  const bool free = XGetSelectionOwner(display_, lock) == None;
+  if (free) {
+    XSetSelectionOwner(display_, lock, info.info.x11.window, CurrentTime);
+  }
+  XUngrabServer(display_);
+  XSync(display_, False);
+  if (!free) {
+    throw PlatformError("failed to cover the screen", "riddled is already running on this screen");
+  }
+}
+
+X11Hold::~X11Hold() = default;
+
+unsigned long X11Hold::Xid() const {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  return SDL_GetWindowWMInfo(window_, &info) ? info.info.x11.window : None;
+}
+
+bool X11Hold::TakeInput() {
+  if (!display_) {
+    return false;
+  }
+  const ::Window root = DefaultRootWindow(display_);
+  if (Grab(display_, root)) {
+    return false;
+  }
+  const Clock::time_point start = Clock::now();
+  bool said = false;
+  while (!Grab(display_, root)) {
+    if (!said && Clock::now() - start >= kSayAfter) {
+      std::fputs("riddled: waiting for another program to let go of the keyboard and pointer\n",
+                 stderr);
+      said = true;
+    }
+    // Ctrl+C or a signal to end, while nothing is shown yet.
+    SDL_PumpEvents();
+    if (SDL_HasEvent(SDL_QUIT)) {
+      throw PlatformError("stopped", "asked to end while waiting for the keyboard and pointer");
+    }
+    SDL_Delay(static_cast<Uint32>(kRetryInterval.count()));
+  }
+  return true;
+}
+
+void X11Hold::Shown() {
+  if (!display_) {
+    return;
+  }
+  const ::Window window = Xid();
+  // The grabs move from the root to the window: this client holds them already, so this cannot
+  // fail, and every key and press now reaches the window whatever has the input focus.
+  Grab(display_, window);
+  XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+  XRaiseWindow(display_, window);
+  XFlush(display_);
+}
+
+void X11Hold::Watch() {
+  if (!display_) {
+    return;
+  }
+  const ::Window window = Xid();
+  XWindowAttributes attributes;
+  // Without focus events: SDL lets go of the keyboard and the pointer whenever it sees its window
+  // gain or lose the focus, and a window manager moves the focus to every window it maps. With
+  // the keyboard held, keys reach the window wherever the focus is.
+  if (XGetWindowAttributes(display_, window, &attributes)) {
+    XSelectInput(display_, window, attributes.your_event_mask & ~FocusChangeMask);
+  }
+  raiser_ = std::make_unique<X11Raiser>(window);
+}
+
+}  // namespace riddled::platform::x11

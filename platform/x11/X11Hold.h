@@ -1,0 +1,55 @@
+// Holding the X screen as a screen locker does: one window over the whole root that no window
+// manager touches, above every other window, with the keyboard and the pointer to itself.
+#pragma once
+
+#include <memory>
+
+#include "platform/x11/X11Monitors.h"
+
+struct SDL_Window;
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name for a Display
+
+namespace riddled::platform::x11 {
+
+// Asks SDL, before it creates the window, for one that the window manager leaves alone
+// (override-redirect) and that the compositor keeps compositing.
+void RequestUnmanagedWindow();
+
+class X11Hold {
+ public:
+  // Does nothing off X11. On X11 claims the screen for this process, so that a second copy
+  // started meanwhile stops before it covers anything; throws PlatformError when another copy
+  // holds it.
+  explicit X11Hold(SDL_Window* window);
+  ~X11Hold();
+  X11Hold(const X11Hold&) = delete;
+  X11Hold& operator=(const X11Hold&) = delete;
+
+  bool OnX11() const { return display_ != nullptr; }
+
+  // The root window's size and its monitors, in root pixels.
+  const Desktop& Layout() const { return desktop_; }
+
+  // Takes the keyboard and the pointer while the window is still hidden. While another client
+  // holds either (an open menu, a drag, a screen locker), nothing is shown: it tries again every
+  // few milliseconds until both are free, says once on stderr that it waits, and returns true.
+  // False when they were free at once. Throws PlatformError when asked to end while waiting.
+  bool TakeInput();
+
+  // Once the window is mapped: keyboard and pointer go to it from now on, and it is on top.
+  void Shown();
+
+  // From now on keeps the window above whatever comes to lie over it; call once the window
+  // exists for good.
+  void Watch();
+
+ private:
+  unsigned long Xid() const;
+
+  SDL_Window* window_;
+  _XDisplay* display_ = nullptr;  // SDL's own connection
+  Desktop desktop_;
+  std::unique_ptr<class X11Raiser> raiser_;
+};
+
+}  // namespace riddled::platform::x11

@@ -1,0 +1,59 @@
+// Keeping a window on top: its VisibilityNotify events, on a connection SDL does not read.
+#include "platform/x11/X11Raiser.h"
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace riddled::platform::x11 {
+
+X11Raiser::X11Raiser(unsigned long window) : window_(window) {
+  if (pipe2(wake_, O_CLOEXEC) != 0) {
+    return;
+  }
+  display_ = XOpenDisplay(nullptr);
+  if (!display_) {
+    return;
+  }
+  // Event selections belong to the client that makes them: these events come to this
+  // connection alone, and SDL's own stay as they were.
+  XSelectInput(display_, window_, VisibilityChangeMask);
+  XFlush(display_);
+  thread_ = std::thread([this] { Run(); });
+}
+
+X11Raiser::~X11Raiser() {
+  if (thread_.joinable()) {
+    const char stop = 0;
+    [[maybe_unused]] const ssize_t written = write(wake_[1], &stop, 1);
+    thread_.join();
+  }
+  if (display_) {
+    XCloseDisplay(display_);
+  }
+  for (int fd : wake_) {
+    if (fd >= 0) {
+      close(fd);
+    }
+  }
+}
+
+void X11Raiser::Run() {
+  pollfd waiting[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wake_[0], POLLIN, 0}};
+  for (;;) {
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.type == VisibilityNotify && event.xvisibility.state != VisibilityUnobscured) {
+        XRaiseWindow(display_, window_);
+        XFlush(display_);
+      }
+    }
+    if (poll(waiting, 2, -1) < 0 || (waiting[1].revents & POLLIN)) {
+      return;
+    }
+  }
+}
+
+}  // namespace riddled::platform::x11

@@ -1,0 +1,30 @@
+// Keeping a window above every other on its screen, from a connection and a thread of its own.
+#pragma once
+
+#include <thread>
+
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name for a Display
+
+namespace riddled::platform::x11 {
+
+class X11Raiser {
+ public:
+  // Starts watching `window` at once; whenever anything comes to lie over it (a window mapped or
+  // raised, a panel, a notification, another override-redirect window), raises it again. Does
+  // nothing when the display cannot be opened.
+  explicit X11Raiser(unsigned long window);
+  ~X11Raiser();
+  X11Raiser(const X11Raiser&) = delete;
+  X11Raiser& operator=(const X11Raiser&) = delete;
+
+ private:
+  void Run();
+
+  unsigned long window_;
+  _XDisplay* display_ = nullptr;
+  // Written to end the thread, which waits on the X connection and on this pipe together.
+  int wake_[2] = {-1, -1};
+  std::thread thread_;
+};
+
+}  // namespace riddled::platform::x11
