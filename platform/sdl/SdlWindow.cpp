@@ -1,7 +1,6 @@
 // The program's window over SDL.
 #include "platform/sdl/SdlWindow.h"
 
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/IconPixels.h"
 #include "platform/PlatformError.h"
 #include "platform/Twips.h"
 #include "platform/sdl/FontFile.h"
@@ -46,15 +46,17 @@ int DisplayUnderPointer() {
 }
 
 SurfaceHandle DecodeIcon(std::span<const std::uint8_t> ico) {
-  SDL_RWops* bytes = SDL_RWFromConstMem(ico.data(), static_cast<int>(ico.size()));
-  SurfaceHandle decoded(IMG_LoadICO_RW(bytes));
-  SDL_RWclose(bytes);
-  if (!decoded) {
+  const IconPixels pixels = platform::DecodeIcon(ico);
+  SurfaceHandle argb(
+      SDL_CreateRGBSurfaceWithFormat(0, pixels.width, pixels.height, 32, SDL_PIXELFORMAT_ARGB8888));
+  if (!argb) {
     Fail("failed to decode an icon");
   }
-  SurfaceHandle argb(SDL_ConvertSurfaceFormat(decoded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
-  if (!argb) {
-    Fail("failed to convert an icon");
+  for (int y = 0; y < pixels.height; ++y) {
+    std::memcpy(
+        static_cast<std::uint8_t*>(argb->pixels) + static_cast<std::ptrdiff_t>(y) * argb->pitch,
+        pixels.argb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(pixels.width),
+        static_cast<std::size_t>(pixels.width) * 4);
   }
   return argb;
 }
