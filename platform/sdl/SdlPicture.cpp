@@ -44,7 +44,22 @@ std::shared_ptr<Canvas> NewCanvas(int width, int height) {
 }
 
 SdlPicture::SdlPicture(SurfaceHandle surface, std::uint64_t serial)
-    : surface_(std::move(surface)), width_(surface_->w), height_(surface_->h), serial_(serial) {}
+    : surface_(std::move(surface)), width_(surface_->w), height_(surface_->h), serial_(serial) {
+  solidOrClear_ = true;
+  const SDL_Surface& pixels = *surface_;
+  for (int y = 0; solidOrClear_ && y < pixels.h; ++y) {
+    const auto* row =
+        reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(pixels.pixels) +
+                                               static_cast<std::ptrdiff_t>(y) * pixels.pitch);
+    for (int x = 0; x < pixels.w; ++x) {
+      const std::uint32_t alpha = row[x] & pixels.format->Amask;
+      if (alpha != 0 && alpha != pixels.format->Amask) {
+        solidOrClear_ = false;
+        break;
+      }
+    }
+  }
+}
 
 SdlPicture::SdlPicture(std::shared_ptr<Canvas> canvas, std::uint64_t serial)
     : canvas_(std::move(canvas)),
@@ -52,8 +67,13 @@ SdlPicture::SdlPicture(std::shared_ptr<Canvas> canvas, std::uint64_t serial)
       height_(canvas_->surface->h),
       serial_(serial) {}
 
-SdlPicture::SdlPicture(const SdlPicture& parent, std::vector<Stamp> stamps, std::uint64_t serial)
-    : width_(parent.width_), height_(parent.height_), serial_(serial), parent_(parent.serial_) {
+SdlPicture::SdlPicture(const SdlPicture& parent, std::vector<DrawnLayer> over,
+                       std::vector<Stamp> stamps, std::uint64_t serial)
+    : width_(parent.width_),
+      height_(parent.height_),
+      serial_(serial),
+      parent_(parent.serial_),
+      over_(std::move(over)) {
   // The parent's own stamps go in first, so that the canvas shared holds the parent's pixels.
   parent.Surface();
   canvas_ = parent.canvas_;

@@ -33,14 +33,25 @@ struct Stamp {
   SurfaceHandle pixels;
 };
 
+// A layer as it was drawn: which pixels, and where in the window.
+struct DrawnLayer {
+  std::uint64_t serial = 0;
+  SDL_Rect rect{};
+  friend bool operator==(const DrawnLayer& a, const DrawnLayer& b) {
+    return a.serial == b.serial && SDL_RectEquals(&a.rect, &b.rect) == SDL_TRUE;
+  }
+};
+
 class SdlPicture : public Picture {
  public:
   // An icon or rendered text: 32-bit ARGB pixels, blended over what lies beneath.
   SdlPicture(SurfaceHandle surface, std::uint64_t serial);
   // An opaque screen-sized picture.
   SdlPicture(std::shared_ptr<Canvas> canvas, std::uint64_t serial);
-  // The screen-sized picture `parent` with `stamps` over it.
-  SdlPicture(const SdlPicture& parent, std::vector<Stamp> stamps, std::uint64_t serial);
+  // The screen-sized picture `parent` with the layers `over` drawn on it, bottom up, of which
+  // `stamps` hold every pixel that differs from `parent`.
+  SdlPicture(const SdlPicture& parent, std::vector<DrawnLayer> over, std::vector<Stamp> stamps,
+             std::uint64_t serial);
   SdlPicture(const SdlPicture&) = delete;
   SdlPicture& operator=(const SdlPicture&) = delete;
 
@@ -51,11 +62,16 @@ class SdlPicture : public Picture {
   // released, as after a shot), into a copy of the canvas otherwise. Throws PlatformError.
   SDL_Surface* Surface() const;
   bool Opaque() const { return canvas_ != nullptr; }
+  // Every pixel fully opaque or fully clear, so that drawn again over its own copy it changes
+  // nothing, as SDL blends.
+  bool SolidOrClear() const { return solidOrClear_; }
   std::uint64_t Serial() const { return serial_; }
 
-  // What it was composed from: the picture with this serial, different only inside Changed().
+  // What it was composed from: the picture with this serial, different only inside Changed(),
+  // with these layers drawn on it, bottom up.
   std::uint64_t Parent() const { return parent_; }
   const std::vector<SDL_Rect>& Changed() const { return changed_; }
+  const std::vector<DrawnLayer>& DrawnOver() const { return over_; }
 
  private:
   SurfaceHandle surface_;
@@ -67,6 +83,8 @@ class SdlPicture : public Picture {
   std::uint64_t serial_;
   std::uint64_t parent_ = 0;
   std::vector<SDL_Rect> changed_;
+  std::vector<DrawnLayer> over_;
+  bool solidOrClear_ = false;
 };
 
 }  // namespace riddled::platform::sdl

@@ -205,7 +205,7 @@ void SdlWindow::DrawFrame(const Frame& frame, SDL_Surface* target, SDL_Point ori
 }
 
 void SdlWindow::Present(const Frame& frame) {
-  std::vector<ShownLayer> shown;
+  std::vector<DrawnLayer> shown;
   shown.reserve(frame.size());
   for (const Layer& layer : frame) {
     shown.push_back({static_cast<const SdlPicture*>(layer.picture)->Serial(), DrawnRect(layer)});
@@ -216,8 +216,8 @@ void SdlWindow::Present(const Frame& frame) {
   std::vector<SDL_Rect> changed;
   const bool partial = shownValid_ && shown.size() == shown_.size();
   for (std::size_t index = 0; partial && index < frame.size(); ++index) {
-    const ShownLayer& before = shown_[index];
-    const ShownLayer& now = shown[index];
+    const DrawnLayer& before = shown_[index];
+    const DrawnLayer& now = shown[index];
     const bool samePlace = SDL_RectEquals(&before.rect, &now.rect) == SDL_TRUE;
     if (samePlace && before.serial == now.serial) {
       continue;
@@ -241,7 +241,11 @@ void SdlWindow::Present(const Frame& frame) {
   std::vector<SDL_Rect> visible;
   for (const SDL_Rect& rect : changed) {
     SDL_Rect clipped;
-    if (SDL_IntersectRect(&rect, &screen, &clipped)) {
+    // A hole's old place is both where the background changed and where the hole was.
+    if (SDL_IntersectRect(&rect, &screen, &clipped) &&
+        std::none_of(visible.begin(), visible.end(), [&](const SDL_Rect& sent) {
+          return SDL_RectEquals(&sent, &clipped) == SDL_TRUE;
+        })) {
       visible.push_back(clipped);
     }
   }
@@ -261,12 +265,28 @@ PicturePtr SdlWindow::Compose(const Frame& frame) {
   }
   // The frame is its opaque screen-sized bottom picture with the other layers drawn over it:
   // only where they lie does it differ from that picture, and only those rectangles are kept.
+  const auto& bottom = *static_cast<const SdlPicture*>(frame.front().picture);
+  std::vector<DrawnLayer> over;
+  for (std::size_t index = 1; index < frame.size(); ++index) {
+    over.push_back(
+        {static_cast<const SdlPicture*>(frame[index].picture)->Serial(), DrawnRect(frame[index])});
+  }
+  // Layers at the top that the bottom picture already has at the top, in the same order, change
+  // nothing outside the other layers' rectangles, whose stamps draw them again, when drawing
+  // them over their own copy changes nothing: the credit line, on every shot after the first.
+  std::size_t unchanged = 0;
+  const std::vector<DrawnLayer>& before = bottom.DrawnOver();
+  while (
+      unchanged < over.size() && unchanged < before.size() &&
+      over[over.size() - 1 - unchanged] == before[before.size() - 1 - unchanged] &&
+      static_cast<const SdlPicture*>(frame[frame.size() - 1 - unchanged].picture)->SolidOrClear()) {
+    ++unchanged;
+  }
   const SDL_Rect screen{0, 0, bounds_.w, bounds_.h};
   std::vector<Stamp> stamps;
-  for (std::size_t index = 1; index < frame.size(); ++index) {
-    const SDL_Rect drawn = DrawnRect(frame[index]);
+  for (std::size_t index = 0; index + unchanged < over.size(); ++index) {
     SDL_Rect visible;
-    if (!SDL_IntersectRect(&drawn, &screen, &visible)) {
+    if (!SDL_IntersectRect(&over[index].rect, &screen, &visible)) {
       continue;
     }
     Stamp stamp{visible, SurfaceHandle(SDL_CreateRGBSurfaceWithFormat(0, visible.w, visible.h, 32,
@@ -278,8 +298,7 @@ PicturePtr SdlWindow::Compose(const Frame& frame) {
     DrawFrame(frame, stamp.pixels.get(), {visible.x, visible.y});
     stamps.push_back(std::move(stamp));
   }
-  return std::make_unique<SdlPicture>(*static_cast<const SdlPicture*>(frame.front().picture),
-                                      std::move(stamps), ++serials_);
+  return std::make_unique<SdlPicture>(bottom, std::move(over), std::move(stamps), ++serials_);
 }
 
 PicturePtr SdlWindow::LoadPicture(std::span<const std::uint8_t> ico) {

@@ -65,11 +65,7 @@ class SdlWindow : public Window {
   std::unique_ptr<FrameOutput> output_;
   CursorHandle cursor_;
   // What the window shows: each layer's pixels and where they were drawn.
-  struct ShownLayer {
-    std::uint64_t serial = 0;
-    SDL_Rect rect{};
-  };
-  std::vector<ShownLayer> shown_;
+  std::vector<DrawnLayer> shown_;
   // False until the first present, and after the window system lost what the window showed.
   bool shownValid_ = false;
   std::uint64_t serials_ = 0;
