@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -69,12 +70,14 @@ std::optional<std::vector<std::uint8_t>> CopyExactly(const WaveData& wave, int f
   if (wave.channels == channels) {
     return std::vector<std::uint8_t>(wave.samples.begin(), wave.samples.end());
   }
-  std::vector<std::uint8_t> samples;
-  samples.reserve(wave.samples.size() * static_cast<std::size_t>(channels));
-  for (std::size_t at = 0; at + 1 < wave.samples.size(); at += 2) {
-    for (int channel = 0; channel < channels; ++channel) {
-      samples.push_back(wave.samples[at]);
-      samples.push_back(wave.samples[at + 1]);
+  // Each 2-byte sample copied to every channel, into room made once: byte by byte through
+  // push_back this was a tenth of a shot's time.
+  const std::size_t frames = wave.samples.size() / 2;
+  const auto width = static_cast<std::size_t>(channels);
+  std::vector<std::uint8_t> samples(frames * 2 * width);
+  for (std::size_t frame = 0; frame < frames; ++frame) {
+    for (std::size_t channel = 0; channel < width; ++channel) {
+      std::memcpy(&samples[(frame * width + channel) * 2], &wave.samples[frame * 2], 2);
     }
   }
   return samples;
