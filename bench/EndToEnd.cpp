@@ -1,15 +1,11 @@
-// Drives the real program (and the scrot + feh baseline) on an X screen from outside and measures
-// what a user sees: launch to a painted frozen screen, press to hole, press to bang, memory, idle.
+// Drives the real program (beside the floor program and the scrot + feh baseline) on an X screen
+// from outside and measures what a user sees: launch to a painted frozen screen, press to hole,
+// the CPU a shot costs, press to bang, memory, idle.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 #include <fcntl.h>
 #include <sched.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,9 +27,9 @@
 #include <thread>
 #include <vector>
 
-#include "X11Handles.h"
-
-extern char** environ;
+#include "ChildProcess.h"
+#include "Files.h"
+#include "ScreenProbe.h"
 
 namespace riddled::bench {
 
@@ -62,192 +58,117 @@ double Percentile(std::vector<double> values, double fraction) {
 
 double Median(const std::vector<double>& values) { return Percentile(values, 0.5); }
 
-// One connection to the X server under test, with the few requests the harness makes.
+// The tests' own connection to the X server under test, with the desktop the harness paints.
 class Screen {
  public:
-  Screen() : display_(XOpenDisplay(nullptr)) {
-    if (!display_) {
-      throw std::runtime_error("cannot open the X display");
-    }
-    root_ = DefaultRootWindow(display_.get());
-    width_ = DisplayWidth(display_.get(), DefaultScreen(display_.get()));
-    height_ = DisplayHeight(display_.get(), DefaultScreen(display_.get()));
-    gc_ = XCreateGC(display_.get(), root_, 0, nullptr);
+  Screen() : probe_(DisplayName()) {
+    Display* display = probe_.Native();
+    root_ = DefaultRootWindow(display);
+    gc_ = XCreateGC(display, root_, 0, nullptr);
   }
-  ~Screen() { XFreeGC(display_.get(), gc_); }
+  ~Screen() { XFreeGC(probe_.Native(), gc_); }
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
 
-  int Width() const { return width_; }
-  int Height() const { return height_; }
+  const e2e::ScreenProbe& Probe() const { return probe_; }
+  int Width() const { return probe_.Width(); }
+  int Height() const { return probe_.Height(); }
 
   // The pixel as the screen shows it now, 0xRRGGBB; a round trip to the server.
-  std::uint32_t Pixel(int x, int y) {
-    ImageHandle image(XGetImage(display_.get(), root_, x, y, 1, 1, AllPlanes, ZPixmap));
-    return image ? static_cast<std::uint32_t>(XGetPixel(image.get(), 0, 0)) & 0xffffff : 0;
-  }
+  std::uint32_t Pixel(int x, int y) const { return probe_.Screen({x, y, 1, 1}).At(0, 0); }
 
   // Counts the pure-blue pixels of a rectangle: the credit line is drawn in (0, 0, 255).
-  int BluePixels(int x, int y, int width, int height) {
-    ImageHandle image(XGetImage(display_.get(), root_, x, y, static_cast<unsigned>(width),
-                                static_cast<unsigned>(height), AllPlanes, ZPixmap));
-    int count = 0;
-    for (int row = 0; image && row < height; ++row) {
-      for (int column = 0; column < width; ++column) {
-        count += (XGetPixel(image.get(), column, row) & 0xffffff) == 0x0000ff;
-      }
-    }
-    return count;
+  int BluePixels(const e2e::PixelRect& area) const {
+    const e2e::RgbImage part = probe_.Screen(area);
+    return static_cast<int>(std::count(part.pixels.begin(), part.pixels.end(), 0x0000ffu));
   }
 
   // Paints a small square onto the desktop itself; windows above it hide it.
   void PaintMarker(int x, int y, std::uint32_t colour) {
-    XSetForeground(display_.get(), gc_, colour);
-    XFillRectangle(display_.get(), root_, gc_, x, y, 4, 4);
+    XSetForeground(probe_.Native(), gc_, colour);
+    XFillRectangle(probe_.Native(), root_, gc_, x, y, 4, 4);
   }
 
   // A sample desktop: soft colour bands, never pure black (a hole is black) nor pure blue (the
   // credit line is), kept as the root window's background.
   void DrawDesktop() {
-    const auto w = static_cast<unsigned>(width_);
-    const auto h = static_cast<unsigned>(height_);
-    Pixmap pixmap = XCreatePixmap(display_.get(), root_, w, h,
-                                  static_cast<unsigned>(DefaultDepth(display_.get(), 0)));
+    Display* display = probe_.Native();
+    const int width = Width();
+    const int height = Height();
+    const auto w = static_cast<unsigned>(width);
+    const auto h = static_cast<unsigned>(height);
+    Pixmap pixmap =
+        XCreatePixmap(display, root_, w, h, static_cast<unsigned>(DefaultDepth(display, 0)));
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
-    for (int y = 0; y < height_; ++y) {
-      for (int x = 0; x < width_; ++x) {
-        const auto red = static_cast<std::uint32_t>(96 + (x * 128) / width_);
-        const auto green = static_cast<std::uint32_t>(96 + (y * 128) / height_);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const auto red = static_cast<std::uint32_t>(96 + (x * 128) / width);
+        const auto green = static_cast<std::uint32_t>(96 + (y * 128) / height);
         const auto blue = static_cast<std::uint32_t>(((x / 64 + y / 64) % 2) ? 160 : 120);
         pixels[static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)] =
             red << 16 | green << 8 | blue;
       }
     }
-    XImage* image = XCreateImage(display_.get(), DefaultVisual(display_.get(), 0), 24, ZPixmap, 0,
+    XImage* image = XCreateImage(display, DefaultVisual(display, 0), 24, ZPixmap, 0,
                                  reinterpret_cast<char*>(pixels.data()), w, h, 32, 0);
-    XPutImage(display_.get(), pixmap, gc_, image, 0, 0, 0, 0, w, h);
+    XPutImage(display, pixmap, gc_, image, 0, 0, 0, 0, w, h);
     image->data = nullptr;  // the vector owns the pixels
     XDestroyImage(image);
-    XSetWindowBackgroundPixmap(display_.get(), root_, pixmap);
-    XClearWindow(display_.get(), root_);
-    XFreePixmap(display_.get(), pixmap);
-    XSync(display_.get(), False);
+    XSetWindowBackgroundPixmap(display, root_, pixmap);
+    XClearWindow(display, root_);
+    XFreePixmap(display, pixmap);
+    XSync(display, False);
   }
 
-  void MovePointer(int x, int y) {
-    XTestFakeMotionEvent(display_.get(), -1, x, y, CurrentTime);
-    XSync(display_.get(), False);
-  }
-  void Button(bool down) {
-    XTestFakeButtonEvent(display_.get(), 1, down ? True : False, CurrentTime);
-    XFlush(display_.get());
-  }
-  void Key(KeySym key) {
-    const KeyCode code = XKeysymToKeycode(display_.get(), key);
-    XTestFakeKeyEvent(display_.get(), code, True, CurrentTime);
-    XTestFakeKeyEvent(display_.get(), code, False, CurrentTime);
-    XSync(display_.get(), False);
-  }
-  void Sync() { XSync(display_.get(), False); }
+  void MovePointer(int x, int y) const { probe_.MovePointer(x, y); }
+  void Button(bool down) const { probe_.Button(1, down); }
+  void Key(const std::string& keysym) const { probe_.PressKeys({keysym}); }
+  void Sync() const { XSync(probe_.Native(), False); }
 
  private:
-  DisplayHandle display_;
+  static std::string DisplayName() {
+    const char* name = std::getenv("DISPLAY");
+    return name ? name : "";
+  }
+
+  e2e::ScreenProbe probe_;
   ::Window root_ = 0;
-  int width_ = 0;
-  int height_ = 0;
   GC gc_{};
 };
 
-// A program the harness started; ended by its id if it is still running when this goes away.
-class Child {
- public:
-  Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
-    std::vector<std::string> env;
-    for (char** entry = environ; *entry; ++entry) {
-      env.emplace_back(*entry);
-    }
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-      args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : env) {
-      envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    // The child inherits the affinity it is started with: the harness lends it the cores named
-    // "first-last" in RIDDLED_BENCH_CHILD_CORES for the moment of the start, and keeps its own.
-    cpu_set_t own;
-    sched_getaffinity(0, sizeof own, &own);
-    if (const char* cores = std::getenv("RIDDLED_BENCH_CHILD_CORES")) {
-      int first = 0;
-      int last = 0;
-      if (std::sscanf(cores, "%d-%d", &first, &last) == 2) {
-        cpu_set_t lent;
-        CPU_ZERO(&lent);
-        for (int core = first; core <= last; ++core) CPU_SET(core, &lent);
-        sched_setaffinity(0, sizeof lent, &lent);
-      }
-    }
-    started_ = Clock::now();
-    const int failed = posix_spawnp(&pid_, args[0], nullptr, nullptr, args.data(), envp.data());
-    sched_setaffinity(0, sizeof own, &own);
-    if (failed != 0) {
-      throw std::runtime_error("cannot start " + argv[0]);
+// Starts a program with the harness's environment and `changes`; its output is the harness's.
+// The child inherits the affinity it is started with: the harness lends it the cores named
+// "first-last" in RIDDLED_BENCH_CHILD_CORES for the moment of the start, and keeps its own.
+std::unique_ptr<e2e::ChildProcess> Start(const std::vector<std::string>& argv,
+                                         const std::vector<std::string>& changes) {
+  e2e::ChildOptions options;
+  options.argv = argv;
+  options.environment = e2e::EnvironmentWith(changes);
+  options.sharesOutput = true;
+  cpu_set_t own;
+  sched_getaffinity(0, sizeof own, &own);
+  if (const char* cores = std::getenv("RIDDLED_BENCH_CHILD_CORES")) {
+    int first = 0;
+    int last = 0;
+    if (std::sscanf(cores, "%d-%d", &first, &last) == 2) {
+      cpu_set_t lent;
+      CPU_ZERO(&lent);
+      for (int core = first; core <= last; ++core) CPU_SET(core, &lent);
+      sched_setaffinity(0, sizeof lent, &lent);
     }
   }
-  ~Child() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      Wait(1000);
-    }
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
+  auto child = std::make_unique<e2e::ChildProcess>(options);
+  sched_setaffinity(0, sizeof own, &own);
+  return child;
+}
 
-  pid_t Pid() const { return pid_; }
-  Clock::time_point Started() const { return started_; }
-
-  // The exit status, or nothing if it is still running after timeoutMs.
-  std::optional<int> Wait(double timeoutMs) {
-    const auto start = Clock::now();
-    while (pid_ > 0) {
-      int status = 0;
-      const pid_t done = waitpid(pid_, &status, WNOHANG);
-      if (done == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      if (MsSince(start) > timeoutMs) {
-        return std::nullopt;
-      }
-      SleepMs(2);
-    }
-    return std::nullopt;
-  }
-  void Terminate() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-  Clock::time_point started_;
-};
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+std::optional<int> WaitMs(e2e::ChildProcess& child, int timeoutMs) {
+  return child.WaitForExit(std::chrono::milliseconds(timeoutMs));
 }
 
 // A "Name:   value kB" line of /proc/<pid>/status, or -1.
 long StatusField(const std::string& path, const std::string& name) {
-  std::istringstream lines(ReadText(path));
+  std::istringstream lines(e2e::ReadText(path));
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind(name + ":", 0) == 0) {
       return std::strtol(line.c_str() + name.size() + 1, nullptr, 10);
@@ -258,7 +179,7 @@ long StatusField(const std::string& path, const std::string& name) {
 
 // utime + stime of /proc/.../stat, in clock ticks.
 long CpuTicks(const std::string& statPath) {
-  const std::string text = ReadText(statPath);
+  const std::string text = e2e::ReadText(statPath);
   const std::size_t close = text.rfind(')');
   if (close == std::string::npos) {
     return -1;
@@ -307,8 +228,8 @@ struct MarkerPlace {
 MarkerPlace MarkerOf(const Screen& screen) { return {screen.Width() - 12, screen.Height() - 12}; }
 
 // The credit line's box: it is drawn in pure blue, which the sample desktop never has.
-int CreditPixels(Screen& screen) {
-  return screen.BluePixels(0, 0, std::min(screen.Width(), 500), 120);
+int CreditPixels(const Screen& screen) {
+  return screen.BluePixels({0, 0, std::min(screen.Width(), 500), 120});
 }
 constexpr int kCreditShown = 100;
 
@@ -324,7 +245,7 @@ struct Launch {
   int bluePixels = 0;
 };
 
-Launch MeasureLaunch(Screen& screen, Child& child, bool withCredit) {
+Launch MeasureLaunch(Screen& screen, const e2e::ChildProcess& child, bool withCredit) {
   const MarkerPlace marker = MarkerOf(screen);
   std::uint32_t counter = 0x200000;
   std::uint32_t last = screen.Pixel(marker.x + 1, marker.y + 1);
@@ -414,8 +335,8 @@ int RunLaunch(const std::string& riddled, const std::string& floor, bool withBas
   for (int run = 0; run < runs; ++run) {
     std::vector<double> round;
     for (Contender& contender : contenders) {
-      Child child(contender.argv, {});
-      const Launch launch = MeasureLaunch(screen, child, contender.withCredit);
+      const std::unique_ptr<e2e::ChildProcess> child = Start(contender.argv, {});
+      const Launch launch = MeasureLaunch(screen, *child, contender.withCredit);
       round.push_back(launch.paintedMs);
       if (launch.paintedMs >= 0) contender.launches.push_back(launch.paintedMs);
       contender.hwmKb = std::max(contender.hwmKb, launch.hwmKb);
@@ -426,13 +347,12 @@ int RunLaunch(const std::string& riddled, const std::string& floor, bool withBas
         SleepMs(50);
       }
       if (contender.withCredit) {
-        screen.Key(XK_Escape);
-        if (!child.Wait(2000)) {
+        screen.Key("Escape");
+        if (!WaitMs(*child, 2000)) {
           std::fprintf(stderr, "%s did not end on Escape\n", contender.key.c_str());
         }
       } else {
-        child.Terminate();
-        child.Wait(2000);
+        child->Stop(std::chrono::milliseconds(2000));
       }
       SleepMs(150);
     }
@@ -549,7 +469,7 @@ class AudioTap {
 };
 
 // Waits until the program's first frame is up: the credit line is on screen.
-bool WaitForCredit(Screen& screen, double timeoutMs) {
+bool WaitForCredit(const Screen& screen, double timeoutMs) {
   const auto start = Clock::now();
   while (MsSince(start) < timeoutMs) {
     if (CreditPixels(screen) > kCreditShown) {
@@ -571,7 +491,7 @@ CpuTime CpuTimeOf(pid_t pid) {
   CpuTime time;
   const std::string base = "/proc/" + std::to_string(pid) + "/task";
   for (const auto& task : std::filesystem::directory_iterator(base)) {
-    const double ms = std::strtod(ReadText(task.path() / "schedstat").c_str(), nullptr) / 1e6;
+    const double ms = std::strtod(e2e::ReadText(task.path() / "schedstat").c_str(), nullptr) / 1e6;
     time.ms += ms;
     if (task.path().filename() == std::to_string(pid)) {
       time.mainMs = ms;
@@ -583,7 +503,8 @@ CpuTime CpuTimeOf(pid_t pid) {
 // Shots on a grid clear of the credit line, each where the desktop is not black, timed to the
 // hole on screen, with the CPU the program spent on them (each bang included: the CPU is read
 // once the last one has ended). Reported with the figures' prefix.
-void RunShots(Screen& screen, const Child& child, int shots, const std::string& prefix) {
+void RunShots(Screen& screen, const e2e::ChildProcess& child, int shots,
+              const std::string& prefix) {
   std::vector<double> holes;
   const int columns = 20;
   const int rows = (shots + columns - 1) / columns;
@@ -617,7 +538,9 @@ int RunSession(const std::string& riddled, int shots, int bangs, double idleMs,
     throw std::runtime_error("cannot make " + fifo);
   }
   AudioTap tap(fifo);
-  Child child({riddled}, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + fifo});
+  const std::unique_ptr<e2e::ChildProcess> started =
+      Start({riddled}, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + fifo});
+  e2e::ChildProcess& child = *started;
   if (!WaitForCredit(screen, 5000)) {
     std::fprintf(stderr, "riddled never showed its frame\n");
     return 1;
@@ -663,8 +586,8 @@ int RunSession(const std::string& riddled, int shots, int bangs, double idleMs,
   Report("bang_median_ms", Median(bangTimes));
   Report("bang_p95_ms", Percentile(bangTimes, 0.95));
 
-  screen.Key(XK_Escape);
-  const std::optional<int> status = child.Wait(3000);
+  screen.Key("Escape");
+  const std::optional<int> status = WaitMs(child, 3000);
   Report("exit_status", status ? *status : -1);
   std::filesystem::remove(fifo);
   return status == 0 ? 0 : 1;
@@ -673,17 +596,17 @@ int RunSession(const std::string& riddled, int shots, int bangs, double idleMs,
 // The floor program's session: the same shots, and its memory after them.
 int RunFloorSession(const std::string& floor, int shots) {
   Screen screen;
-  Child child({floor}, {});
+  const std::unique_ptr<e2e::ChildProcess> child = Start({floor}, {});
   if (!WaitForCredit(screen, 5000)) {
     std::fprintf(stderr, "the floor program never showed its frame\n");
     return 1;
   }
   SleepMs(500);
-  RunShots(screen, child, shots, "floor_");
+  RunShots(screen, *child, shots, "floor_");
   Report("floor_hwm_kb", static_cast<double>(StatusField(
-                             "/proc/" + std::to_string(child.Pid()) + "/status", "VmHWM")));
-  screen.Key(XK_Escape);
-  const std::optional<int> status = child.Wait(3000);
+                             "/proc/" + std::to_string(child->Pid()) + "/status", "VmHWM")));
+  screen.Key("Escape");
+  const std::optional<int> status = WaitMs(*child, 3000);
   return status == 0 ? 0 : 1;
 }
 

@@ -24,6 +24,9 @@ namespace riddled::bench {
 
 namespace {
 
+using e2e::DisplayHandle;
+using e2e::ImageHandle;
+
 struct ScreenSize {
   int width = 0;
   int height = 0;

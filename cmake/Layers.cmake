@@ -7,7 +7,10 @@
 # header from any other layer is not found and the build stops there. scripts/check-layers holds
 # what the compiler cannot see (system headers, such as SDL's or Xlib's, outside the back ends).
 
-# riddled_layer_headers(<target> <PUBLIC|PRIVATE> <folder> [FILES])
+# The root of the tree, also when a project of its own includes this (tests/win32/e2e).
+cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH RIDDLED_SOURCE_ROOT)
+
+# riddled_layer_headers(<target> <PUBLIC|PRIVATE|INTERFACE> <folder> [FILES])
 #   Puts <folder> (from the root of the tree) on <target>'s include path as "<folder>/...".
 #   With FILES, only the headers directly in <folder> are seen, not its subfolders: the
 #   interfaces in platform/, beside the back ends below them.
@@ -15,13 +18,13 @@ function(riddled_layer_headers target scope folder)
   cmake_parse_arguments(PARSE_ARGV 3 arg "FILES" "" "")
   set(view ${CMAKE_BINARY_DIR}/layers/${target})
   if(arg_FILES)
-    file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/${folder}
-      ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+    file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${RIDDLED_SOURCE_ROOT}/${folder}
+      ${RIDDLED_SOURCE_ROOT}/${folder}/*.h)
     foreach(header IN LISTS headers)
-      riddled_link_into_view(${CMAKE_SOURCE_DIR}/${folder}/${header} ${view}/${folder}/${header})
+      riddled_link_into_view(${RIDDLED_SOURCE_ROOT}/${folder}/${header} ${view}/${folder}/${header})
     endforeach()
   else()
-    riddled_link_into_view(${CMAKE_SOURCE_DIR}/${folder} ${view}/${folder})
+    riddled_link_into_view(${RIDDLED_SOURCE_ROOT}/${folder} ${view}/${folder})
   endif()
   target_include_directories(${target} ${scope} ${view})
 endfunction()

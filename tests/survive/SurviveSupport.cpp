@@ -1,32 +1,18 @@
-// What the survival tests need beyond the end-to-end harness: servers a test can kill, quick
-// reads of the screen, and the program started under a wrapper command.
+// What the survival tests need beyond the end-to-end harness: a sound server a test can kill,
+// and the program started under a wrapper command.
 #include "SurviveSupport.h"
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "Files.h"
 #include "Polling.h"
 
 namespace riddled::survive {
-
-namespace {
-
-std::string ReadAll(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-}  // namespace
 
 std::string Output(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
   e2e::TempDir files("riddled-survive-out");
@@ -39,38 +25,7 @@ std::string Output(const std::vector<std::string>& argv, const std::vector<std::
     child.Kill();
     throw std::runtime_error(argv[0] + " did not finish");
   }
-  return ReadAll(files / "out.txt");
-}
-
-KillableXServer::KillableXServer(int width, int height) {
-  int fds[2];
-  if (pipe(fds) != 0) {
-    throw std::runtime_error("pipe failed");
-  }
-  e2e::ChildOptions options;
-  options.argv = {
-      "Xvfb",     "-displayfd", std::to_string(fds[1]),
-      "-screen",  "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
-      "-noreset", "-nolisten",  "tcp"};
-  options.environment = {"PATH=/usr/bin:/bin"};
-  options.stderrFile = logs_ / "xvfb.log";
-  options.inheritedFd = fds[1];
-  xvfb_ = std::make_unique<e2e::ChildProcess>(options);
-  close(fds[1]);
-  std::string number;
-  pollfd ready{fds[0], POLLIN, 0};
-  char buffer[16];
-  ssize_t got = 0;
-  while ((number.empty() || number.back() != '\n') && poll(&ready, 1, 10000) > 0 &&
-         (got = read(fds[0], buffer, sizeof buffer)) > 0) {
-    number.append(buffer, static_cast<std::size_t>(got));
-  }
-  close(fds[0]);
-  if (number.empty() || number.back() != '\n') {
-    throw std::runtime_error("Xvfb did not start: " + ReadAll(logs_ / "xvfb.log"));
-  }
-  number.pop_back();
-  displayName_ = ":" + number;
+  return e2e::ReadText(files / "out.txt");
 }
 
 PulseServer::PulseServer() {
@@ -93,7 +48,7 @@ PulseServer::PulseServer() {
   pulse_ = std::make_unique<e2e::ChildProcess>(options);
   if (!e2e::WaitUntil([&] { return std::filesystem::exists(socket) || !pulse_->Running(); }) ||
       !pulse_->Running()) {
-    throw std::runtime_error("pulseaudio did not start: " + ReadAll(home_ / "pulse.log"));
+    throw std::runtime_error("pulseaudio did not start: " + e2e::ReadText(home_ / "pulse.log"));
   }
 }
 
@@ -111,24 +66,6 @@ int PulseServer::StreamCount() const {
     lines += c == '\n';
   }
   return lines;
-}
-
-e2e::RgbImage ReadRect(const e2e::ScreenProbe& probe, const e2e::PixelRect& rect) {
-  Display* display = probe.Native();
-  XImage* image = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y,
-                            static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height),
-                            AllPlanes, ZPixmap);
-  if (!image) {
-    throw std::runtime_error("XGetImage of a part of the screen failed");
-  }
-  e2e::RgbImage picture(rect.width, rect.height);
-  for (int y = 0; y < rect.height; ++y) {
-    for (int x = 0; x < rect.width; ++x) {
-      picture.Set(x, y, static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xffffffu);
-    }
-  }
-  XDestroyImage(image);
-  return picture;
 }
 
 std::filesystem::path WriteWrapper(const e2e::TempDir& directory,

@@ -1,5 +1,5 @@
-// What the survival tests need beyond the end-to-end harness: servers a test can kill, quick
-// reads of the screen, and the program started under a wrapper command.
+// What the survival tests need beyond the end-to-end harness: a sound server a test can kill,
+// and the program started under a wrapper command.
 #pragma once
 
 #include <sys/types.h>
@@ -21,20 +21,6 @@ namespace riddled::survive {
 
 using namespace std::chrono_literals;
 
-// An Xvfb of the test's own, which the test may kill while the program is connected to it.
-class KillableXServer {
- public:
-  KillableXServer(int width, int height);
-  const std::string& DisplayName() const { return displayName_; }
-  // SIGKILL, as when the server crashes: the program's connection breaks without warning.
-  void Kill() { xvfb_->Kill(); }
-
- private:
-  e2e::TempDir logs_{"riddled-survive-x"};
-  std::unique_ptr<e2e::ChildProcess> xvfb_;
-  std::string displayName_;
-};
-
 // A PulseAudio server with one null sink, reachable only through its own socket.
 class PulseServer {
  public:
@@ -49,10 +35,6 @@ class PulseServer {
   e2e::TempDir home_{"riddled-survive-pulse"};
   std::unique_ptr<e2e::ChildProcess> pulse_;
 };
-
-// The screen's pixels in a rectangle, read through the probe's connection; far cheaper than the
-// whole screen when a test must look after every one of thousands of shots.
-e2e::RgbImage ReadRect(const e2e::ScreenProbe& probe, const e2e::PixelRect& rect);
 
 // A program file of the test's own that runs riddled under another command (strace, ...). The
 // wrapper execs the command, which must keep the pid, so _NET_WM_PID still finds the window.

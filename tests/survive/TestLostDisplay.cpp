@@ -11,6 +11,7 @@
 #include "ScreenProbe.h"
 #include "SurviveSupport.h"
 #include "TempDir.h"
+#include "XServer.h"
 
 namespace riddled::survive {
 namespace {
@@ -25,7 +26,7 @@ struct LostDisplayCase {
 class LostDisplay : public ::testing::TestWithParam<LostDisplayCase> {};
 
 TEST_P(LostDisplay, EndsAtOnceWithOneLine) {
-  KillableXServer server(800, 600);
+  e2e::XServer server({.width = 800, .height = 600});
   e2e::TempDir workingDirectory("riddled-survive-cwd");
   e2e::RiddledOptions options;
   options.display = server.DisplayName();

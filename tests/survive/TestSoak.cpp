@@ -105,7 +105,7 @@ TEST(Soak, TenThousandShotsKeepEveryHoleAndNoMemory) {
     // presses during a shot are dropped by design.
     const e2e::PixelRect area = platform::Intersection(e2e::HoleAt(x, y), {0, 0, width, height});
     const e2e::RgbImage wanted = Crop(desktop.Expected(), area);
-    ASSERT_TRUE(e2e::WaitUntil([&] { return ReadRect(desktop.Probe(), area) == wanted; }, 5s, 0ms))
+    ASSERT_TRUE(e2e::WaitUntil([&] { return desktop.Probe().Screen(area) == wanted; }, 5s, 0ms))
         << "shot " << shot << " at (" << x << "," << y << ") left no hole\n"
         << e2e::Describe(riddled);
     if (shot + 1 == kWarmUpShots) {

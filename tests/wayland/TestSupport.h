@@ -1,65 +1,49 @@
-// What the Wayland tests share: temporary folders, child processes, a private D-Bus daemon with
-// the fake portal on it, and PNG files.
+// What the Wayland tests share beyond tests/support: their programs' output kept, a private
+// D-Bus daemon with the fake portal on it, and PNG files.
 #pragma once
-
-#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
+#include "Files.h"
+#include "Polling.h"
+#include "RgbImage.h"
+#include "TempDir.h"
 #include "platform/portal/PixelImage.h"
 
 namespace riddled::testing {
 
-// A fresh folder, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
-  // The names in the folder, sorted.
-  std::vector<std::string> Names() const;
+using e2e::ReadText;
+using e2e::TempDir;
+using e2e::WaitUntil;
 
- private:
-  std::filesystem::path path_;
-};
-
-// A child process with its output kept in files, and its input a pipe when asked for. Ended
-// (SIGTERM, then SIGKILL) if still running.
+// A child process with its output kept in files, and its input a pipe when asked for; it
+// inherits the test's environment with `extraEnv` in place. Ended (SIGTERM, then SIGKILL) if
+// still running.
 class Process {
  public:
   Process(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {},
           bool withInput = false);
-  ~Process();
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
 
   // The exit status (128 + signal for a signal), or empty if it is still running after `limit`.
-  std::optional<int> WaitFor(std::chrono::milliseconds limit);
+  std::optional<int> WaitFor(std::chrono::milliseconds limit) { return child_->WaitForExit(limit); }
   // Waits up to `limit` for standard output to hold a whole line; returns what it holds.
   std::string WaitForOutputLine(std::chrono::milliseconds limit) const;
-  std::string Output() const;
+  std::string Output() const { return ReadText(files_ / "stdout"); }
   // Writes a line to its input, which must have been asked for.
-  void Send(const std::string& line);
-  std::string Errors() const;
-  void Stop();
+  void Send(const std::string& line) { child_->Send(line); }
+  std::string Errors() const { return ReadText(files_ / "stderr"); }
+  void Stop() { child_->Stop(); }
 
  private:
-  TempDir files_;
-  pid_t pid_ = -1;
-  int input_ = -1;
-  std::optional<int> status_;
+  TempDir files_{"riddled-test"};
+  std::unique_ptr<e2e::ChildProcess> child_;
 };
-
-// Polls `done` every 20 ms until it holds or `limit` passes.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
 // A D-Bus daemon of the test's own, with no services to activate, so that a missing name is
 // reported as missing instead of being started from the system's service files.
@@ -90,8 +74,7 @@ class FakePortal {
 std::uint32_t PatternPixel(int x, int y);
 platform::portal::PixelImage PatternImage(int width, int height);
 void WritePng(const std::filesystem::path& file, const platform::portal::PixelImage& image);
-platform::portal::PixelImage ReadPng(const std::filesystem::path& file);
-
-std::string ReadText(const std::filesystem::path& file);
+// A PNG file, such as grim's screenshot, as the picture the tests compare.
+e2e::RgbImage ReadPng(const std::filesystem::path& file);
 
 }  // namespace riddled::testing

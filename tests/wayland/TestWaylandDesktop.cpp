@@ -18,25 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using platform::portal::PixelImage;
+using e2e::PixelRect;
+using e2e::RgbImage;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
-struct Box {
-  int left;
-  int top;
-  int right;  // exclusive
-  int bottom;
-  bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-};
-
 // Where the credit may draw, from the form's stored layout.
-constexpr Box kCreditBox{16, 16, 450, 98};
-
-std::uint32_t At(const PixelImage& image, int x, int y) {
-  return image.pixels[static_cast<std::size_t>(y) * image.width + x] & 0xffffff;
-}
+constexpr PixelRect kCreditBox{16, 16, 434, 82};
 
 fs::path Work() {
   const char* work = std::getenv("RIDDLED_SWAY_WORK");
@@ -46,7 +35,7 @@ fs::path Work() {
 class Sway {
  public:
   // The screen as grim takes it; with the pointer drawn in when asked.
-  static PixelImage Screen(bool withPointer = false) {
+  static RgbImage Screen(bool withPointer = false) {
     const fs::path file = Work() / "screen.png";
     std::vector<std::string> argv{"/usr/bin/grim"};
     if (withPointer) argv.push_back("-c");
@@ -55,7 +44,7 @@ class Sway {
     if (grim.WaitFor(20s) != 0) {
       throw std::runtime_error("grim failed: " + grim.Errors());
     }
-    PixelImage image = ReadPng(file);
+    RgbImage image = ReadPng(file);
     fs::remove(file);
     return image;
   }
@@ -79,7 +68,7 @@ class WaylandDesktopTest : public ::testing::Test {
     const fs::path wallpaper = Work() / "wallpaper.png";
     WritePng(wallpaper, desktop_);
     Sway::Run({"/usr/bin/swaymsg", "output HEADLESS-1 bg " + wallpaper.string() + " stretch"});
-    ASSERT_TRUE(WaitUntil([&] { return Sway::Screen().pixels == ReadPng(wallpaper).pixels; }, 20s))
+    ASSERT_TRUE(WaitUntil([&] { return Sway::Screen() == ReadPng(wallpaper); }, 20s))
         << "the wallpaper never showed exactly";
     pointer_.emplace(std::vector<std::string>{RIDDLED_VIRTUAL_POINTER, std::to_string(kWidth),
                                               std::to_string(kHeight)},
@@ -105,20 +94,20 @@ class WaylandDesktopTest : public ::testing::Test {
         << pointer_->Errors();
   }
 
-  PixelImage desktop_;
+  platform::portal::PixelImage desktop_;
   std::optional<Process> pointer_;
   int commands_ = 0;
 };
 
 // Every pixel outside `skip` boxes the same in both pictures; reports the first that is not.
-std::string FirstDifference(const PixelImage& a, const PixelImage& b,
-                            std::initializer_list<Box> skip) {
+std::string FirstDifference(const RgbImage& a, const RgbImage& b,
+                            std::initializer_list<PixelRect> skip) {
   if (a.width != b.width || a.height != b.height) return "the sizes differ";
   for (int y = 0; y < a.height; ++y) {
     for (int x = 0; x < a.width; ++x) {
       bool skipped = false;
-      for (const Box& box : skip) skipped = skipped || box.Contains(x, y);
-      if (!skipped && At(a, x, y) != At(b, x, y)) {
+      for (const PixelRect& box : skip) skipped = skipped || box.Contains(x, y);
+      if (!skipped && a.At(x, y) != b.At(x, y)) {
         return "pixel " + std::to_string(x) + "," + std::to_string(y);
       }
     }
@@ -126,13 +115,13 @@ std::string FirstDifference(const PixelImage& a, const PixelImage& b,
   return "";
 }
 
-Box Around(int x, int y) { return {x - 16, y - 16, x + 16, y + 16}; }
+PixelRect Around(int x, int y) { return {x - 16, y - 16, 32, 32}; }
 
 TEST_F(WaylandDesktopTest, FreezesTheDesktopShootsAndGivesItBackOnEscape) {
   // The pointer starts away from where it will aim: on headless sway the compositor draws the
   // pointer into the picture, so the frozen desktop keeps the old one where it was.
   MovePointer(1100, 600);
-  const PixelImage before = Sway::Screen();
+  const RgbImage before = Sway::Screen();
   Process riddled({RIDDLED_BINARY}, {"SDL_AUDIODRIVER=dummy"});
 
   // The credit shows once the window is up; until then the desktop itself is on screen.
@@ -143,16 +132,16 @@ TEST_F(WaylandDesktopTest, FreezesTheDesktopShootsAndGivesItBackOnEscape) {
   MovePointer(640, 360);
   MovePointer(641, 361);
   MovePointer(640, 360);
-  const PixelImage frozen = Sway::Screen();
+  const RgbImage frozen = Sway::Screen();
 
   // The desktop, exactly, outside the credit and the pointer.
   EXPECT_EQ(FirstDifference(frozen, before, {kCreditBox, Around(640, 360)}), "");
   // The credit line is blue: what it covers loses red and green and gains blue.
   int solidBlue = 0;
-  for (int y = kCreditBox.top; y < kCreditBox.bottom; ++y) {
-    for (int x = kCreditBox.left; x < kCreditBox.right; ++x) {
-      const std::uint32_t was = At(before, x, y);
-      const std::uint32_t is = At(frozen, x, y);
+  for (int y = kCreditBox.y; y < kCreditBox.y + kCreditBox.height; ++y) {
+    for (int x = kCreditBox.x; x < kCreditBox.x + kCreditBox.width; ++x) {
+      const std::uint32_t was = before.At(x, y);
+      const std::uint32_t is = frozen.At(x, y);
       if (is == 0x0000ff) ++solidBlue;
       ASSERT_TRUE(((is >> 16) & 0xff) <= ((was >> 16) & 0xff) &&
                   ((is >> 8) & 0xff) <= ((was >> 8) & 0xff) && (is & 0xff) >= (was & 0xff))
@@ -162,13 +151,13 @@ TEST_F(WaylandDesktopTest, FreezesTheDesktopShootsAndGivesItBackOnEscape) {
   EXPECT_GT(solidBlue, 300);
 
   // The pointer is the gun sight, its centre on the pointer's position.
-  const PixelImage withPointer = Sway::Screen(true);
+  const RgbImage withPointer = Sway::Screen(true);
   const resources::testing::ShownPixels sight =
       resources::testing::ReadShownPixels(resources::GunSightPicture());
   int drawn = 0;
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 32; ++x) {
-      const std::uint32_t is = At(withPointer, 640 - 16 + x, 360 - 16 + y);
+      const std::uint32_t is = withPointer.At(640 - 16 + x, 360 - 16 + y);
       if (sight[y][x] == resources::testing::Shown::kBlack) {
         EXPECT_EQ(is, 0x000000u) << "sight pixel " << x << "," << y;
         ++drawn;
@@ -182,7 +171,7 @@ TEST_F(WaylandDesktopTest, FreezesTheDesktopShootsAndGivesItBackOnEscape) {
 
   // A shot leaves a hole where the pointer aims, and nothing else changes.
   Click();
-  PixelImage shot;
+  RgbImage shot;
   ASSERT_TRUE(WaitUntil(
       [&] {
         shot = Sway::Screen();

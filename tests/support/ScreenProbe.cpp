@@ -12,23 +12,14 @@
 #include <memory>
 #include <stdexcept>
 
+#include "X11Handles.h"
+
 namespace riddled::e2e {
 
 namespace {
 
 // Windows come and go while the tests look at them; a vanished window is not an error here.
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
-
-// XDestroyImage is a macro, so it cannot be a deleter itself.
-struct ImageDeleter {
-  void operator()(XImage* image) const { XDestroyImage(image); }
-};
-
-struct XFreeDeleter {
-  void operator()(void* data) const {
-    if (data) XFree(data);
-  }
-};
 
 // A 32-bit property's values, empty when it is missing.
 std::vector<unsigned long> Property32(Display* display, ::Window window, const char* name,
@@ -97,15 +88,18 @@ int ScreenProbe::Width() const { return DisplayWidth(display_, DefaultScreen(dis
 
 int ScreenProbe::Height() const { return DisplayHeight(display_, DefaultScreen(display_)); }
 
-RgbImage ScreenProbe::Screen() const {
-  const int width = Width();
-  const int height = Height();
-  XImage* raw = XGetImage(display_, DefaultRootWindow(display_), 0, 0, static_cast<unsigned>(width),
-                          static_cast<unsigned>(height), AllPlanes, ZPixmap);
+RgbImage ScreenProbe::Screen() const { return Screen({0, 0, Width(), Height()}); }
+
+RgbImage ScreenProbe::Screen(const PixelRect& area) const {
+  const int width = area.width;
+  const int height = area.height;
+  XImage* raw =
+      XGetImage(display_, DefaultRootWindow(display_), area.x, area.y, static_cast<unsigned>(width),
+                static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (!raw) {
     throw std::runtime_error("ScreenProbe: XGetImage of the root failed");
   }
-  std::unique_ptr<XImage, ImageDeleter> image(raw);
+  const ImageHandle image(raw);
   RgbImage picture(width, height);
   const bool xrgb = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
                     image->red_mask == 0xff0000 && image->green_mask == 0xff00 &&
@@ -217,6 +211,11 @@ void ScreenProbe::Click(int x, int y, unsigned button) const {
   XTestFakeButtonEvent(display_, button, True, CurrentTime);
   XTestFakeButtonEvent(display_, button, False, CurrentTime);
   XSync(display_, False);
+}
+
+void ScreenProbe::Button(unsigned button, bool down) const {
+  XTestFakeButtonEvent(display_, button, down ? True : False, CurrentTime);
+  XFlush(display_);
 }
 
 void ScreenProbe::PressKeys(const std::vector<std::string>& keysyms) const {

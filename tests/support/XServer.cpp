@@ -9,22 +9,17 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "Files.h"
+#include "X11Handles.h"
 
 namespace riddled::e2e {
 
 namespace {
 
 constexpr auto kStartTimeout = std::chrono::seconds(10);
-
-std::string ReadAll(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Descriptors of a pipe, closed on scope exit.
 struct Pipe {
@@ -79,10 +74,6 @@ bool WindowManagerReady(Display* display) {
 
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
-struct DisplayCloser {
-  void operator()(Display* display) const { XCloseDisplay(display); }
-};
-
 }  // namespace
 
 const char* NameOf(WindowManager manager) {
@@ -130,7 +121,7 @@ XServer::XServer(const XServerOptions& options) : options_(options) {
     ssize_t got = 0;
     if (left.count() <= 0 || poll(&waiting, 1, static_cast<int>(left.count())) <= 0 ||
         (got = read(ready.fds[0], buffer, sizeof buffer)) <= 0) {
-      throw std::runtime_error("Xvfb did not start: " + ReadAll(logs_ / "xvfb.log"));
+      throw std::runtime_error("Xvfb did not start: " + ReadText(logs_ / "xvfb.log"));
     }
     number.append(buffer, static_cast<std::size_t>(got));
   }
@@ -149,8 +140,11 @@ void XServer::SetMonitors() {
     auto size = [](int pixels) {
       return std::to_string(pixels) + "/" + std::to_string(pixels * 254 / 960);
     };
+    // Appended piece by piece: GCC 12 at -O3 takes "M" + std::to_string(...) for an overlap.
+    std::string name = "M";
+    name += std::to_string(index);
     ChildOptions xrandr;
-    xrandr.argv = {"xrandr", "--setmonitor", "M" + std::to_string(index),
+    xrandr.argv = {"xrandr", "--setmonitor", name,
                    size(monitor.width) + "x" + size(monitor.height) + "+" +
                        std::to_string(monitor.x) + "+" + std::to_string(monitor.y),
                    index == 0 ? "screen" : "none"};
@@ -158,7 +152,7 @@ void XServer::SetMonitors() {
     xrandr.stderrFile = logs_ / "xrandr.log";
     ChildProcess run(xrandr);
     if (run.WaitForExit(kStartTimeout) != 0) {
-      throw std::runtime_error("xrandr --setmonitor failed: " + ReadAll(logs_ / "xrandr.log"));
+      throw std::runtime_error("xrandr --setmonitor failed: " + ReadText(logs_ / "xrandr.log"));
     }
   }
 }
@@ -202,7 +196,7 @@ void XServer::StartWindowManager() {
   manager.stderrFile = logs_ / (name + ".log");
   windowManager_ = std::make_unique<ChildProcess>(manager);
 
-  std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(displayName_.c_str()));
+  const DisplayHandle display(XOpenDisplay(displayName_.c_str()));
   if (!display) {
     throw std::runtime_error("XServer: cannot connect to " + displayName_);
   }
@@ -216,7 +210,7 @@ void XServer::StartWindowManager() {
   XSetErrorHandler(previous);
   if (!ready) {
     throw std::runtime_error(name +
-                             " did not take the screen: " + ReadAll(logs_ / (name + ".log")));
+                             " did not take the screen: " + ReadText(logs_ / (name + ".log")));
   }
 }
 

@@ -14,6 +14,9 @@
 
 namespace riddled::e2e {
 
+// The Boom.wav built beside the program.
+inline const std::filesystem::path kBoomWav = RIDDLED_BOOM_WAV;
+
 struct RiddledOptions {
   // The program's file; a copy elsewhere looks for its sound beside itself.
   std::filesystem::path binary = RIDDLED_BINARY;

@@ -6,10 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+extern char** environ;
 
 namespace riddled::e2e {
 
@@ -52,6 +55,22 @@ std::filesystem::path FindProgram(const std::string& name) {
   return name;
 }
 
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes) {
+  const auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string text = *entry;
+    const bool changed =
+        std::any_of(changes.begin(), changes.end(),
+                    [&](const std::string& change) { return nameOf(change) == nameOf(text); });
+    if (!changed) {
+      environment.push_back(text);
+    }
+  }
+  environment.insert(environment.end(), changes.begin(), changes.end());
+  return environment;
+}
+
 ChildProcess::ChildProcess(const ChildOptions& options) {
   std::vector<std::string> argv = options.argv;
   if (argv.empty()) {
@@ -65,7 +84,17 @@ ChildProcess::ChildProcess(const ChildOptions& options) {
   const std::string out = options.stdoutFile.empty() ? "/dev/null" : options.stdoutFile.string();
   const std::string err = options.stderrFile.empty() ? "/dev/null" : options.stderrFile.string();
   const int inherited = options.inheritedFd;
+  const bool sharesOutput = options.sharesOutput;
+  int pipeEnds[2] = {-1, -1};
+  if (options.input) {
+    // A child that died must fail the write, not end the test program.
+    signal(SIGPIPE, SIG_IGN);
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+      throw std::runtime_error("ChildProcess: pipe failed");
+    }
+  }
 
+  started_ = std::chrono::steady_clock::now();
   pid_ = fork();
   if (pid_ < 0) {
     throw std::runtime_error("ChildProcess: fork failed");
@@ -77,9 +106,15 @@ ChildProcess::ChildProcess(const ChildOptions& options) {
   if (pid_ == 0) {
     // A process group of its own, so that a terminal's signals meant for the tests miss it.
     setpgid(0, 0);
-    Redirect("/dev/null", STDIN_FILENO, O_RDONLY);
-    Redirect(out.c_str(), STDOUT_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
-    Redirect(err.c_str(), STDERR_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
+    if (pipeEnds[0] >= 0) {
+      dup2(pipeEnds[0], STDIN_FILENO);
+    } else {
+      Redirect("/dev/null", STDIN_FILENO, O_RDONLY);
+    }
+    if (!sharesOutput) {
+      Redirect(out.c_str(), STDOUT_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
+      Redirect(err.c_str(), STDERR_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
+    }
     if (inherited >= 0) {
       fcntl(inherited, F_SETFD, 0);
     }
@@ -89,11 +124,25 @@ ChildProcess::ChildProcess(const ChildOptions& options) {
     execve(program.c_str(), argvPointers.data(), environmentPointers.data());
     _exit(127);
   }
+  if (options.input) {
+    close(pipeEnds[0]);
+    input_ = pipeEnds[1];
+  }
 }
 
 ChildProcess::~ChildProcess() {
+  if (input_ >= 0) {
+    close(input_);
+  }
   if (!status_) {
     Kill();
+  }
+}
+
+void ChildProcess::Send(const std::string& line) {
+  const std::string text = line + "\n";
+  if (input_ < 0 || write(input_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+    throw std::runtime_error("ChildProcess: cannot write to the child");
   }
 }
 

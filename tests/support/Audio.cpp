@@ -3,8 +3,6 @@
 #include "Audio.h"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <numbers>
 #include <stdexcept>
 #include <string_view>
@@ -31,7 +29,10 @@ void PutLittle(std::vector<std::uint8_t>& bytes, std::uint32_t value, int size) 
 }
 
 void PutTag(std::vector<std::uint8_t>& bytes, std::string_view tag) {
-  bytes.insert(bytes.end(), tag.begin(), tag.end());
+  // Byte by byte: GCC 12 at -O3 takes a ranged insert here for an overflow.
+  for (const char letter : tag) {
+    bytes.push_back(static_cast<std::uint8_t>(letter));
+  }
 }
 
 std::string_view Tag(std::span<const std::uint8_t> bytes, std::size_t at) {
@@ -40,23 +41,6 @@ std::string_view Tag(std::span<const std::uint8_t> bytes, std::size_t at) {
 }
 
 }  // namespace
-
-std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    throw std::runtime_error("cannot read " + file.string());
-  }
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) {
-    throw std::runtime_error("cannot write " + file.string());
-  }
-}
 
 std::vector<std::int16_t> ReadMonoWave(const std::filesystem::path& file) {
   const std::vector<std::uint8_t> bytes = ReadBytes(file);

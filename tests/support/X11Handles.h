@@ -1,4 +1,4 @@
-// Owning handles for the Xlib objects the benchmarks make.
+// Owning handles for the Xlib objects the tests and benchmarks make.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -6,16 +6,24 @@
 
 #include <memory>
 
-namespace riddled::bench {
+namespace riddled::e2e {
 
 struct DisplayCloser {
   void operator()(Display* display) const { XCloseDisplay(display); }
 };
 using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
 
+// XDestroyImage is a macro, so it cannot be a deleter itself.
 struct ImageDestroyer {
   void operator()(XImage* image) const { XDestroyImage(image); }
 };
 using ImageHandle = std::unique_ptr<XImage, ImageDestroyer>;
 
-}  // namespace riddled::bench
+// What Xlib hands out to be released with XFree: property data, window lists, cursor images.
+struct XFreeDeleter {
+  void operator()(void* data) const {
+    if (data) XFree(data);
+  }
+};
+
+}  // namespace riddled::e2e

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace riddled::e2e {
 
@@ -16,6 +18,8 @@ class TempDir {
 
   const std::filesystem::path& Path() const { return path_; }
   std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+  // The names in it, sorted.
+  std::vector<std::string> Names() const;
 
  private:
   std::filesystem::path path_;

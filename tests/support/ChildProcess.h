@@ -1,4 +1,5 @@
-// A child process started with fork/exec in a controlled environment, and always reaped.
+// A child process started with fork/exec in a controlled environment, and always reaped: the
+// program under test, X servers, window managers, D-Bus daemons and whatever else a test runs.
 #pragma once
 
 #include <sys/types.h>
@@ -23,6 +24,10 @@ struct ChildOptions {
   std::filesystem::path stderrFile;
   // A descriptor the child keeps open across exec (Xvfb's -displayfd); -1 for none.
   int inheritedFd = -1;
+  // Standard input a pipe the test writes to with Send; otherwise /dev/null.
+  bool input = false;
+  // Standard output and error the caller's own, for a person to read; the files are unused.
+  bool sharesOutput = false;
 };
 
 class ChildProcess {
@@ -36,6 +41,8 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   pid_t Pid() const { return pid_; }
+  // The moment just before it was created, for timing what it does.
+  std::chrono::steady_clock::time_point Started() const { return started_; }
   bool Running();
   // The exit code, or 128 + the signal's number; nullopt while it is still running after
   // timeout (the child is left alone).
@@ -44,15 +51,23 @@ class ChildProcess {
   // status.
   int Stop(std::chrono::milliseconds grace = std::chrono::milliseconds(3000));
   int Kill();
+  // Writes a line to standard input, which must be the pipe; throws std::runtime_error when the
+  // child does not take it.
+  void Send(const std::string& line);
 
  private:
   bool Reap(bool block);
 
   pid_t pid_ = -1;
+  int input_ = -1;
+  std::chrono::steady_clock::time_point started_;
   std::optional<int> status_;
 };
 
 // Looks a program up on PATH (of the test's own environment).
 std::filesystem::path FindProgram(const std::string& name);
+
+// The test's own environment with `changes` (NAME=value) in place of the same names.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes);
 
 }  // namespace riddled::e2e

@@ -9,17 +9,13 @@
 #include <span>
 #include <vector>
 
-namespace riddled::e2e {
+#include "Files.h"
 
-// The Boom.wav built beside the program.
-inline const std::filesystem::path kBoomWav = RIDDLED_BOOM_WAV;
+namespace riddled::e2e {
 
 // The samples of a 16-bit mono 44.1 kHz PCM WAV file, read by the tests' own small parser;
 // throws std::runtime_error for any other file, since the tests compare against these.
 std::vector<std::int16_t> ReadMonoWave(const std::filesystem::path& file);
-
-std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file);
-void WriteBytes(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
 
 struct WaveLayout {
   std::uint16_t formatTag = 1;  // 1 is PCM

@@ -39,6 +39,9 @@ class ScreenProbe {
 
   // The whole screen as a person sees it (the pointer aside).
   RgbImage Screen() const;
+  // The part of it inside `area`: far cheaper than the whole screen when a test must look after
+  // every one of thousands of shots, or time a change at one pixel.
+  RgbImage Screen(const PixelRect& area) const;
   // The pointer's current picture through XFixes.
   PointerImage Pointer() const;
 
@@ -53,6 +56,9 @@ class ScreenProbe {
   void MovePointer(int x, int y) const;
   // Moves the pointer to (x, y), then presses and releases the button there.
   void Click(int x, int y, unsigned button) const;
+  // Presses or releases the button where the pointer is, sent at once but not waited for: for
+  // timing what a press does.
+  void Button(unsigned button, bool down) const;
   // Presses the keys in order and releases them in reverse, as a chord: {"Shift_L", "Escape"}.
   void PressKeys(const std::vector<std::string>& keysyms) const;
 

@@ -41,6 +41,8 @@ class XServer {
   // ":N", a display number Xvfb picked itself, so tests may run side by side.
   const std::string& DisplayName() const { return displayName_; }
   const XServerOptions& Options() const { return options_; }
+  // SIGKILL, as when the server crashes: its clients' connections break without warning.
+  void Kill() { xvfb_->Kill(); }
 
  private:
   void SetMonitors();
