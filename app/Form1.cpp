@@ -46,11 +46,12 @@ Form1::Form1(platform::Platform& platform)
   Label1.Style = CreditStyle();
   // Monitors of different sizes leave parts of the window that no monitor shows, its top-left
   // corner among them; the credit line then goes to the same place on the nearest monitor.
-  const platform::PixelPoint stored{platform::PixelsFromTwips(Label1.Left),
-                                    platform::PixelsFromTwips(Label1.Top)};
+  const float scale = GetWindow().Scale();
+  const platform::PixelPoint stored{platform::PixelsFromTwips(Label1.Left, scale),
+                                    platform::PixelsFromTwips(Label1.Top, scale)};
   if (const platform::PixelPoint shown = GetWindow().ShownPlace(stored); shown != stored) {
-    Label1.Left += platform::TwipsFromPixels(shown.x - stored.x);
-    Label1.Top += platform::TwipsFromPixels(shown.y - stored.y);
+    Label1.Left += platform::TwipsFromPixels(shown.x - stored.x, scale);
+    Label1.Top += platform::TwipsFromPixels(shown.y - stored.y, scale);
   }
   AddImage(Picture1);
   AddImage(Image1);

@@ -172,7 +172,8 @@ void Shot(benchmark::State& state, ScreenSize size) {
   long shot = 0;
   for (auto _ : state) {
     const auto [x, y] = ShotPoint(shot++, size);
-    form.PMuz(platform::TwipsFromPixels(x), platform::TwipsFromPixels(y));
+    const float scale = form.GetWindow().Scale();
+    form.PMuz(platform::TwipsFromPixels(x, scale), platform::TwipsFromPixels(y, scale));
     form.Paint();
   }
 }
@@ -185,8 +186,9 @@ void ComposeAssignPresent(benchmark::State& state, ScreenSize size) {
   for (auto _ : state) {
     platform::PicturePtr composed = form.GetWindow().Compose(form.CurrentFrame());
     const auto [x, y] = ShotPoint(shot++, size);
-    form.Image1.Left = platform::TwipsFromPixels(x - 16);
-    form.Image1.Top = platform::TwipsFromPixels(y - 17);
+    const float scale = form.GetWindow().Scale();
+    form.Image1.Left = platform::TwipsFromPixels(x, scale) - 240.0f;
+    form.Image1.Top = platform::TwipsFromPixels(y, scale) - 250.0f;
     form.Picture1.SetPicture(std::move(composed));
     form.Paint();
   }

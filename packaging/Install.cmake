@@ -20,13 +20,16 @@ file(MAKE_DIRECTORY ${riddled_packaging_out})
 configure_file(${riddled_packaging_dir}/riddled.6.in ${riddled_packaging_out}/riddled.6 @ONLY)
 
 if(WIN32)
-  # The Windows program is a zip of the program, its sound and the documents, side by side.
+  # The Windows program is a zip of the program, its sound and two short texts side by side: a
+  # README for the people who unpack it (not the developers' README.md), and the licence. Both
+  # with Windows line endings, which every editor there shows as lines.
+  configure_file(${riddled_packaging_dir}/README-Windows.txt ${riddled_packaging_out}/README.txt
+    @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${riddled_packaging_out}/LICENSE.txt
+    @ONLY NEWLINE_STYLE CRLF)
   install(TARGETS riddled RUNTIME DESTINATION . COMPONENT runtime)
-  install(FILES ${PROJECT_BINARY_DIR}/Boom.wav DESTINATION . COMPONENT runtime)
-  if(EXISTS ${PROJECT_SOURCE_DIR}/README.md)
-    install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . COMPONENT runtime)
-  endif()
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT runtime)
+  install(FILES ${PROJECT_BINARY_DIR}/Boom.wav ${riddled_packaging_out}/README.txt
+    ${riddled_packaging_out}/LICENSE.txt DESTINATION . COMPONENT runtime)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME riddled-${PROJECT_VERSION}-win32)
   set(CPACK_STRIP_FILES ON)

@@ -5,11 +5,23 @@
 
 #include "platform/Picture.h"
 #include "platform/Rect.h"
+#include "platform/Twips.h"
 
 namespace riddled::platform {
 
-// A picture drawn unscaled with its top-left corner at (x, y), showing at most clipWidth by
-// clipHeight pixels of it (the box of the object that shows it).
+// How large a picture is drawn on a display of the given scale, in screen pixels: as it is, or
+// enlarged by whole pixels when it counts logical ones.
+inline int DrawnWidth(const Picture& picture, float scale) {
+  return picture.Logical() ? PixelsFromLogical(picture.WidthPixels(), scale)
+                           : picture.WidthPixels();
+}
+inline int DrawnHeight(const Picture& picture, float scale) {
+  return picture.Logical() ? PixelsFromLogical(picture.HeightPixels(), scale)
+                           : picture.HeightPixels();
+}
+
+// A picture drawn with its top-left corner at (x, y), showing at most clipWidth by clipHeight
+// pixels of it (the box of the object that shows it). All in screen pixels.
 struct Layer {
   const Picture* picture = nullptr;
   int x = 0;
@@ -17,10 +29,10 @@ struct Layer {
   int clipWidth = 0;
   int clipHeight = 0;
 
-  // The part that shows, in window pixels: the picture cut to its object's box. Every back end
-  // draws exactly this.
-  Rect Shown() const {
-    return Intersection({x, y, picture->WidthPixels(), picture->HeightPixels()},
+  // The part that shows, in window pixels, on a display of the given scale: the picture as it
+  // is drawn there, cut to its object's box. Every back end draws exactly this.
+  Rect Shown(float scale) const {
+    return Intersection({x, y, DrawnWidth(*picture, scale), DrawnHeight(*picture, scale)},
                         {x, y, clipWidth, clipHeight});
   }
 };

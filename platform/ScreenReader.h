@@ -26,9 +26,11 @@ class ScreenReader {
  public:
   virtual ~ScreenReader() = default;
 
-  // Hands the pixels under `area` (the desktop's logical pixels) to `use` while they are valid;
-  // they are released right after. Throws PlatformError when the screen cannot be read.
-  virtual void Read(const Rect& area, const ScreenPixelsUse& use) = 0;
+  // Hands the pixels under `area` (the desktop's logical pixels) to `use` while they are valid,
+  // width × height of them: the screen's own pixels there, which on a scaled Wayland output are
+  // more than the logical ones, and on X11 the same. They are released right after. Throws
+  // PlatformError when the screen cannot be read.
+  virtual void Read(const Rect& area, int width, int height, const ScreenPixelsUse& use) = 0;
 
   // The pixels under `area` as a reader read them ahead while the window was made, for the
   // caller to keep without a copy. Null when it read nothing ahead, or that read failed or does

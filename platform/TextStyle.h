@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/Twips.h"
+
 namespace riddled::platform {
 
 struct Colour {
@@ -24,7 +26,12 @@ struct TextStyle {
   Colour colour;
 };
 
-// A point is 20 twips, so a font size becomes pixels the same way as every other measure.
+// A point is 20 twips, so a font size becomes pixels the same way as every other measure:
+// 21.75 points are 29 pixels at scale 1 and 44 at 1.5.
 inline constexpr float kTwipsPerPoint = 20.0f;
+
+inline int FontPixels(const Font& font, float scale) {
+  return PixelsFromTwips(font.points * kTwipsPerPoint, scale);
+}
 
 }  // namespace riddled::platform

@@ -27,9 +27,15 @@ class Window {
  public:
   virtual ~Window() = default;
 
-  // The size of the desktop the window covers, in logical pixels.
+  // The size of the desktop the window covers, in the screen's own pixels. Every pixel the
+  // window speaks of (events, frames, pictures, places) is one of these.
   virtual int WidthPixels() const = 0;
   virtual int HeightPixels() const = 0;
+
+  // How many screen pixels make one logical pixel of the layout, as LayoutScale gives it: 1 on
+  // a plain display, 2 at 200 %. It may change while the window is shown (Windows says so when
+  // the user changes it); the next paint lays the form out again.
+  virtual float Scale() const = 0;
 
   // Where something meant to show at `point` of the window goes so that a monitor shows it (see
   // PlaceOnAMonitor). A window on one monitor shows every point.
@@ -51,10 +57,12 @@ class Window {
   // screen capture would see it once the window covers the display.
   virtual PicturePtr Compose(const Frame& frame) = 0;
 
-  // Decodes .ico bytes into a picture, transparency kept.
+  // Decodes .ico bytes into a picture in logical pixels, transparency kept: drawn, it is
+  // enlarged to the display's scale by whole pixels, as EnlargeIcon does.
   virtual PicturePtr LoadPicture(std::span<const std::uint8_t> ico) = 0;
 
-  // Renders UTF-8 text with a transparent background, wrapped at wrapWidth pixels.
+  // Renders UTF-8 text with a transparent background at the display's scale (FontPixels), wrapped
+  // at wrapWidth pixels.
   virtual PicturePtr RenderText(std::string_view text, const TextStyle& style, int wrapWidth) = 0;
 };
 

@@ -5,11 +5,11 @@
 
 namespace riddled::platform::fake {
 
-std::vector<Stamp> StampsOf(const Frame& frame, int width, int height) {
+std::vector<Stamp> StampsOf(const Frame& frame, int width, int height, float scale) {
   std::vector<Stamp> stamps;
   for (const Layer& layer : frame) {
     const auto& picture = static_cast<const FakePicture&>(*layer.picture);
-    if (Intersection(layer.Shown(), {0, 0, width, height}).Empty()) {
+    if (Intersection(layer.Shown(scale), {0, 0, width, height}).Empty()) {
       continue;
     }
     for (const Stamp& stamp : picture.Stamps()) {
@@ -22,6 +22,8 @@ std::vector<Stamp> StampsOf(const Frame& frame, int width, int height) {
 int FakeWindow::WidthPixels() const { return platform_.widthPixels; }
 
 int FakeWindow::HeightPixels() const { return platform_.heightPixels; }
+
+float FakeWindow::Scale() const { return platform_.scale; }
 
 PicturePtr FakeWindow::CaptureScreen() {
   platform_.calls.push_back("CaptureScreen");
@@ -49,7 +51,13 @@ std::optional<Event> FakeWindow::NextEvent(bool wait) {
 
 void FakeWindow::Present(const Frame& frame) {
   platform_.calls.push_back("Present");
-  shown = StampsOf(frame, platform_.widthPixels, platform_.heightPixels);
+  shown = StampsOf(frame, platform_.widthPixels, platform_.heightPixels, platform_.scale);
+  shownBoxes.clear();
+  for (const Layer& layer : frame) {
+    const Rect part = layer.Shown(platform_.scale);
+    shownBoxes.push_back({static_cast<const FakePicture&>(*layer.picture).Name(), part.x, part.y,
+                          part.width, part.height});
+  }
   ++presents;
 }
 
@@ -57,17 +65,19 @@ PicturePtr FakeWindow::Compose(const Frame& frame) {
   platform_.calls.push_back("Compose");
   return std::make_unique<FakePicture>(
       "frame" + std::to_string(++composed_), platform_.widthPixels, platform_.heightPixels,
-      StampsOf(frame, platform_.widthPixels, platform_.heightPixels));
+      StampsOf(frame, platform_.widthPixels, platform_.heightPixels, platform_.scale));
 }
 
 PicturePtr FakeWindow::LoadPicture(std::span<const std::uint8_t> /*ico*/) {
-  return std::make_unique<FakePicture>("icon", 32, 32, std::vector<Stamp>{{"icon", 0, 0}});
+  return std::make_unique<FakePicture>("icon", 32, 32, std::vector<Stamp>{{"icon", 0, 0}}, true);
 }
 
 PicturePtr FakeWindow::RenderText(std::string_view text, const TextStyle& /*style*/,
                                   int wrapWidth) {
   platform_.calls.push_back("RenderText");
-  return std::make_unique<FakePicture>(std::string(text), wrapWidth, 33,
+  // As tall as a line of the credit's letters at the display's scale.
+  return std::make_unique<FakePicture>(std::string(text), wrapWidth,
+                                       PixelsFromLogical(33, platform_.scale),
                                        std::vector<Stamp>{{"text", 0, 0}});
 }
 
@@ -92,7 +102,7 @@ void FakeSoundDevice::Stop() {
   playing.reset();
 }
 
-FakePlatform::FakePlatform() : sound(*this) {}
+FakePlatform::FakePlatform(float displayScale) : scale(displayScale), sound(*this) {}
 
 std::unique_ptr<Window> FakePlatform::CreateWindow(const WindowSettings& windowSettings) {
   calls.push_back("CreateWindow");

@@ -27,10 +27,16 @@ struct Stamp {
 
 class FakePicture : public Picture {
  public:
-  FakePicture(std::string name, int width, int height, std::vector<Stamp> stamps = {})
-      : name_(std::move(name)), width_(width), height_(height), stamps_(std::move(stamps)) {}
+  FakePicture(std::string name, int width, int height, std::vector<Stamp> stamps = {},
+              bool logical = false)
+      : name_(std::move(name)),
+        width_(width),
+        height_(height),
+        stamps_(std::move(stamps)),
+        logical_(logical) {}
   int WidthPixels() const override { return width_; }
   int HeightPixels() const override { return height_; }
+  bool Logical() const override { return logical_; }
   const std::string& Name() const { return name_; }
   // The base pictures it is made of, itself included when it is one.
   const std::vector<Stamp>& Stamps() const { return stamps_; }
@@ -40,11 +46,27 @@ class FakePicture : public Picture {
   int width_;
   int height_;
   std::vector<Stamp> stamps_;
+  bool logical_;
+};
+
+// Where one layer of a frame was drawn, clipped to its box: the picture's name and the pixels.
+struct DrawnBox {
+  std::string name;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const DrawnBox&, const DrawnBox&) = default;
+  // As a test's failure message shows it.
+  friend std::ostream& operator<<(std::ostream& out, const DrawnBox& box) {
+    return out << box.name.substr(0, 16) << " at (" << box.x << "," << box.y << ") " << box.width
+               << "x" << box.height;
+  }
 };
 
 // Flattens a frame into the base pictures it shows, each at its place on a window of the given
-// size; a layer whose shown part lies wholly outside the window shows nothing.
-std::vector<Stamp> StampsOf(const Frame& frame, int width, int height);
+// size and display scale; a layer whose shown part lies wholly outside the window shows nothing.
+std::vector<Stamp> StampsOf(const Frame& frame, int width, int height, float scale);
 
 class FakePlatform;
 
@@ -53,6 +75,7 @@ class FakeWindow : public Window {
   explicit FakeWindow(FakePlatform& platform) : platform_(platform) {}
   int WidthPixels() const override;
   int HeightPixels() const override;
+  float Scale() const override;
   PicturePtr CaptureScreen() override;
   void Show() override;
   std::optional<Event> NextEvent(bool wait) override;
@@ -61,8 +84,9 @@ class FakeWindow : public Window {
   PicturePtr LoadPicture(std::span<const std::uint8_t> ico) override;
   PicturePtr RenderText(std::string_view text, const TextStyle& style, int wrapWidth) override;
 
-  // What the last Present showed.
+  // What the last Present showed, and where each of its layers was drawn.
   std::vector<Stamp> shown;
+  std::vector<DrawnBox> shownBoxes;
   int presents = 0;
 
  private:
@@ -94,7 +118,8 @@ class FakeSoundDevice : public SoundDevice {
 
 class FakePlatform : public Platform {
  public:
-  FakePlatform();
+  // On a display of the given scale.
+  explicit FakePlatform(float displayScale = 1.0f);
   std::unique_ptr<Window> CreateWindow(const WindowSettings& settings) override;
   SoundDevice& Sound() override { return sound; }
   std::filesystem::path ProgramDirectory() override { return programDirectory; }
@@ -107,6 +132,8 @@ class FakePlatform : public Platform {
   std::deque<std::vector<Event>> later;
   int widthPixels = 640;
   int heightPixels = 480;
+  // The display's scale; a test may change it while the program runs.
+  float scale = 1.0f;
   bool screenReadable = true;
   bool displayPresent = true;
   std::filesystem::path programDirectory = "/opt/riddled";

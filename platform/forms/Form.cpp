@@ -61,9 +61,9 @@ void Form::DoEvents() {
 
 void Form::End() { throw ProgramEnded{}; }
 
-float Form::Width() const { return TwipsFromPixels(window_->WidthPixels()); }
+float Form::Width() const { return TwipsFromPixels(window_->WidthPixels(), window_->Scale()); }
 
-float Form::Height() const { return TwipsFromPixels(window_->HeightPixels()); }
+float Form::Height() const { return TwipsFromPixels(window_->HeightPixels(), window_->Scale()); }
 
 void Form::SetVisible(bool visible) {
   assert(visible || !visible_);  // nothing hides the window once it is shown
@@ -74,11 +74,26 @@ void Form::SetVisible(bool visible) {
   }
 }
 
-void Form::AddImage(Image& image) { objects_.push_back({&image, &image, nullptr}); }
+void Form::AddImage(Image& image) {
+  image.SetDisplayScale(window_->Scale());
+  objects_.push_back({&image, &image, nullptr});
+}
 
 void Form::AddLabel(Label& label) { objects_.push_back({&label, nullptr, &label}); }
 
+void Form::FollowScale() {
+  // When the display's scale changed, images take their pictures' sizes at the new one (and the
+  // label is rendered anew when painted); positions in twips stay where they were.
+  for (const Object& object : objects_) {
+    if (object.image) {
+      object.image->SetDisplayScale(window_->Scale());
+    }
+  }
+}
+
 Frame Form::CurrentFrame() {
+  FollowScale();
+  const float scale = window_->Scale();
   Frame frame;
   for (const Object& object : objects_) {
     const Control& control = *object.control;
@@ -88,8 +103,9 @@ Frame Form::CurrentFrame() {
     const Picture* picture =
         object.image ? object.image->GetPicture() : object.label->Rendered(*window_, platform_);
     if (picture) {
-      frame.push_back({picture, PixelsFromTwips(control.Left), PixelsFromTwips(control.Top),
-                       PixelsFromTwips(control.Width), PixelsFromTwips(control.Height)});
+      frame.push_back({picture, PixelsFromTwips(control.Left, scale),
+                       PixelsFromTwips(control.Top, scale), PixelsFromTwips(control.Width, scale),
+                       PixelsFromTwips(control.Height, scale)});
     }
   }
   return frame;
@@ -103,8 +119,9 @@ void Form::Dispatch(const Event& event) {
       dirty_ = true;
       break;
     case Event::Kind::MouseDown: {
-      const float x = TwipsFromPixels(event.x);
-      const float y = TwipsFromPixels(event.y);
+      FollowScale();
+      const float x = TwipsFromPixels(event.x, window_->Scale());
+      const float y = TwipsFromPixels(event.y, window_->Scale());
       if (Control* target = ObjectAt(x, y); target && target->MouseDown) {
         target->MouseDown(event.button, event.modifiers, x - target->Left, y - target->Top);
         dirty_ = true;

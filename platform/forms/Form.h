@@ -30,7 +30,7 @@ class Form {
   // Ends the program at once: no further handler runs, also when called inside DoEvents.
   [[noreturn]] void End();
 
-  // The form's size: the whole display, in twips.
+  // The form's size: the whole area the window covers, in twips.
   float Width() const;
   float Height() const;
 
@@ -60,6 +60,7 @@ class Form {
     Label* label;
   };
 
+  void FollowScale();
   void Dispatch(const Event& event);
   Control* ObjectAt(float x, float y);
   void Paint();

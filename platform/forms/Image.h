@@ -14,14 +14,31 @@ class Image : public Control {
   // With stretching off the object takes the picture's size; the previous picture is released.
   void SetPicture(PicturePtr picture) {
     picture_ = std::move(picture);
-    if (picture_) {
-      Width = TwipsFromPixels(picture_->WidthPixels());
-      Height = TwipsFromPixels(picture_->HeightPixels());
+    FitPicture();
+  }
+
+  // The display scale the form is shown at, which the size of a picture of screen pixels depends
+  // on; the form sets it, and the object takes its picture's size again when it changes.
+  void SetDisplayScale(float scale) {
+    if (scale != scale_) {
+      scale_ = scale;
+      FitPicture();
     }
   }
 
  private:
+  void FitPicture() {
+    if (picture_) {
+      // A picture in logical pixels keeps its size in twips at every scale: the hole is always
+      // 480 twips, 32 pixels at scale 1 and 64 at scale 2.
+      const float scale = picture_->Logical() ? 1.0f : scale_;
+      Width = TwipsFromPixels(picture_->WidthPixels(), scale);
+      Height = TwipsFromPixels(picture_->HeightPixels(), scale);
+    }
+  }
+
   PicturePtr picture_;
+  float scale_ = 1.0f;
 };
 
 }  // namespace riddled::platform

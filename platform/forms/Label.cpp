@@ -9,10 +9,12 @@
 namespace riddled::platform {
 
 const Picture* Label::Rendered(Window& window, Platform& platform) {
-  const int wrapWidth = PixelsFromTwips(Width);
-  if (renderedCaption_ != Caption || renderedWidth_ != wrapWidth) {
+  const float scale = window.Scale();
+  const int wrapWidth = PixelsFromTwips(Width, scale);
+  if (renderedCaption_ != Caption || renderedWidth_ != wrapWidth || renderedScale_ != scale) {
     renderedCaption_ = Caption;
     renderedWidth_ = wrapWidth;
+    renderedScale_ = scale;
     failed_ = false;
     rendered_.reset();
   }

@@ -17,14 +17,16 @@ class Label : public Control {
   std::string Caption;
   TextStyle Style;
 
-  // The letters, wrapped at the object's width; rendered once, on the first paint that needs them.
-  // Empty when they cannot be rendered (no font): that is said once and the rest still works.
+  // The letters, wrapped at the object's width, at the window's display scale; rendered on the
+  // first paint that needs them, and again when the scale changes. Empty when they cannot be
+  // rendered (no font): that is said once and the rest still works.
   const Picture* Rendered(Window& window, Platform& platform);
 
  private:
   PicturePtr rendered_;
   std::string renderedCaption_;
   int renderedWidth_ = -1;
+  float renderedScale_ = 0;
   bool failed_ = false;
 };
 

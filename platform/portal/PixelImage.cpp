@@ -69,8 +69,9 @@ PixelImage DecodePng(std::span<const std::uint8_t> bytes) {
   return decoded;
 }
 
-PixelImage CropToWindow(const PixelImage& shot, const Rect& window, const Rect& desktop) {
-  if (window.Empty() || Intersection(window, desktop) != window) {
+PixelImage CropToWindow(const PixelImage& shot, const Rect& window, const Rect& desktop, int width,
+                        int height) {
+  if (window.Empty() || width <= 0 || height <= 0 || Intersection(window, desktop) != window) {
     throw PlatformError(kWhat, "the window's display lies outside the desktop");
   }
   const double scaleX = static_cast<double>(shot.width) / desktop.width;
@@ -91,30 +92,31 @@ PixelImage CropToWindow(const PixelImage& shot, const Rect& window, const Rect& 
   const int spanY = toShot(window.y + window.height - desktop.y, scaleY, shot.height) - top;
 
   PixelImage part;
-  part.width = window.width;
-  part.height = window.height;
-  part.pixels.resize(static_cast<std::size_t>(window.width) * window.height);
+  part.width = width;
+  part.height = height;
+  part.pixels.resize(static_cast<std::size_t>(width) * height);
   const auto at = [&](int x, int y) {
     return shot.pixels[static_cast<std::size_t>(y) * shot.width + x];
   };
-  if (spanX == window.width && spanY == window.height) {
-    for (int y = 0; y < window.height; ++y) {
+  // The window's own scale: its pixels are the captured ones. A pixel more or less comes from
+  // logical sizes rounded to whole pixels (1280 pixels at scale 1.5 are 853 logical ones).
+  const bool sameScale = std::abs(spanX - width) <= 1 && std::abs(spanY - height) <= 1 &&
+                         left + width <= shot.width && top + height <= shot.height;
+  if (sameScale) {
+    for (int y = 0; y < height; ++y) {
       std::copy_n(shot.pixels.begin() + (static_cast<std::ptrdiff_t>(top + y) * shot.width + left),
-                  window.width,
-                  part.pixels.begin() + static_cast<std::ptrdiff_t>(y) * window.width);
+                  width, part.pixels.begin() + static_cast<std::ptrdiff_t>(y) * width);
     }
     return part;
   }
-  // Scaled outputs: each logical pixel is the average of the block of captured pixels under it,
-  // which keeps text legible where picking one of them would not.
-  for (int y = 0; y < window.height; ++y) {
-    const int y0 = top + static_cast<int>(std::int64_t{y} * spanY / window.height);
-    const int y1 =
-        std::max(y0 + 1, top + static_cast<int>(std::int64_t{y + 1} * spanY / window.height));
-    for (int x = 0; x < window.width; ++x) {
-      const int x0 = left + static_cast<int>(std::int64_t{x} * spanX / window.width);
-      const int x1 =
-          std::max(x0 + 1, left + static_cast<int>(std::int64_t{x + 1} * spanX / window.width));
+  // A display of a lower scale than the picture's: each of its pixels is the average of the
+  // block of captured pixels under it, which keeps text legible where picking one would not.
+  for (int y = 0; y < height; ++y) {
+    const int y0 = top + static_cast<int>(std::int64_t{y} * spanY / height);
+    const int y1 = std::max(y0 + 1, top + static_cast<int>(std::int64_t{y + 1} * spanY / height));
+    for (int x = 0; x < width; ++x) {
+      const int x0 = left + static_cast<int>(std::int64_t{x} * spanX / width);
+      const int x1 = std::max(x0 + 1, left + static_cast<int>(std::int64_t{x + 1} * spanX / width));
       std::uint64_t red = 0;
       std::uint64_t green = 0;
       std::uint64_t blue = 0;
@@ -131,7 +133,7 @@ PixelImage CropToWindow(const PixelImage& shot, const Rect& window, const Rect& 
       const auto mean = [&](std::uint64_t sum) {
         return static_cast<std::uint32_t>((sum + count / 2) / count);
       };
-      part.pixels[static_cast<std::size_t>(y) * window.width + x] =
+      part.pixels[static_cast<std::size_t>(y) * width + x] =
           0xff000000u | (mean(red) << 16) | (mean(green) << 8) | mean(blue);
     }
   }

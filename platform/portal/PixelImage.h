@@ -19,11 +19,14 @@ struct PixelImage {
 // Decodes PNG bytes. Throws PlatformError for anything that is not a whole, sane PNG picture.
 PixelImage DecodePng(std::span<const std::uint8_t> bytes);
 
-// The part of a picture of the whole desktop that shows `window`, at the window's own size.
-// `desktop` is the bounding box of every display; the picture may be larger than it by one
-// scale factor (a compositor with scaled outputs captures at the highest scale), and then the
-// part is averaged down to the window's logical pixels. Throws PlatformError when the picture
-// cannot be the desktop described.
-PixelImage CropToWindow(const PixelImage& shot, const Rect& window, const Rect& desktop);
+// The part of a picture of the whole desktop that shows `window`, width × height: the window's
+// size in the screen's own pixels. `window` and `desktop` (the bounding box of every display)
+// are in logical pixels; the picture may be larger than the desktop by one scale factor (a
+// compositor with scaled outputs captures at the highest scale). Where that factor is the
+// window's own, the part is the captured pixels as they are; where the window's display has a
+// lower scale, each of its pixels is the mean of the captured pixels under it. Throws
+// PlatformError when the picture cannot be the desktop described.
+PixelImage CropToWindow(const PixelImage& shot, const Rect& window, const Rect& desktop, int width,
+                        int height);
 
 }  // namespace riddled::platform::portal

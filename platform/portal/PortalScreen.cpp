@@ -6,11 +6,12 @@
 
 namespace riddled::platform::portal {
 
-void ReadPortalScreen(const Rect& window, const Rect& desktop, const ScreenPixelsUse& use,
+void ReadPortalScreen(const Rect& window, const Rect& desktop, int width, int height,
+                      const ScreenPixelsUse& use,
                       const PortalOptions& options) {
   const std::string uri = RequestScreenshotUri(options);
   const PixelImage shot = DecodePng(TakeScreenshotFile(uri));
-  const PixelImage part = CropToWindow(shot, window, desktop);
+  const PixelImage part = CropToWindow(shot, window, desktop, width, height);
   use(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(part.pixels.data()),
                                     part.pixels.size() * sizeof(std::uint32_t)),
       part.width * static_cast<int>(sizeof(std::uint32_t)));

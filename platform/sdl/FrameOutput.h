@@ -22,6 +22,9 @@ class FrameOutput {
   // stays shown elsewhere, so a frame that changes a little sends only that. Throws
   // PlatformError.
   virtual void Send(std::span<const SDL_Rect> rects, const DrawFrame& draw) = 0;
+  // The window's size in the pixels it is drawn in: the screen's own, which on a scaled Wayland
+  // output are more than SDL's logical ones.
+  virtual SDL_Point PixelSize() const = 0;
 };
 
 // Through MIT-SHM, for an X11 window: the connection and segment the screen was read through,
@@ -29,8 +32,7 @@ class FrameOutput {
 std::unique_ptr<FrameOutput> CreateX11Output(SDL_Window* window,
                                              std::shared_ptr<x11::ShmConnectionHandoff> handoff);
 // Through a streaming texture of an accelerated renderer, for a window SDL gives us no window
-// system access to (Wayland): `width` by `height` pixels. Create it before the window is shown.
-// Throws PlatformError.
-std::unique_ptr<FrameOutput> CreateRendererOutput(SDL_Window* window, int width, int height);
+// system access to (Wayland). Create it before the window is shown. Throws PlatformError.
+std::unique_ptr<FrameOutput> CreateRendererOutput(SDL_Window* window);
 
 }  // namespace riddled::platform::sdl

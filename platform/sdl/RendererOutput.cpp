@@ -11,14 +11,17 @@ namespace {
 
 class RendererOutput : public FrameOutput {
  public:
-  RendererOutput(SDL_Window* window, int width, int height) : width_(width), height_(height) {
+  explicit RendererOutput(SDL_Window* window) {
     renderer_.reset(SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED));
     if (!renderer_) {
       Fail("failed to create the renderer");
     }
+    if (SDL_GetRendererOutputSize(renderer_.get(), &width_, &height_) != 0) {
+      Fail("failed to find the window's size in pixels");
+    }
     // The texture keeps what was drawn into it, so that only changed rectangles are drawn again.
     texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
-                                     SDL_TEXTUREACCESS_STREAMING, width, height));
+                                     SDL_TEXTUREACCESS_STREAMING, width_, height_));
     if (!texture_) {
       Fail("failed to make room for the window's picture");
     }
@@ -45,9 +48,11 @@ class RendererOutput : public FrameOutput {
     SDL_RenderPresent(renderer_.get());
   }
 
+  SDL_Point PixelSize() const override { return {width_, height_}; }
+
  private:
-  int width_;
-  int height_;
+  int width_ = 0;
+  int height_ = 0;
   RendererHandle renderer_;
   // After the renderer, so that it goes first.
   TextureHandle texture_;
@@ -55,8 +60,8 @@ class RendererOutput : public FrameOutput {
 
 }  // namespace
 
-std::unique_ptr<FrameOutput> CreateRendererOutput(SDL_Window* window, int width, int height) {
-  return std::make_unique<RendererOutput>(window, width, height);
+std::unique_ptr<FrameOutput> CreateRendererOutput(SDL_Window* window) {
+  return std::make_unique<RendererOutput>(window);
 }
 
 }  // namespace riddled::platform::sdl

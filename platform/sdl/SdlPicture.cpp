@@ -43,8 +43,13 @@ std::shared_ptr<Canvas> NewCanvas(int width, int height) {
   return canvas;
 }
 
-SdlPicture::SdlPicture(SurfaceHandle surface, std::uint64_t serial)
-    : surface_(std::move(surface)), width_(surface_->w), height_(surface_->h), serial_(serial) {
+SdlPicture::SdlPicture(SurfaceHandle surface, int width, int height, std::uint64_t serial,
+                       bool logical)
+    : surface_(std::move(surface)),
+      width_(width),
+      height_(height),
+      serial_(serial),
+      logical_(logical) {
   solidOrClear_ = true;
   const SDL_Surface& pixels = *surface_;
   for (int y = 0; solidOrClear_ && y < pixels.h; ++y) {

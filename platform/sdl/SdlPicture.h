@@ -44,8 +44,11 @@ struct DrawnLayer {
 
 class SdlPicture : public Picture {
  public:
-  // An icon or rendered text: 32-bit ARGB pixels, blended over what lies beneath.
-  SdlPicture(SurfaceHandle surface, std::uint64_t serial);
+  // An icon or rendered text: 32-bit ARGB pixels, blended over what lies beneath, width × height
+  // of its own pixels. A picture in logical pixels has its surface at the size it is drawn
+  // (DrawnWidth).
+  SdlPicture(SurfaceHandle surface, int width, int height, std::uint64_t serial,
+             bool logical = false);
   // An opaque screen-sized picture.
   SdlPicture(std::shared_ptr<Canvas> canvas, std::uint64_t serial);
   // The screen-sized picture `parent` with the layers `over` drawn on it, bottom up, of which
@@ -57,6 +60,7 @@ class SdlPicture : public Picture {
 
   int WidthPixels() const override { return width_; }
   int HeightPixels() const override { return height_; }
+  bool Logical() const override { return logical_; }
   // The pixels. A composed picture is stamped into the canvas it shares when first asked: in
   // place once nothing else holds that canvas (the picture it was composed from has been
   // released, as after a shot), into a copy of the canvas otherwise. Throws PlatformError.
@@ -85,6 +89,7 @@ class SdlPicture : public Picture {
   std::vector<SDL_Rect> changed_;
   std::vector<DrawnLayer> over_;
   bool solidOrClear_ = false;
+  bool logical_ = false;
 };
 
 }  // namespace riddled::platform::sdl

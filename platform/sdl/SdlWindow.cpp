@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/EnlargeIcon.h"
 #include "platform/IconPixels.h"
 #include "platform/PlatformError.h"
 #include "platform/Twips.h"
@@ -16,15 +17,17 @@
 #include "platform/sdl/FontLookup.h"
 #include "platform/sdl/SdlEvents.h"
 #include "platform/sdl/SdlPicture.h"
+#include "platform/x11/X11DisplayScale.h"
 #include "platform/x11/X11Hold.h"
 
 namespace riddled::platform::sdl {
 
 namespace {
 
-// The part of a layer that is drawn, in window pixels.
-SDL_Rect DrawnRect(const Layer& layer) {
-  const Rect shown = layer.Shown();
+// The part of a layer that is drawn, in window pixels. A picture in logical pixels has its
+// pixels made at the display's scale, so that this is also the part of them to draw.
+SDL_Rect DrawnRect(const Layer& layer, float scale) {
+  const Rect shown = layer.Shown(scale);
   return {shown.x, shown.y, shown.width, shown.height};
 }
 
@@ -85,8 +88,10 @@ SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReade
   }
   // Created at the desktop's own place and size, not through SDL's fullscreen flag: no window
   // manager places an X window that is not managed. A Wayland client cannot place itself, so
-  // there the compositor is asked for fullscreen on the display instead.
-  const Uint32 fullscreen = x11_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
+  // there the compositor is asked for fullscreen on the display instead, in the display's own
+  // pixels (SDL_WINDOW_ALLOW_HIGHDPI), so that the frozen desktop is drawn one captured pixel on
+  // one screen pixel, not in logical pixels the compositor would enlarge.
+  const Uint32 fullscreen = x11_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI;
   window_.reset(SDL_CreateWindow(
       settings.caption.c_str(), bounds_.x, bounds_.y, std::max(1, bounds_.w),
       std::max(1, bounds_.h),
@@ -105,11 +110,19 @@ SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReade
   // On X11 the frames go straight to the X server through a small shared segment. SDL's Wayland
   // driver gives no such access; there they go through a texture of an accelerated renderer.
   output_ = x11_ ? CreateX11Output(window_.get(), std::move(handoff))
-                 : CreateRendererOutput(window_.get(), bounds_.w, bounds_.h);
+                 : CreateRendererOutput(window_.get());
+  const SDL_Point pixels = output_->PixelSize();
+  pixels_ = {0, 0, pixels.x, pixels.y};
+  // On X11 the desktop says its scale in Xft.dpi; on Wayland it is how many pixels SDL's drawable
+  // has to each logical one, which SDL 2.26 gets right at 1.25 and 1.5 too.
+  scale_ = x11_ ? x11::DisplayScale(window_.get())
+                : LayoutScale(static_cast<float>(pixels_.w) / static_cast<float>(bounds_.w));
   SurfaceHandle icon = DecodeIcon(settings.icon);
   SDL_SetWindowIcon(window_.get(), icon.get());
-  // An icon used as a pointer has its hot spot at its centre.
-  SurfaceHandle pointer = DecodeIcon(settings.pointer);
+  // An icon used as a pointer has its hot spot at its centre. An X pointer is in screen pixels,
+  // so it is enlarged to the display's scale; SDL 2.26 gives a Wayland compositor its pointer in
+  // logical pixels, and the compositor enlarges it.
+  SurfaceHandle pointer = DecodeIcon(EnlargeIcon(settings.pointer, x11_ ? scale_ : 1.0f));
   cursor_.reset(SDL_CreateColorCursor(pointer.get(), pointer->w / 2, pointer->h / 2));
   if (!cursor_) {
     Fail("failed to create the pointer");
@@ -129,14 +142,14 @@ PicturePtr SdlWindow::CaptureScreen() {
   // the memory it was read into.
   std::unique_ptr<KeptScreen> kept = screen_->TakeReadAhead(rect);
   if (kept && !readAheadStale_) {
-    return std::make_unique<SdlPicture>(CanvasOver(std::move(kept), bounds_.w, bounds_.h),
+    return std::make_unique<SdlPicture>(CanvasOver(std::move(kept), pixels_.w, pixels_.h),
                                         ++serials_);
   }
-  std::shared_ptr<Canvas> canvas = NewCanvas(bounds_.w, bounds_.h);
+  std::shared_ptr<Canvas> canvas = NewCanvas(pixels_.w, pixels_.h);
   SDL_Surface* surface = canvas->surface.get();
-  screen_->Read(rect, [&](std::span<const std::uint8_t> pixels, int pitch) {
-    const auto row = static_cast<std::size_t>(bounds_.w) * 4;
-    for (int y = 0; y < bounds_.h; ++y) {
+  screen_->Read(rect, pixels_.w, pixels_.h, [&](std::span<const std::uint8_t> pixels, int pitch) {
+    const auto row = static_cast<std::size_t>(pixels_.w) * 4;
+    for (int y = 0; y < pixels_.h; ++y) {
       std::memcpy(static_cast<std::uint8_t*>(surface->pixels) +
                       static_cast<std::size_t>(y) * static_cast<std::size_t>(surface->pitch),
                   pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch),
@@ -169,6 +182,12 @@ std::optional<Event> SdlWindow::NextEvent(bool wait) {
       shownValid_ = false;
     }
     if (std::optional<Event> event = Translate(native)) {
+      if (event->kind == Event::Kind::MouseDown && pixels_.w != bounds_.w) {
+        // SDL reports a press in logical pixels; the screen pixel under the pointer's hot spot
+        // is the one where that logical pixel starts.
+        event->x = event->x * pixels_.w / bounds_.w;
+        event->y = event->y * pixels_.h / bounds_.h;
+      }
       return event;
     }
   }
@@ -179,9 +198,9 @@ bool SdlWindow::CoveredByBottom(const Frame& frame) const {
     return false;
   }
   const Layer& bottom = frame.front();
-  const SDL_Rect drawn = DrawnRect(bottom);
+  const SDL_Rect drawn = DrawnRect(bottom, scale_);
   return static_cast<const SdlPicture*>(bottom.picture)->Opaque() && bottom.x == 0 &&
-         bottom.y == 0 && drawn.w == bounds_.w && drawn.h == bounds_.h;
+         bottom.y == 0 && drawn.w == pixels_.w && drawn.h == pixels_.h;
 }
 
 void SdlWindow::DrawFrame(const Frame& frame, SDL_Surface* target, SDL_Point origin) const {
@@ -191,7 +210,7 @@ void SdlWindow::DrawFrame(const Frame& frame, SDL_Surface* target, SDL_Point ori
     SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
   }
   for (const Layer& layer : frame) {
-    const SDL_Rect drawn = DrawnRect(layer);
+    const SDL_Rect drawn = DrawnRect(layer, scale_);
     if (drawn.w <= 0 || drawn.h <= 0) {
       continue;
     }
@@ -208,11 +227,12 @@ void SdlWindow::Present(const Frame& frame) {
   std::vector<DrawnLayer> shown;
   shown.reserve(frame.size());
   for (const Layer& layer : frame) {
-    shown.push_back({static_cast<const SdlPicture*>(layer.picture)->Serial(), DrawnRect(layer)});
+    shown.push_back(
+        {static_cast<const SdlPicture*>(layer.picture)->Serial(), DrawnRect(layer, scale_)});
   }
   // The window still shows the last frame: only where this one differs is it drawn and sent
   // again. A shot changes two small areas, not the whole screen.
-  const SDL_Rect screen{0, 0, bounds_.w, bounds_.h};
+  const SDL_Rect screen{0, 0, pixels_.w, pixels_.h};
   std::vector<SDL_Rect> changed;
   const bool partial = shownValid_ && shown.size() == shown_.size();
   for (std::size_t index = 0; partial && index < frame.size(); ++index) {
@@ -259,7 +279,7 @@ void SdlWindow::Present(const Frame& frame) {
 
 PicturePtr SdlWindow::Compose(const Frame& frame) {
   if (!CoveredByBottom(frame)) {
-    std::shared_ptr<Canvas> canvas = NewCanvas(bounds_.w, bounds_.h);
+    std::shared_ptr<Canvas> canvas = NewCanvas(pixels_.w, pixels_.h);
     DrawFrame(frame, canvas->surface.get(), {0, 0});
     return std::make_unique<SdlPicture>(std::move(canvas), ++serials_);
   }
@@ -268,8 +288,8 @@ PicturePtr SdlWindow::Compose(const Frame& frame) {
   const auto& bottom = *static_cast<const SdlPicture*>(frame.front().picture);
   std::vector<DrawnLayer> over;
   for (std::size_t index = 1; index < frame.size(); ++index) {
-    over.push_back(
-        {static_cast<const SdlPicture*>(frame[index].picture)->Serial(), DrawnRect(frame[index])});
+    over.push_back({static_cast<const SdlPicture*>(frame[index].picture)->Serial(),
+                    DrawnRect(frame[index], scale_)});
   }
   // Layers at the top that the bottom picture already has at the top, in the same order, change
   // nothing outside the other layers' rectangles, whose stamps draw them again, when drawing
@@ -282,7 +302,7 @@ PicturePtr SdlWindow::Compose(const Frame& frame) {
       static_cast<const SdlPicture*>(frame[frame.size() - 1 - unchanged].picture)->SolidOrClear()) {
     ++unchanged;
   }
-  const SDL_Rect screen{0, 0, bounds_.w, bounds_.h};
+  const SDL_Rect screen{0, 0, pixels_.w, pixels_.h};
   std::vector<Stamp> stamps;
   for (std::size_t index = 0; index + unchanged < over.size(); ++index) {
     SDL_Rect visible;
@@ -302,9 +322,13 @@ PicturePtr SdlWindow::Compose(const Frame& frame) {
 }
 
 PicturePtr SdlWindow::LoadPicture(std::span<const std::uint8_t> ico) {
-  SurfaceHandle surface = DecodeIcon(ico);
+  // The pixels are the picture as drawn, at the display's scale, which stays as it is for the
+  // window's life; the picture still counts its own logical pixels.
+  const IconPixels logical = platform::DecodeIcon(ico);
+  SurfaceHandle surface = DecodeIcon(EnlargeIcon(ico, scale_));
   SDL_SetSurfaceBlendMode(surface.get(), SDL_BLENDMODE_BLEND);
-  return std::make_unique<SdlPicture>(std::move(surface), ++serials_);
+  return std::make_unique<SdlPicture>(std::move(surface), logical.width, logical.height, ++serials_,
+                                      true);
 }
 
 PicturePtr SdlWindow::RenderText(std::string_view text, const TextStyle& style, int wrapWidth) {
@@ -318,8 +342,7 @@ PicturePtr SdlWindow::RenderText(std::string_view text, const TextStyle& style, 
   if (!TTF_WasInit() && TTF_Init() != 0) {
     Fail("failed to start the font renderer");
   }
-  const int pixels =
-      static_cast<int>(std::lround(style.font.points * kTwipsPerPoint / kTwipsPerPixel));
+  const int pixels = FontPixels(style.font, scale_);
   const FontFile bytes(*file);
   std::unique_ptr<TTF_Font, decltype(&TTF_CloseFont)> font(
       TTF_OpenFontRW(
@@ -344,7 +367,9 @@ PicturePtr SdlWindow::RenderText(std::string_view text, const TextStyle& style, 
     Fail("failed to keep rendered text");
   }
   SDL_SetSurfaceBlendMode(argb.get(), SDL_BLENDMODE_BLEND);
-  return std::make_unique<SdlPicture>(std::move(argb), ++serials_);
+  const int width = argb->w;
+  const int height = argb->h;
+  return std::make_unique<SdlPicture>(std::move(argb), width, height, ++serials_);
 }
 
 }  // namespace riddled::platform::sdl

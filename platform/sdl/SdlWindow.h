@@ -33,8 +33,9 @@ class SdlWindow : public Window {
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
-  int WidthPixels() const override { return bounds_.w; }
-  int HeightPixels() const override { return bounds_.h; }
+  int WidthPixels() const override { return pixels_.w; }
+  int HeightPixels() const override { return pixels_.h; }
+  float Scale() const override { return scale_; }
   PixelPoint ShownPlace(PixelPoint point) const override;
   PicturePtr CaptureScreen() override;
   void Show() override;
@@ -51,7 +52,11 @@ class SdlWindow : public Window {
   // the window's pixel `origin`.
   void DrawFrame(const Frame& frame, SDL_Surface* target, SDL_Point origin) const;
 
+  // Where the window is in SDL's coordinates (a Wayland compositor's are logical pixels), and its
+  // size in the screen's own pixels, which its frames are drawn in.
   SDL_Rect bounds_{};
+  SDL_Rect pixels_{};
+  float scale_ = 1.0f;
   std::unique_ptr<ScreenReader> screen_;
   std::unique_ptr<FontConfigWarmUp> fonts_;
   // SDL's X11 driver: the window placed where it asks, and frames put straight to the X server.

@@ -29,6 +29,8 @@ class X11FrameOutput : public FrameOutput {
     output_.Flush();
   }
 
+  SDL_Point PixelSize() const override { return {output_.Width(), output_.Height()}; }
+
  private:
   x11::X11WindowOutput output_;
   // The window's own: the pictures are converted into it as they are drawn, as SDL's software

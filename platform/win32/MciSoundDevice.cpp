@@ -2,8 +2,6 @@
 #include "platform/win32/MciSoundDevice.h"
 
 #include <windows.h>
-// After windows.h, which it needs.
-#include <mmsystem.h>
 
 #include <vector>
 
@@ -37,11 +35,11 @@ std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& file) {
                                                        FILE_ATTRIBUTE_NORMAL, nullptr));
   if (handle.get() == INVALID_HANDLE_VALUE) {
     handle.release();
-    throw PlatformError(name, LastErrorText());
+    throw PlatformError(name, LastErrorText("CreateFileW"));
   }
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(handle.get(), &size)) {
-    throw PlatformError(name, LastErrorText());
+    throw PlatformError(name, LastErrorText("GetFileSizeEx"));
   }
   if (size.QuadPart > kLargestFile) {
     throw PlatformError(name, "too large for a sound");
@@ -53,19 +51,6 @@ std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& file) {
     throw PlatformError(name, "cannot be read");
   }
   return bytes;
-}
-
-// Sends one command string; empty on success, else the device's reason.
-std::optional<std::string> Send(const std::wstring& command) {
-  const MCIERROR error = mciSendStringW(command.c_str(), nullptr, 0, nullptr);
-  if (error == 0) {
-    return std::nullopt;
-  }
-  wchar_t text[256] = L"";
-  if (!mciGetErrorStringW(error, text, 256) || text[0] == L'\0') {
-    return "MCI error " + std::to_string(error);
-  }
-  return Utf8FromWide(text);
 }
 
 // The file's 8.3 name, or empty where the volume keeps none.
@@ -87,10 +72,22 @@ std::wstring ShortPathOf(const std::wstring& file) {
 
 MciSoundDevice::~MciSoundDevice() { Close(); }
 
+std::optional<std::string> MciSoundDevice::Send(const std::wstring& command) {
+  const unsigned long error = winmm_->sendString(command.c_str(), nullptr, 0, nullptr);
+  if (error == 0) {
+    return std::nullopt;
+  }
+  wchar_t text[256] = L"";
+  if (!winmm_->getErrorString(error, text, 256) || text[0] == L'\0') {
+    return "MCI error " + std::to_string(error);
+  }
+  return Utf8FromWide(text);
+}
+
 std::optional<std::string> MciSoundDevice::Open(const std::wstring& file) {
   Close();
   // The path is quoted: a program directory may hold spaces. Windows file names hold no quote.
-  auto open = [](const std::wstring& name) {
+  auto open = [this](const std::wstring& name) {
     return Send(L"open \"" + name + L"\" type waveaudio alias mmc");
   };
   std::optional<std::string> failure = open(file);
@@ -124,8 +121,11 @@ std::unique_ptr<Sound> MciSoundDevice::Load(const std::filesystem::path& file) {
   } catch (const WaveError& error) {
     throw PlatformError(Utf8FromWide(file.wstring()), error.what());
   }
+  if (!winmm_) {
+    winmm_.emplace();
+  }
   // MCI opens a wave file even with no device to play it on, and then stays silent.
-  if (waveOutGetNumDevs() == 0) {
+  if (winmm_->waveOutDevices() == 0) {
     throw PlatformError("no sound device", "the system has no wave output device");
   }
   if (std::optional<std::string> failure = Open(file.wstring())) {

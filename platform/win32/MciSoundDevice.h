@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/SoundDevice.h"
+#include "platform/win32/Winmm.h"
 
 namespace riddled::platform::win32 {
 
@@ -23,10 +24,14 @@ class MciSoundDevice : public SoundDevice {
   void Stop() override;
 
  private:
+  // Sends one command string; empty on success, else the device's reason.
+  std::optional<std::string> Send(const std::wstring& command);
   // Opens the file on the device in place of whatever was open. Empty on success, else why not.
   std::optional<std::string> Open(const std::wstring& file);
   void Close();
 
+  // Loaded by the first Load, so that a program that never plays a sound never loads it.
+  std::optional<Winmm> winmm_;
   // The file open on the device now, if any.
   std::optional<std::wstring> open_;
 };

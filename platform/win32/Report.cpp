@@ -46,8 +46,11 @@ void ReportStartFailure(std::string_view message) {
   }
 }
 
-std::string LastErrorText() {
+std::string LastErrorText(std::string_view call) {
   const DWORD code = GetLastError();
+  if (code == ERROR_SUCCESS) {
+    return std::string(call) + " failed without saying why";
+  }
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

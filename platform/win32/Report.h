@@ -15,7 +15,9 @@ void Warn(std::string_view message);
 // program was started from Explorer), a message box is the only place the user can read it.
 void ReportStartFailure(std::string_view message);
 
-// The system's text for GetLastError(), or the error's number when it has none.
-std::string LastErrorText();
+// Why `call`, which just failed, failed: the system's text for GetLastError(), or the error's
+// number when it has no text. Some calls fail without setting an error; then the text says which
+// call failed, never the text of error 0 ("The operation completed successfully").
+std::string LastErrorText(std::string_view call);
 
 }  // namespace riddled::platform::win32

@@ -3,11 +3,35 @@
 
 #include <windows.h>
 
+#include "platform/EnlargeIcon.h"
+#include "platform/Frame.h"
+#include "platform/PlatformError.h"
+#include "platform/win32/IconFile.h"
+#include "platform/win32/Report.h"
+
 namespace riddled::platform::win32 {
 
 unsigned TextLayoutFlags() { return DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX; }
 
-void BitmapPicture::DrawInto(HDC dc, int x, int y) const {
+IconHandle MakeIcon(std::span<const std::uint8_t> ico) {
+  const IconImage image = FindIconImage(ico);
+  // The system copies the bytes; it only takes them as writable by an old habit of its API.
+  IconHandle icon(CreateIconFromResourceEx(const_cast<BYTE*>(image.data.data()),
+                                           static_cast<DWORD>(image.data.size()), TRUE, 0x00030000,
+                                           image.width, image.height, LR_DEFAULTCOLOR));
+  if (!icon) {
+    throw PlatformError("failed to decode an icon", LastErrorText("CreateIconFromResourceEx"));
+  }
+  return icon;
+}
+
+IconPicture::IconPicture(std::span<const std::uint8_t> ico, float scale)
+    : Win32Picture(FindIconImage(ico).width, FindIconImage(ico).height),
+      ico_(ico.begin(), ico.end()),
+      drawn_(MakeIcon(EnlargeIcon(ico_, scale))),
+      drawnScale_(scale) {}
+
+void BitmapPicture::DrawInto(HDC dc, int x, int y, float /*scale*/) const {
   MemoryDcHandle source(CreateCompatibleDC(dc));
   if (!source) {
     return;
@@ -16,11 +40,21 @@ void BitmapPicture::DrawInto(HDC dc, int x, int y) const {
   BitBlt(dc, x, y, WidthPixels(), HeightPixels(), source.get(), 0, 0, SRCCOPY);
 }
 
-void IconPicture::DrawInto(HDC dc, int x, int y) const {
-  DrawIconEx(dc, x, y, icon_.get(), WidthPixels(), HeightPixels(), 0, nullptr, DI_NORMAL);
+void IconPicture::DrawInto(HDC dc, int x, int y, float scale) const {
+  if (scale != drawnScale_) {
+    try {
+      drawn_ = MakeIcon(EnlargeIcon(ico_, scale));
+      drawnScale_ = scale;
+    } catch (const PlatformError&) {
+      // These bytes made an icon before; if the system cannot make this one, the last stays.
+    }
+  }
+  // At its own size, so that the system does not scale it again in a way of its own.
+  DrawIconEx(dc, x, y, drawn_.get(), DrawnWidth(*this, drawnScale_),
+             DrawnHeight(*this, drawnScale_), 0, nullptr, DI_NORMAL);
 }
 
-void TextPicture::DrawInto(HDC dc, int x, int y) const {
+void TextPicture::DrawInto(HDC dc, int x, int y, float /*scale*/) const {
   Selection selected(dc, font_.get());
   const int oldMode = SetBkMode(dc, TRANSPARENT);
   const COLORREF oldColour = SetTextColor(dc, RGB(colour_.red, colour_.green, colour_.blue));

@@ -1,7 +1,10 @@
 // The pictures of the Win32 back end: bitmaps, icons drawn through their masks, and text.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/Picture.h"
 #include "platform/TextStyle.h"
@@ -15,8 +18,9 @@ class Win32Picture : public Picture {
   int WidthPixels() const override { return width_; }
   int HeightPixels() const override { return height_; }
 
-  // Draws the picture with its top-left corner at (x, y); the caller clips it to its box.
-  virtual void DrawInto(HDC__* dc, int x, int y) const = 0;
+  // Draws the picture with its top-left corner at (x, y) on a display of the given scale; the
+  // caller clips it to its box.
+  virtual void DrawInto(HDC__* dc, int x, int y, float scale) const = 0;
 
  private:
   int width_;
@@ -28,22 +32,26 @@ class BitmapPicture : public Win32Picture {
  public:
   BitmapPicture(BitmapHandle bitmap, int width, int height)
       : Win32Picture(width, height), bitmap_(std::move(bitmap)) {}
-  void DrawInto(HDC__* dc, int x, int y) const override;
+  void DrawInto(HDC__* dc, int x, int y, float scale) const override;
   HBITMAP__* Bitmap() const { return bitmap_.get(); }
 
  private:
   BitmapHandle bitmap_;
 };
 
-// An icon: its mask keeps whatever lies beneath its transparent pixels.
+// An icon in logical pixels: drawn enlarged to the display's scale, its mask keeping whatever
+// lies beneath its transparent pixels. The enlarged icon is made again when the scale changes.
 class IconPicture : public Win32Picture {
  public:
-  IconPicture(IconHandle icon, int width, int height)
-      : Win32Picture(width, height), icon_(std::move(icon)) {}
-  void DrawInto(HDC__* dc, int x, int y) const override;
+  // Throws PlatformError for bytes that are not a one-bit icon.
+  IconPicture(std::span<const std::uint8_t> ico, float scale);
+  bool Logical() const override { return true; }
+  void DrawInto(HDC__* dc, int x, int y, float scale) const override;
 
  private:
-  IconHandle icon_;
+  std::vector<std::uint8_t> ico_;
+  mutable IconHandle drawn_;
+  mutable float drawnScale_ = 0;
 };
 
 // Text kept as letters and a font and drawn where it is shown, so that only the letters'
@@ -55,13 +63,16 @@ class TextPicture : public Win32Picture {
         text_(std::move(text)),
         font_(std::move(font)),
         colour_(colour) {}
-  void DrawInto(HDC__* dc, int x, int y) const override;
+  void DrawInto(HDC__* dc, int x, int y, float scale) const override;
 
  private:
   std::wstring text_;
   FontHandle font_;
   Colour colour_;
 };
+
+// An icon from .ico bytes at the size they hold, hot spot at its centre. Throws PlatformError.
+IconHandle MakeIcon(std::span<const std::uint8_t> ico);
 
 // How text is laid out, for measuring it and for drawing it alike: wrapped at word breaks, an
 // ampersand shown as itself.

@@ -48,6 +48,20 @@ class Win32Platform : public Platform {
 
 }  // namespace
 
-std::unique_ptr<Platform> CreateNativePlatform() { return std::make_unique<Win32Platform>(); }
+std::unique_ptr<Platform> CreateNativePlatform() {
+  // First, before anything loads a DLL: from now on a DLL loaded by name (by the system on the
+  // program's behalf too) comes from the system folder, never from the program's own folder or
+  // the current one, where a stray DLL of the same name may lie. Looked up at run time, as
+  // Windows 7 has it only with an update.
+  using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
+  if (HMODULE kernel = GetModuleHandleW(L"kernel32.dll")) {
+    // Through a pointer to a function of no arguments, the type that every other converts to.
+    if (auto function = reinterpret_cast<SetDefaultDllDirectoriesFunction>(
+            reinterpret_cast<void (*)()>(GetProcAddress(kernel, "SetDefaultDllDirectories")))) {
+      function(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    }
+  }
+  return std::make_unique<Win32Platform>();
+}
 
 }  // namespace riddled::platform

@@ -1,10 +1,13 @@
-// The program's window over Win32: one borderless popup covering a monitor, drawn with GDI.
+// The program's window over Win32: one borderless topmost popup over the whole virtual screen,
+// drawn with GDI.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Window.h"
 #include "platform/win32/Win32Handles.h"
@@ -13,7 +16,7 @@ namespace riddled::platform::win32 {
 
 class Win32Window : public Window {
  public:
-  // Creates the window hidden over the monitor the pointer is on. Throws PlatformError.
+  // Creates the window hidden over the virtual screen, every monitor. Throws PlatformError.
   explicit Win32Window(const WindowSettings& settings);
   ~Win32Window() override;
   Win32Window(const Win32Window&) = delete;
@@ -21,6 +24,8 @@ class Win32Window : public Window {
 
   int WidthPixels() const override { return width_; }
   int HeightPixels() const override { return height_; }
+  float Scale() const override { return scale_; }
+  PixelPoint ShownPlace(PixelPoint point) const override;
   PicturePtr CaptureScreen() override;
   void Show() override;
   std::optional<Event> NextEvent(bool wait) override;
@@ -38,7 +43,7 @@ class Win32Window : public Window {
   // Registers the window class for as long as the window lives.
   class WindowClass {
    public:
-    WindowClass(std::wstring name, HICON__* icon, HICON__* pointer);
+    WindowClass(std::wstring name, HICON__* icon);
     ~WindowClass();
     WindowClass(const WindowClass&) = delete;
     WindowClass& operator=(const WindowClass&) = delete;
@@ -48,6 +53,10 @@ class Win32Window : public Window {
     std::wstring name_;
   };
 
+  // The gun sight at the display's scale, as the window's pointer.
+  void MakePointer();
+  // Back on top and in front, unless the user moved elsewhere with the system's own keys.
+  void TakeForegroundBack();
   void Draw(HDC__* dc, const Frame& frame) const;
   BitmapHandle NewBitmap(HDC__* like) const;
   // A start-up failure also goes where a user without a console can read it.
@@ -57,10 +66,17 @@ class Win32Window : public Window {
   int top_ = 0;
   int width_ = 0;
   int height_ = 0;
-  int dpi_ = 96;
+  // Every monitor, in the window's pixels from its top-left corner.
+  std::vector<Rect> monitors_;
+  float scale_ = 1.0f;
   bool shown_ = false;
   bool destroying_ = false;
-  // Declared in the order they are needed: the class uses the icons, the window its class.
+  // When the foreground was last taken back, and when a key of the system's own shortcuts
+  // (Alt, Ctrl, the Windows keys) last went down here.
+  std::chrono::steady_clock::time_point retaken_{};
+  std::chrono::steady_clock::time_point shortcutKey_{};
+  std::vector<std::uint8_t> pointerIcon_;
+  // Declared in the order they are needed: the class uses the icon, the window its class.
   IconHandle icon_;
   IconHandle pointer_;
   std::optional<WindowClass> class_;

@@ -242,7 +242,11 @@ class KeptBuffer : public KeptScreen {
 
 }  // namespace
 
-void X11ScreenReader::Read(const Rect& area, const ScreenPixelsUse& use) {
+void X11ScreenReader::Read(const Rect& area, int width, int height, const ScreenPixelsUse& use) {
+  if (width != area.width || height != area.height) {
+    throw PlatformError("failed to read the screen",
+                        "an X screen has no pixels but its own to read the area in");
+  }
   ReadX11Screen(area, use);
 }
 

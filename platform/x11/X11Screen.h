@@ -73,7 +73,8 @@ class X11ScreenPrefetch {
 class X11ScreenReader : public ScreenReader {
  public:
   explicit X11ScreenReader(std::shared_ptr<ShmConnectionHandoff> handoff = nullptr);
-  void Read(const Rect& area, const ScreenPixelsUse& use) override;
+  // An X screen's logical pixels are its own: width and height are the area's.
+  void Read(const Rect& area, int width, int height, const ScreenPixelsUse& use) override;
   std::unique_ptr<KeptScreen> TakeReadAhead(const Rect& area) override;
 
  private:

@@ -28,6 +28,7 @@ struct X11WindowOutput::State {
   std::string displayName;
   ::Window window = 0;
   int width = 0;
+  int height = 0;
   int bitsPerPixel = 32;
   int pitch = 0;
   int halfRows = 0;
@@ -142,6 +143,7 @@ X11WindowOutput::X11WindowOutput(SDL_Window* window, std::shared_ptr<ShmConnecti
   state.displayName = DisplayString(display);
   state.window = info.info.x11.window;
   state.width = attributes.width;
+  state.height = attributes.height;
   state.bitsPerPixel = probe->bits_per_pixel;
   state.pitch = attributes.width * (state.bitsPerPixel / 8);
   state.handoff = std::move(handoff);
@@ -154,6 +156,8 @@ X11WindowOutput::X11WindowOutput(SDL_Window* window, std::shared_ptr<ShmConnecti
 X11WindowOutput::~X11WindowOutput() = default;
 
 int X11WindowOutput::BitsPerPixel() const { return state_->bitsPerPixel; }
+int X11WindowOutput::Width() const { return state_->width; }
+int X11WindowOutput::Height() const { return state_->height; }
 
 void X11WindowOutput::Send(const Rect& rect, const Draw& draw) {
   State& s = *state_;

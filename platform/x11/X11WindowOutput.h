@@ -34,6 +34,9 @@ class X11WindowOutput {
 
   // 32 (XRGB, the layout of SDL's RGB888) or 16 (SDL's RGB565).
   int BitsPerPixel() const;
+  // The window's size when this was made, in pixels.
+  int Width() const;
+  int Height() const;
   // Draws and puts `rect`, which must lie inside the window. Throws PlatformError.
   void Send(const Rect& rect, const Draw& draw);
   // Hands everything sent so far to the X server.

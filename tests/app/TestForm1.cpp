@@ -85,6 +85,43 @@ TEST(Form1, ActivationSpansTheBackgroundOverTheWindowAndOpensTheSoundOnce) {
   EXPECT_FALSE(platform.sound.playing);
 }
 
+// On a scaled display the frozen desktop is shown one captured pixel on one screen pixel, while
+// the hole and the credit line are laid out in twips at the display's scale: the hole lands
+// under the press (the gun sight's centre) at its scaled size, the credit's box grows with it.
+TEST(Form1, LaysItsObjectsOutAtTheDisplaysScaleAndTheScreenPixelForPixel) {
+  using platform::fake::DrawnBox;
+  struct Case {
+    float scale;
+    DrawnBox hole;    // after a press at (700, 400)
+    DrawnBox credit;  // its letters, a line of them as the fake renders it, clipped to the box
+  };
+  const Case cases[] = {
+      {1, {"icon", 684, 383, 32, 32}, {"", 16, 16, 433, 33}},
+      {1.25f, {"icon", 680, 379, 40, 40}, {"", 20, 20, 541, 41}},
+      {1.5f, {"icon", 676, 375, 48, 48}, {"", 24, 24, 650, 50}},
+      {2, {"icon", 668, 367, 64, 64}, {"", 32, 32, 866, 66}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    FakePlatform platform;
+    platform.widthPixels = 3840;
+    platform.heightPixels = 2160;
+    platform.scale = c.scale;
+    Form1 form(platform);
+    platform.later = {{MousePress(700, 400)}};
+    form.Run();
+    EXPECT_EQ(form.Width(), 3840 * 15 / c.scale);
+    const std::vector<DrawnBox>& shown = platform.window->shownBoxes;
+    ASSERT_EQ(shown.size(), 3u);
+    // The last shot's frame as the bottom layer, over the whole window, unscaled.
+    EXPECT_EQ(shown[0], (DrawnBox{"frame1", 0, 0, 3840, 2160}));
+    EXPECT_EQ(shown[1], c.hole);
+    DrawnBox credit = c.credit;
+    credit.name = form.Label1.Caption;
+    EXPECT_EQ(shown[2], credit);
+  }
+}
+
 TEST(Form1, EscapeEndsWithAnyModifiersAndNoOtherKeyDoesAnything) {
   struct Case {
     int key;

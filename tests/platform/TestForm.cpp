@@ -1,6 +1,7 @@
 // The forms layer on the fake back end: stacking, hit-testing, DoEvents, End and painting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,9 @@ class ThreeLayerForm : public Form {
  public:
   explicit ThreeLayerForm(Platform& platform) : Form(platform, {}) {
     bottom.SetPicture(std::make_unique<FakePicture>("bottom", 640, 480));
-    middle.SetPicture(std::make_unique<FakePicture>("middle", 32, 32));
+    // Like the hole: a picture in logical pixels.
+    middle.SetPicture(
+        std::make_unique<FakePicture>("middle", 32, 32, std::vector<fake::Stamp>{}, true));
     middle.Left = 1500;  // 100 px
     middle.Top = 1500;
     top.Left = 1800;  // 120 px, overlapping the middle image's right part
@@ -182,6 +185,31 @@ TEST(Form, LosingTheWindowSystemEndsWithFailure) {
   FakePlatform platform;
   ThreeLayerForm form(platform);
   EXPECT_NE(form.Run(), 0);
+}
+
+// Windows tells a window when the user changes the display's scale: from the next paint on, a
+// picture of screen pixels is still drawn one to one (its object takes its new size in twips),
+// a picture of logical pixels is enlarged anew, the letters are rendered again at the new
+// size, and a press is measured at the new scale.
+TEST(Form, FollowsAChangeOfTheDisplaysScaleFromTheNextPaintOn) {
+  using fake::DrawnBox;
+  FakePlatform platform;
+  platform.scale = 1.5f;
+  ThreeLayerForm form(platform);
+  form.onPress = [&] { platform.scale = 2; };
+  platform.events = {MousePress(1, 1)};
+  platform.later = {{MousePress(200, 200)}};
+  form.Run();
+  EXPECT_EQ(form.bottom.Width, 640 * 7.5f);
+  EXPECT_EQ(form.middle.Width, 480);
+  // The middle image stays at 1500 twips, 200 pixels now, and 64 pixels wide; the label's box
+  // is 3000 × 600 twips, 400 × 80 pixels, and its letters were rendered for it.
+  EXPECT_EQ(platform.window->shownBoxes, (std::vector<DrawnBox>{{"bottom", 0, 0, 640, 480},
+                                                                {"middle", 200, 200, 64, 64},
+                                                                {"", 240, 200, 400, 66}}));
+  EXPECT_EQ(std::count(platform.calls.begin(), platform.calls.end(), "RenderText"), 2);
+  // The second press, at pixel 200, is 1500 twips from the left: the middle image's corner.
+  EXPECT_EQ(form.presses, (std::vector<std::string>{"bottom 10,10", "middle 0,0"}));
 }
 
 TEST(Form, AnImageTakesThePicturesSizeAndReleasesTheOldOne) {

@@ -54,7 +54,8 @@ TEST(Rect, EmptyAndContains) {
   EXPECT_FALSE(box.Contains(9, 21));
 }
 
-// A layer shows its picture cut to its object's box, never more than the picture itself.
+// A layer shows its picture cut to its object's box, never more than the picture itself as it
+// is drawn: a picture of screen pixels as it is, one in logical pixels enlarged to the scale.
 TEST(Rect, LayerShowsItsPictureCutToItsBox) {
   struct Case {
     const char* name;
@@ -62,6 +63,8 @@ TEST(Rect, LayerShowsItsPictureCutToItsBox) {
     int pictureHeight;
     Layer layer;
     Rect shown;
+    bool logical = false;
+    float scale = 1;
   };
   const Case cases[] = {
       {"box bigger than the picture", 32, 32, {nullptr, 100, 50, 480, 480}, {100, 50, 32, 32}},
@@ -69,12 +72,18 @@ TEST(Rect, LayerShowsItsPictureCutToItsBox) {
       {"off the window's left and top", 32, 32, {nullptr, -16, -17, 32, 32}, {-16, -17, 32, 32}},
       {"no box", 32, 32, {nullptr, 7, 9, 0, 0}, {7, 9, 0, 0}},
       {"a box of negative size", 32, 32, {nullptr, 7, 9, -4, 10}, {7, 9, 0, 10}},
+      {"screen pixels at scale 2", 640, 480, {nullptr, 0, 0, 1280, 960}, {0, 0, 640, 480}, false,
+       2},
+      {"logical pixels at scale 1.5", 32, 32, {nullptr, 10, 20, 480, 480}, {10, 20, 48, 48}, true,
+       1.5f},
+      {"logical pixels at scale 2, cut to the box", 32, 32, {nullptr, 10, 20, 40, 100},
+       {10, 20, 40, 64}, true, 2},
   };
   for (const Case& c : cases) {
-    const fake::FakePicture picture("picture", c.pictureWidth, c.pictureHeight);
+    const fake::FakePicture picture("picture", c.pictureWidth, c.pictureHeight, {}, c.logical);
     Layer layer = c.layer;
     layer.picture = &picture;
-    EXPECT_EQ(layer.Shown(), c.shown) << c.name;
+    EXPECT_EQ(layer.Shown(c.scale), c.shown) << c.name;
   }
 }
 

@@ -26,7 +26,8 @@ const std::string kPlay = "Play /opt/riddled/Boom.wav";
 // A window that started (its first frame shown, the sound opened) and then took each batch of
 // input as it came, one after another; direct calls to its handlers come after that.
 struct Started {
-  explicit Started(std::vector<std::vector<Event>> batches = {}) : form(platform) {
+  explicit Started(std::vector<std::vector<Event>> batches = {}, float scale = 1)
+      : platform(scale), form(platform) {
     platform.later.assign(batches.begin(), batches.end());
     status = form.Run();
   }
@@ -93,18 +94,34 @@ TEST(Shot, PressesLandWhereTheyShouldFromEveryObject) {
 }
 
 // A press at pixel (px, py) moves the hole's top-left corner 240 twips left of and 250 twips
-// above the press: 16 pixels left and 16.67, rounded to 17, up. The 32-pixel hole is then centred
-// on the pressed pixel's left edge horizontally and one pixel above it vertically, wherever the
-// press lands, by the window's edges too.
+// above the press: at scale 1, 16 pixels left and 16.67, rounded to 17, up. The 32-pixel hole is
+// then centred on the pressed pixel's left edge horizontally and one pixel above it vertically,
+// wherever the press lands, by the window's edges too. On a scaled display the hole is as much
+// larger as the gun sight, and so is the way to its corner: its centre stays under the sight's.
 TEST(Shot, HoleLandsUnderThePressedPixel) {
   struct Case {
     int x, y;
+    float scale = 1;
+    int left = 16;  // from the press to the hole's corner
+    int up = 17;
   };
-  const Case cases[] = {{0, 0}, {1, 1}, {16, 17}, {17, 16}, {320, 240}, {639, 479}};
+  const Case cases[] = {
+      {0, 0},
+      {1, 1},
+      {16, 17},
+      {17, 16},
+      {320, 240},
+      {639, 479},
+      {320, 240, 1.25f, 20, 21},
+      {321, 241, 1.5f, 24, 25},
+      {639, 479, 1.5f, 24, 25},
+      {320, 240, 2, 32, 33},
+  };
   for (const Case& c : cases) {
-    Started s({{MousePress(c.x, c.y)}});
-    EXPECT_EQ(Holes(s.platform.window->shown), (std::vector<Stamp>{{"icon", c.x - 16, c.y - 17}}))
-        << "a press at (" << c.x << ", " << c.y << ")";
+    Started s({{MousePress(c.x, c.y)}}, c.scale);
+    EXPECT_EQ(Holes(s.platform.window->shown),
+              (std::vector<Stamp>{{"icon", c.x - c.left, c.y - c.up}}))
+        << "a press at (" << c.x << ", " << c.y << ") at scale " << c.scale;
   }
 }
 

@@ -1,6 +1,7 @@
 // What the screen should show: the frozen desktop, the holes shot into it, the credit line.
 #include "ScreenExpectations.h"
 
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -43,7 +44,19 @@ std::string Hex(std::uint32_t value) {
          << differences << " pixels differ " << where << ":" << first.str();
 }
 
+// Twips to pixels as a form rounds them: to the nearest, halves up.
+int Pixels(float twips, float scale) {
+  return static_cast<int>(std::floor(twips * scale / 15.0f + 0.5f));
+}
+
+// The pixel of a 32-pixel picture under the centre of pixel `at` of its enlarged copy.
+int SourceOf(int at, int side) { return (2 * at + 1) * 32 / (2 * side); }
+
 }  // namespace
+
+PixelRect CreditBox(float scale) {
+  return {Pixels(240, scale), Pixels(240, scale), Pixels(6495, scale), Pixels(1215, scale)};
+}
 
 const IconPicture& HolePicture() {
   static const IconPicture picture = DecodeIcon(resources::HolePicture());
@@ -55,14 +68,17 @@ const IconPicture& GunSightPicture() {
   return picture;
 }
 
-PixelRect HoleAt(int pressX, int pressY) { return {pressX - 16, pressY - 17, 32, 32}; }
+PixelRect HoleAt(int pressX, int pressY, float scale) {
+  const int side = Pixels(480, scale);
+  return {pressX + Pixels(-240, scale), pressY + Pixels(-250, scale), side, side};
+}
 
-void StampHole(RgbImage& screen, int pressX, int pressY) {
+void StampHole(RgbImage& screen, int pressX, int pressY, float scale) {
   const IconPicture& hole = HolePicture();
-  const PixelRect at = HoleAt(pressX, pressY);
-  for (int y = 0; y < hole.height; ++y) {
-    for (int x = 0; x < hole.width; ++x) {
-      const IconPixel& pixel = hole.At(x, y);
+  const PixelRect at = HoleAt(pressX, pressY, scale);
+  for (int y = 0; y < at.height; ++y) {
+    for (int x = 0; x < at.width; ++x) {
+      const IconPixel& pixel = hole.At(SourceOf(x, at.width), SourceOf(y, at.height));
       if (pixel.opaque && screen.Has(at.x + x, at.y + y)) {
         screen.Set(at.x + x, at.y + y, pixel.rgb);
       }
@@ -99,22 +115,24 @@ int BluePixelsIn(const RgbImage& screen, const PixelRect& box) {
   return count;
 }
 
-::testing::AssertionResult IsGunSight(const PointerImage& pointer) {
+::testing::AssertionResult IsGunSight(const PointerImage& pointer, float scale) {
   const IconPicture& sight = GunSightPicture();
-  if (pointer.width != sight.width || pointer.height != sight.height || pointer.xhot != 16 ||
-      pointer.yhot != 16) {
+  const int side = Pixels(480, scale);
+  if (pointer.width != side || pointer.height != side || pointer.xhot != side / 2 ||
+      pointer.yhot != side / 2) {
     return ::testing::AssertionFailure()
            << "the pointer is " << pointer.width << "x" << pointer.height
-           << " with its hot spot at (" << pointer.xhot << "," << pointer.yhot
-           << "), not the 32x32 gun sight at (16,16)";
+           << " with its hot spot at (" << pointer.xhot << "," << pointer.yhot << "), not the "
+           << side << "x" << side << " gun sight at (" << side / 2 << "," << side / 2 << ")";
   }
-  for (int y = 0; y < sight.height; ++y) {
-    for (int x = 0; x < sight.width; ++x) {
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
       const std::uint32_t got = pointer.argb[static_cast<std::size_t>(y * pointer.width + x)];
-      if (got != sight.Argb(x, y)) {
+      const std::uint32_t expected = sight.Argb(SourceOf(x, side), SourceOf(y, side));
+      if (got != expected) {
         return ::testing::AssertionFailure()
                << "pointer pixel (" << x << "," << y << ") is " << Hex(got)
-               << ", the gun sight's is " << Hex(sight.Argb(x, y));
+               << ", the gun sight's is " << Hex(expected);
       }
     }
   }

@@ -201,6 +201,13 @@ bool ScreenProbe::IsUnmanaged(XWindowId window) const {
   return attributes.override_redirect && parent == root;
 }
 
+void ScreenProbe::SetResources(const std::string& resources) const {
+  XChangeProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(resources.data()),
+                  static_cast<int>(resources.size()));
+  XSync(display_, False);
+}
+
 void ScreenProbe::MovePointer(int x, int y) const {
   XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
   XSync(display_, False);

@@ -53,6 +53,10 @@ class ScreenProbe {
   // Whether no window manager can touch the window: override-redirect, and not put in a frame.
   bool IsUnmanaged(XWindowId window) const;
 
+  // Sets the screen's resources, as `xrdb` does for a desktop before its programs start:
+  // "Xft.dpi:\t192\n".
+  void SetResources(const std::string& resources) const;
+
   void MovePointer(int x, int y) const;
   // Moves the pointer to (x, y), then presses and releases the button there.
   void Click(int x, int y, unsigned button) const;

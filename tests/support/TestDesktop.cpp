@@ -37,7 +37,7 @@ RiddledOptions TestDesktop::Riddled() const {
 }
 
 ::testing::AssertionResult TestDesktop::WaitUntilFrozen(RiddledProcess& riddled, RgbImage* shown,
-                                                        const PixelRect& credit) {
+                                                        std::optional<PixelRect> credit) {
   const PixelRect whole{0, 0, probe_.Width(), probe_.Height()};
   std::string state = "no window of riddled's was mapped";
   RgbImage screen;
@@ -62,7 +62,7 @@ RiddledOptions TestDesktop::Riddled() const {
     }
     screen = probe_.Screen();
     state = "riddled's window covers the screen but shows no credit line";
-    return BluePixelsIn(screen, credit) >= kEnoughBlue;
+    return BluePixelsIn(screen, credit.value_or(CreditBox(scale_))) >= kEnoughBlue;
   });
   if (!frozen || !riddled.Running()) {
     SaveScreenshot(probe_.Screen(), "not-frozen");
@@ -79,7 +79,7 @@ RiddledOptions TestDesktop::Riddled() const {
   RgbImage screen;
   auto matches = [&] {
     screen = probe_.Screen();
-    last = SameOutside(screen, expected);
+    last = SameOutside(screen, expected, CreditBox(scale_));
     return static_cast<bool>(last);
   };
   // Seen once is not enough: it must not be painted over again straight away.
@@ -93,7 +93,7 @@ RiddledOptions TestDesktop::Riddled() const {
 
 ::testing::AssertionResult TestDesktop::Shoot(int x, int y, unsigned button) {
   probe_.Click(x, y, button);
-  StampHole(expected_, x, y);
+  StampHole(expected_, x, y, scale_);
   ::testing::AssertionResult shown = WaitForScreen(expected_);
   if (!shown) {
     shown << "\nafter a press of button " << button << " at (" << x << "," << y << ")";

@@ -30,10 +30,16 @@ class TestDesktop {
   // Options that start the program on this screen.
   RiddledOptions Riddled() const;
 
+  // The display scale the program is expected to lay itself out at (Xft.dpi / 96 on X11, the
+  // DPI / 96 under Wine): the credit box and the holes of the steps below follow it.
+  void SetScale(float scale) { scale_ = scale; }
+  float Scale() const { return scale_; }
+
   // Waits until the program's window covers the whole screen and shows the credit line in
-  // `credit`, and puts that picture of the screen in *shown.
+  // `credit` (by default its box at the scale set), and puts that picture of the screen in
+  // *shown.
   ::testing::AssertionResult WaitUntilFrozen(RiddledProcess& riddled, RgbImage* shown = nullptr,
-                                             const PixelRect& credit = kCreditBox);
+                                             std::optional<PixelRect> credit = std::nullopt);
 
   // What the screen should show from now on: the frozen desktop with the holes shot so far.
   RgbImage& Expected() { return expected_; }
@@ -54,6 +60,7 @@ class TestDesktop {
   ScreenProbe probe_;
   RgbImage before_;
   RgbImage expected_;
+  float scale_ = 1;
 };
 
 // The program's stderr, for failure messages.

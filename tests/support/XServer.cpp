@@ -140,8 +140,9 @@ void XServer::SetMonitors() {
     auto size = [](int pixels) {
       return std::to_string(pixels) + "/" + std::to_string(pixels * 254 / 960);
     };
-    // Appended piece by piece: GCC 12 at -O3 takes "M" + std::to_string(...) for an overlap.
-    std::string name = "M";
+    // Appended piece by piece: GCC 12 at -O3 takes "M" + std::to_string(...) for an overlap. A
+    // name that starts with '*' marks the primary monitor.
+    std::string name = options_.primaryMonitor == index ? "*M" : "M";
     name += std::to_string(index);
     ChildOptions xrandr;
     xrandr.argv = {"xrandr", "--setmonitor", name,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct XServerOptions {
   // RandR monitors to split the screen into, as `xrandr --setmonitor` makes them; empty: the
   // screen is one monitor.
   std::vector<PixelRect> monitors{};
+  // Which of them is the primary one, if any: Windows counts its desktop from that one's corner.
+  std::optional<std::size_t> primaryMonitor{};
 };
 
 class XServer {

@@ -193,31 +193,39 @@ struct CropCase {
   int shotHeight;
   Rect window;
   Rect desktop;
-  int scale;  // how many captured pixels make one logical pixel along each side
+  int width;  // the window's size in its screen's own pixels
+  int height;
+  int block;  // how many captured pixels make one of the window's along each side
   int left;   // where the window's area starts in the captured picture
   int top;
 };
 
-TEST(CropToWindow, CutsOutTheWindowsDisplay) {
+TEST(CropToWindow, CutsOutTheWindowsDisplayInItsOwnPixels) {
   const CropCase cases[] = {
-      {"one display", 64, 48, {0, 0, 64, 48}, {0, 0, 64, 48}, 1, 0, 0},
-      {"right of two", 96, 48, {64, 0, 32, 24}, {0, 0, 96, 48}, 1, 64, 0},
-      {"below, at an offset", 80, 60, {16, 30, 40, 30}, {0, 0, 80, 60}, 1, 16, 30},
-      {"left of the origin", 96, 48, {0, 0, 32, 48}, {-64, 0, 96, 48}, 1, 64, 0},
-      {"scale 2", 128, 96, {32, 0, 32, 48}, {0, 0, 64, 48}, 2, 64, 0},
+      {"one display", 64, 48, {0, 0, 64, 48}, {0, 0, 64, 48}, 64, 48, 1, 0, 0},
+      {"right of two", 96, 48, {64, 0, 32, 24}, {0, 0, 96, 48}, 32, 24, 1, 64, 0},
+      {"below, at an offset", 80, 60, {16, 30, 40, 30}, {0, 0, 80, 60}, 40, 30, 1, 16, 30},
+      {"left of the origin", 96, 48, {0, 0, 32, 48}, {-64, 0, 96, 48}, 32, 48, 1, 64, 0},
+      // The window's display at scale 2: its pixels are the captured ones.
+      {"scale 2", 128, 96, {32, 0, 32, 48}, {0, 0, 64, 48}, 64, 96, 1, 64, 0},
+      {"scale 1.5", 96, 72, {0, 0, 64, 48}, {0, 0, 64, 48}, 96, 72, 1, 0, 0},
+      // 1280 pixels at 1.5 are 853.33 logical ones, which the compositor gives as 853.
+      {"scale 1.5, rounded", 1280, 72, {0, 0, 853, 48}, {0, 0, 853, 48}, 1280, 72, 1, 0, 0},
+      // The window's display at scale 1 beside one at scale 2, which the picture is taken at.
+      {"scale 1 beside 2", 128, 96, {32, 0, 32, 48}, {0, 0, 64, 48}, 32, 48, 2, 64, 0},
   };
   for (const CropCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const PixelImage part =
-        CropToWindow(PatternImage(c.shotWidth, c.shotHeight), c.window, c.desktop);
-    ASSERT_EQ(part.width, c.window.width);
-    ASSERT_EQ(part.height, c.window.height);
+    const PixelImage part = CropToWindow(PatternImage(c.shotWidth, c.shotHeight), c.window,
+                                         c.desktop, c.width, c.height);
+    ASSERT_EQ(part.width, c.width);
+    ASSERT_EQ(part.height, c.height);
     for (int y = 0; y < part.height; ++y) {
       for (int x = 0; x < part.width; ++x) {
         // The mean of the block under the pixel; the pattern's channels rise by one a pixel.
-        const std::uint32_t corner = PatternPixel(c.left + x * c.scale, c.top + y * c.scale);
+        const std::uint32_t corner = PatternPixel(c.left + x * c.block, c.top + y * c.block);
         // Halves round up.
-        const std::uint32_t expected = corner + static_cast<std::uint32_t>(c.scale / 2) * 0x010100u;
+        const std::uint32_t expected = corner + static_cast<std::uint32_t>(c.block / 2) * 0x010100u;
         ASSERT_EQ(part.pixels[static_cast<std::size_t>(y) * part.width + x] & 0xffffff,
                   expected & 0xffffff)
             << "at " << x << "," << y;
@@ -240,7 +248,8 @@ TEST(CropToWindow, RefusesAPictureThatIsNotTheDesktop) {
   };
   for (const auto& c : cases) {
     try {
-      CropToWindow(PatternImage(c.shotWidth, c.shotHeight), c.window, {0, 0, 64, 48});
+      CropToWindow(PatternImage(c.shotWidth, c.shotHeight), c.window, {0, 0, 64, 48},
+                   c.window.width, c.window.height);
       ADD_FAILURE() << c.name << " was cropped";
     } catch (const PlatformError& error) {
       EXPECT_NE(error.Why().find(c.why), std::string::npos) << c.name << ": " << error.Why();

@@ -25,7 +25,8 @@ const Rect kPatternDesktop{0, 0, 64, 48};
 std::string Failure(const PortalOptions& options) {
   try {
     ReadPortalScreen(
-        {0, 0, 64, 48}, kPatternDesktop, [](std::span<const std::uint8_t>, int) {}, options);
+        {0, 0, 64, 48}, kPatternDesktop, 64, 48, [](std::span<const std::uint8_t>, int) {},
+        options);
   } catch (const PlatformError& error) {
     EXPECT_EQ(error.What(), "failed to read the screen");
     return error.Why();
@@ -72,7 +73,7 @@ TEST_F(ScreenshotPortalTest, ReadsDecodesCropsAndDeletesThePicture) {
   std::vector<std::uint32_t> seen;
   int seenPitch = 0;
   // The right half of a 64x48 desktop made of two 32x48 displays.
-  ReadPortalScreen({32, 0, 32, 48}, kPatternDesktop,
+  ReadPortalScreen({32, 0, 32, 48}, kPatternDesktop, 32, 48,
                    [&](std::span<const std::uint8_t> pixels, int pitch) {
                      seen.resize(pixels.size() / 4);
                      std::memcpy(seen.data(), pixels.data(), pixels.size());

@@ -1,12 +1,16 @@
 // riddled itself on a headless sway with the real screenshot portal: the frozen desktop, the
-// credit, the gun sight, a shot and Escape; and the failures that must stop it before any window.
-// Run inside run-in-sway, which starts the session and sets WAYLAND_DISPLAY and SWAYSOCK.
+// credit, the gun sight, a shot and Escape, also on a scaled output; and the failures that must
+// stop it before any window. Run inside run-in-sway, which starts the session and sets
+// WAYLAND_DISPLAY, SWAYSOCK, RIDDLED_SWAY_SCALE and RIDDLED_SWAY_RESOLUTION.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <thread>
 
 #include "resources/Pictures.h"
@@ -21,8 +25,40 @@ using namespace std::chrono_literals;
 using e2e::PixelRect;
 using e2e::RgbImage;
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 720;
+// The output's size in its own pixels, whatever its scale, as run-in-sway set it up.
+std::pair<int, int> OutputSize() {
+  const char* resolution = std::getenv("RIDDLED_SWAY_RESOLUTION");
+  int width = 1280;
+  int height = 720;
+  if (resolution) {
+    std::sscanf(resolution, "%dx%d", &width, &height);
+  }
+  return {width, height};
+}
+const int kWidth = OutputSize().first;
+const int kHeight = OutputSize().second;
+
+// The session's output scale, as run-in-sway set it.
+float OutputScale() {
+  const char* scale = std::getenv("RIDDLED_SWAY_SCALE");
+  return scale ? std::strtof(scale, nullptr) : 1.0f;
+}
+
+// Twips to the output's pixels as the program's layout rounds them.
+int Pixels(float twips, float scale) {
+  return static_cast<int>(std::floor(twips * scale / 15.0f + 0.5f));
+}
+
+// A length of the output's own pixels in the layout's logical ones, and back.
+int Logical(int pixels) {
+  return static_cast<int>(std::lround(static_cast<float>(pixels) / OutputScale()));
+}
+int Device(int logical) { return static_cast<int>(static_cast<float>(logical) * OutputScale()); }
+
+bool Whole(float value) { return value == std::floor(value); }
+
+// The pixel of a 32-pixel picture under the centre of pixel `at` of its enlarged copy.
+int SourceOf(int at, int side) { return (2 * at + 1) * 32 / (2 * side); }
 
 // Where the credit may draw, from the form's stored layout.
 constexpr PixelRect kCreditBox{16, 16, 434, 82};
@@ -67,14 +103,36 @@ class WaylandDesktopTest : public ::testing::Test {
     desktop_ = PatternImage(kWidth, kHeight);
     const fs::path wallpaper = Work() / "wallpaper.png";
     WritePng(wallpaper, desktop_);
+    const RgbImage plain = Sway::Screen();
     Sway::Run({"/usr/bin/swaymsg", "output HEADLESS-1 bg " + wallpaper.string() + " stretch"});
-    ASSERT_TRUE(WaitUntil([&] { return Sway::Screen() == ReadPng(wallpaper); }, 20s))
-        << "the wallpaper never showed exactly";
-    pointer_.emplace(std::vector<std::string>{RIDDLED_VIRTUAL_POINTER, std::to_string(kWidth),
-                                              std::to_string(kHeight)},
-                     std::vector<std::string>{}, true);
+    if (Whole(OutputScale())) {
+      ASSERT_TRUE(WaitUntil([&] { return Sway::Screen() == ReadPng(wallpaper); }, 20s))
+          << "the wallpaper never showed exactly";
+    } else {
+      // At a fractional scale the wallpaper program draws at the next whole one, and the
+      // compositor scales that down: the wallpaper shows, but not pixel for pixel.
+      RgbImage last = plain;
+      ASSERT_TRUE(WaitUntil(
+          [&] {
+            RgbImage now = Sway::Screen();
+            const bool settled = !(now == plain) && now == last;
+            last = std::move(now);
+            return settled;
+          },
+          20s))
+          << "the wallpaper never showed";
+    }
+    // The pointer moves in the layout's logical pixels, which are the output's own at scale 1.
+    pointer_.emplace(
+        std::vector<std::string>{RIDDLED_VIRTUAL_POINTER, std::to_string(LogicalWidth()),
+                                 std::to_string(LogicalHeight())},
+        std::vector<std::string>{}, true);
   }
 
+  static int LogicalWidth() { return Logical(kWidth); }
+  static int LogicalHeight() { return Logical(kHeight); }
+
+  // In logical pixels.
   void MovePointer(int x, int y) {
     pointer_->Send("move " + std::to_string(x) + " " + std::to_string(y));
     Acknowledged();
@@ -116,6 +174,64 @@ std::string FirstDifference(const RgbImage& a, const RgbImage& b,
 }
 
 PixelRect Around(int x, int y) { return {x - 16, y - 16, 32, 32}; }
+
+struct Differences {
+  long count = 0;
+  std::string first;
+  int largest = 0;  // the largest difference of one colour channel
+};
+
+// The pixels outside `skip` boxes where two pictures of the same size differ.
+Differences DifferencesOutside(const RgbImage& a, const RgbImage& b,
+                               std::initializer_list<PixelRect> skip) {
+  Differences differences;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      bool skipped = false;
+      for (const PixelRect& box : skip) skipped = skipped || box.Contains(x, y);
+      const std::uint32_t p = a.At(x, y);
+      const std::uint32_t q = b.At(x, y);
+      if (skipped || p == q) continue;
+      if (differences.count++ == 0) {
+        differences.first = std::to_string(x) + "," + std::to_string(y);
+      }
+      for (int shift : {0, 8, 16}) {
+        differences.largest =
+            std::max(differences.largest, std::abs(static_cast<int>((p >> shift) & 0xff) -
+                                                   static_cast<int>((q >> shift) & 0xff)));
+      }
+    }
+  }
+  return differences;
+}
+
+long DifferencesInside(const RgbImage& a, const RgbImage& b, const PixelRect& box) {
+  long count = 0;
+  for (int y = std::max(box.y, 0); y < std::min(box.y + box.height, a.height); ++y) {
+    for (int x = std::max(box.x, 0); x < std::min(box.x + box.width, a.width); ++x) {
+      count += a.At(x, y) != b.At(x, y);
+    }
+  }
+  return count;
+}
+
+// A 32-pixel picture enlarged to `side` pixels by nearest neighbour, with its top-left corner at
+// (left, top): the pixels of `screen` inside it that differ from it, its clear pixels aside.
+long PictureDifferences(const RgbImage& screen, const resources::testing::ShownPixels& picture,
+                        int left, int top, int side) {
+  using resources::testing::Shown;
+  long differences = 0;
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      const Shown pixel = picture[SourceOf(y, side)][SourceOf(x, side)];
+      if (pixel == Shown::kBlack || pixel == Shown::kWhite) {
+        const std::uint32_t expected = pixel == Shown::kBlack ? 0x000000u : 0xffffffu;
+        differences += screen.At(left + x, top + y) != expected;
+      }
+    }
+  }
+  return differences;
+}
 
 TEST_F(WaylandDesktopTest, FreezesTheDesktopShootsAndGivesItBackOnEscape) {
   // The pointer starts away from where it will aim: on headless sway the compositor draws the
@@ -188,6 +304,108 @@ TEST_F(WaylandDesktopTest, FreezesTheDesktopShootsAndGivesItBackOnEscape) {
   MovePointer(1100, 600);
   EXPECT_TRUE(WaitUntil([&] { return FirstDifference(Sway::Screen(), before, {}) == ""; }, 10s));
   EXPECT_FALSE(fs::exists("/tmp/out.png"));
+}
+
+// On a scaled output the window gets the output's own pixels: the frozen desktop is the
+// portal's picture one pixel on one pixel, not a copy in logical pixels that the compositor
+// enlarges again, while the credit line, the gun sight and the hole are drawn at the scale, the
+// hole under the gun sight's centre. Exact wherever the output's size in logical pixels is
+// whole; where it is not (1280 pixels at 1.5 are 853.33), the compositor stretches the window's
+// 1280 pixels over 1279.5, and the pixels that then differ are counted and recorded.
+TEST_F(WaylandDesktopTest, AtTheOutputsScaleTheDesktopStaysSharpAndItsOwnThingsGrow) {
+  const float scale = OutputScale();
+  const bool exact =
+      Whole(static_cast<float>(kWidth) / scale) && Whole(static_cast<float>(kHeight) / scale);
+  // Where the gun sight aims, in the output's pixels, at a whole logical pixel at 1.25, 1.5, 2.
+  const int aimX = 660;
+  const int aimY = 360;
+  const int aimLogicalX = Logical(aimX);
+  const int aimLogicalY = Logical(aimY);
+  const PixelRect credit{Pixels(240, scale), Pixels(240, scale), Pixels(6495, scale),
+                         Pixels(1215, scale)};
+  const int side = Pixels(480, scale);
+  const PixelRect sight{aimX - side / 2, aimY - side / 2, side, side};
+  const PixelRect hole{aimX + Pixels(-240, scale), aimY + Pixels(-250, scale), side, side};
+  // The compositor draws its pointer into every picture of the screen (the portal's too), so
+  // the pictures compared are taken with it here, away from everything else.
+  const int awayX = LogicalWidth() - 100;
+  const int awayY = LogicalHeight() - 60;
+  const int awayPixelX = Device(awayX);
+  const int awayPixelY = Device(awayY);
+  const PixelRect away{awayPixelX - side, awayPixelY - side, 2 * side, 2 * side};
+
+  MovePointer(awayX, awayY);
+  const RgbImage before = Sway::Screen();
+  Process riddled({RIDDLED_BINARY}, {"SDL_AUDIODRIVER=dummy"});
+  ASSERT_TRUE(WaitUntil([&] { return FirstDifference(Sway::Screen(), before, {}) != ""; }, 20s))
+      << riddled.Errors();
+  ASSERT_FALSE(riddled.WaitFor(0ms).has_value()) << riddled.Errors();
+  std::this_thread::sleep_for(300ms);
+  MovePointer(awayX - 1, awayY);
+  MovePointer(awayX, awayY);
+  const RgbImage frozen = Sway::Screen();
+
+  const Differences desktop = DifferencesOutside(frozen, before, {credit, away});
+  ::testing::Test::RecordProperty("frozen_pixels_that_differ", static_cast<int>(desktop.count));
+  std::cout << "at scale " << scale << ", " << kWidth << "x" << kHeight << ": " << desktop.count
+            << " of " << kWidth * kHeight
+            << " pixels of the frozen desktop differ from the live one (first at " << desktop.first
+            << ", by up to " << desktop.largest << " in a colour channel)\n";
+  if (exact) {
+    EXPECT_EQ(desktop.count, 0) << "first at " << desktop.first;
+  } else {
+    // Stretched by a hair, the wallpaper's colours move by little; a picture enlarged from
+    // logical pixels would be off by whole neighbours.
+    EXPECT_LE(desktop.largest, 64);
+  }
+
+  // The credit line's letters, as many more as the scale makes them.
+  int solidBlue = 0;
+  for (int y = credit.y; y < credit.y + credit.height; ++y) {
+    for (int x = credit.x; x < credit.x + credit.width; ++x) {
+      solidBlue += frozen.At(x, y) == 0x0000ff;
+    }
+  }
+  EXPECT_GT(solidBlue, static_cast<int>(300 * scale * scale));
+
+  // The pointer is the gun sight enlarged, its centre where it aims.
+  MovePointer(aimLogicalX + 1, aimLogicalY);
+  MovePointer(aimLogicalX, aimLogicalY);
+  const RgbImage withPointer = Sway::Screen(true);
+  const long sightPixels = PictureDifferences(
+      withPointer, resources::testing::ReadShownPixels(resources::GunSightPicture()), sight.x,
+      sight.y, side);
+  ::testing::Test::RecordProperty("gun_sight_pixels_that_differ", static_cast<int>(sightPixels));
+  std::cout << "at scale " << scale << ": " << sightPixels << " pixels of the gun sight differ\n";
+  if (exact) {
+    EXPECT_EQ(sightPixels, 0);
+  }
+
+  // A shot leaves the enlarged hole under the sight's centre, and nothing else changes.
+  Click();
+  MovePointer(awayX, awayY);
+  RgbImage shot;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        shot = Sway::Screen();
+        return DifferencesInside(shot, frozen, hole) > side;
+      },
+      10s));
+  std::this_thread::sleep_for(200ms);
+  shot = Sway::Screen();
+  const Differences elsewhere = DifferencesOutside(shot, frozen, {hole});
+  const long holePixels = PictureDifferences(
+      shot, resources::testing::ReadShownPixels(resources::HolePicture()), hole.x, hole.y, side);
+  ::testing::Test::RecordProperty("hole_pixels_that_differ", static_cast<int>(holePixels));
+  std::cout << "at scale " << scale << ": " << holePixels << " pixels of the hole differ, "
+            << elsewhere.count << " elsewhere\n";
+  if (exact) {
+    EXPECT_EQ(holePixels, 0);
+    EXPECT_EQ(elsewhere.count, 0) << "first at " << elsewhere.first;
+  }
+
+  Sway::Run({"/usr/bin/wtype", "-s", "300", "-k", "Escape"});
+  EXPECT_EQ(riddled.WaitFor(10s), 0) << riddled.Errors();
 }
 
 struct StartFailure {

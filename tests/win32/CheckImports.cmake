@@ -1,4 +1,6 @@
-# Fails unless PROGRAM imports exactly the system DLLs riddled needs, read with OBJDUMP -p.
+# Fails unless PROGRAM imports, when it loads, exactly the system DLLs riddled needs, all of them
+# known DLLs, which Windows takes from its own folder whatever lies beside the program. Read
+# with OBJDUMP -p.
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} could not read ${PROGRAM}")
@@ -11,7 +13,7 @@ foreach(line IN LISTS lines)
   list(APPEND imported ${name})
 endforeach()
 list(SORT imported)
-set(expected gdi32.dll kernel32.dll msvcrt.dll user32.dll winmm.dll)
+set(expected gdi32.dll kernel32.dll msvcrt.dll user32.dll)
 if(NOT imported STREQUAL expected)
   message(FATAL_ERROR "riddled.exe imports ${imported}; expected exactly ${expected}")
 endif()

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
 #include "platform/PlatformError.h"
+#include "platform/win32/Utf16.h"
+#include "platform/win32/VirtualScreen.h"
 #include "platform/win32/Win32Handles.h"
 #include "platform/win32/Win32Picture.h"
 #include "platform/win32/Win32Window.h"
@@ -17,6 +20,8 @@ namespace riddled::platform::win32 {
 namespace {
 
 constexpr COLORREF kGrey = RGB(0x80, 0x80, 0x80);
+// A key message's context bit: Alt is held.
+constexpr LPARAM kAltHeld = LPARAM{1} << 29;
 constexpr std::uint32_t kGreyPixel = 0x808080;
 
 WindowSettings TestSettings(const char* caption) {
@@ -86,23 +91,79 @@ class Win32WindowTest : public ::testing::Test {
   HWND hwnd_;
 };
 
-TEST_F(Win32WindowTest, IsAHiddenBorderlessToolWindowThatCoversItsMonitorWhenShown) {
+TEST(VirtualScreen, IsTheRectangleEveryMonitorLiesIn) {
+  const std::vector<Rect> monitors = MonitorRects();
+  ASSERT_FALSE(monitors.empty());
+  // scripts/test-win32 gives Wine two monitors side by side, the primary one on the right, so
+  // that the desktop's coordinates start left of zero.
+  if (const char* expected = std::getenv("RIDDLED_WINE_MONITORS")) {
+    ASSERT_EQ(monitors.size(), static_cast<std::size_t>(std::atoi(expected)));
+  }
+  int left = monitors[0].x;
+  int top = monitors[0].y;
+  int right = left + monitors[0].width;
+  int bottom = top + monitors[0].height;
+  for (const Rect& monitor : monitors) {
+    left = std::min(left, monitor.x);
+    top = std::min(top, monitor.y);
+    right = std::max(right, monitor.x + monitor.width);
+    bottom = std::max(bottom, monitor.y + monitor.height);
+  }
+  const std::optional<ScreenArea> screen = VirtualScreen();
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->left, left);
+  EXPECT_EQ(screen->top, top);
+  EXPECT_EQ(screen->width, right - left);
+  EXPECT_EQ(screen->height, bottom - top);
+  if (monitors.size() > 1) {
+    EXPECT_LT(screen->left, 0) << "the primary monitor is expected on the right";
+  }
+}
+
+// The left monitor of scripts/test-win32's two is the shorter, its top 120 pixels below the
+// virtual screen's: the window's own top-left corner is shown by no monitor.
+TEST_F(Win32WindowTest, PlacesWhatNoMonitorWouldShowOnTheNearestMonitor) {
+  std::vector<Rect> monitors = MonitorRects();
+  const std::optional<ScreenArea> screen = VirtualScreen();
+  ASSERT_TRUE(screen);
+  for (Rect& monitor : monitors) {
+    monitor.x -= screen->left;
+    monitor.y -= screen->top;
+  }
+  const PixelPoint corner{16, 16};
+  bool shown = false;
+  for (const Rect& monitor : monitors) {
+    shown = shown || monitor.Contains(corner.x, corner.y);
+  }
+  if (shown) {
+    EXPECT_EQ(window_.ShownPlace(corner), corner);
+    GTEST_SKIP() << "every monitor starts at the virtual screen's top";
+  }
+  const PixelPoint placed = window_.ShownPlace(corner);
+  bool onAMonitor = false;
+  for (const Rect& monitor : monitors) {
+    onAMonitor = onAMonitor || monitor.Contains(placed.x, placed.y);
+  }
+  EXPECT_TRUE(onAMonitor) << placed.x << "," << placed.y;
+  EXPECT_EQ(placed, (PixelPoint{16, 120 + 16}));
+  // A point a monitor shows stays where it is.
+  EXPECT_EQ(window_.ShownPlace({1300, 5}), (PixelPoint{1300, 5}));
+}
+
+TEST_F(Win32WindowTest, IsAHiddenBorderlessTopmostToolWindowThatCoversEveryMonitorWhenShown) {
   ASSERT_NE(hwnd_, nullptr);
-  POINT pointer{};
-  GetCursorPos(&pointer);
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof monitor;
-  GetMonitorInfoW(MonitorFromPoint(pointer, MONITOR_DEFAULTTOPRIMARY), &monitor);
-  const RECT& area = monitor.rcMonitor;
-  EXPECT_EQ(window_.WidthPixels(), area.right - area.left);
-  EXPECT_EQ(window_.HeightPixels(), area.bottom - area.top);
+  const std::optional<ScreenArea> screen = VirtualScreen();
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(window_.WidthPixels(), screen->width);
+  EXPECT_EQ(window_.HeightPixels(), screen->height);
 
   const LONG style = GetWindowLongW(hwnd_, GWL_STYLE);
   const LONG extended = GetWindowLongW(hwnd_, GWL_EXSTYLE);
   EXPECT_TRUE(style & WS_POPUP);
   EXPECT_FALSE(style & (WS_CAPTION | WS_THICKFRAME | WS_BORDER | WS_SYSMENU));
-  // A tool window gets no task-bar button.
+  // A tool window gets no task-bar button; a topmost one stays above every other.
   EXPECT_TRUE(extended & WS_EX_TOOLWINDOW);
+  EXPECT_TRUE(extended & WS_EX_TOPMOST);
   EXPECT_FALSE(extended & WS_EX_APPWINDOW);
   // Without CS_DBLCLKS a quick second press arrives as a press, not as a double-click.
   EXPECT_FALSE(GetClassLongW(hwnd_, GCL_STYLE) & CS_DBLCLKS);
@@ -110,12 +171,17 @@ TEST_F(Win32WindowTest, IsAHiddenBorderlessToolWindowThatCoversItsMonitorWhenSho
 
   window_.Show();
   EXPECT_TRUE(IsWindowVisible(hwnd_));
+  EXPECT_EQ(GetForegroundWindow(), hwnd_);
   RECT placed{};
   GetWindowRect(hwnd_, &placed);
-  EXPECT_EQ(placed.left, area.left);
-  EXPECT_EQ(placed.top, area.top);
-  EXPECT_EQ(placed.right, area.right);
-  EXPECT_EQ(placed.bottom, area.bottom);
+  EXPECT_EQ(placed.left, screen->left);
+  EXPECT_EQ(placed.top, screen->top);
+  EXPECT_EQ(placed.right, screen->left + screen->width);
+  EXPECT_EQ(placed.bottom, screen->top + screen->height);
+  // The whole virtual screen in one picture.
+  const PicturePtr captured = window_.CaptureScreen();
+  EXPECT_EQ(captured->WidthPixels(), screen->width);
+  EXPECT_EQ(captured->HeightPixels(), screen->height);
 }
 
 TEST_F(Win32WindowTest, TranslatesKeysPressesAndCloseInOrder) {
@@ -144,6 +210,8 @@ TEST_F(Win32WindowTest, TranslatesKeysPressesAndCloseInOrder) {
   closed.kind = Event::Kind::Closed;
   const Case cases[] = {
       {"escape", WM_KEYDOWN, VK_ESCAPE, 0, key(kKeyEscape)},
+      // With Alt held, keys come as system keys.
+      {"alt+escape", WM_SYSKEYDOWN, VK_ESCAPE, kAltHeld, key(kKeyEscape)},
       {"letter", WM_KEYDOWN, 'A', 0, key('A')},
       {"left", WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 20), press(MouseButton::Left, 10, 20)},
       {"right", WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(1023, 767),
@@ -174,6 +242,16 @@ TEST_F(Win32WindowTest, TranslatesKeysPressesAndCloseInOrder) {
   }
   // Closing is the form's decision: the window is still there.
   EXPECT_TRUE(IsWindow(hwnd_));
+}
+
+TEST_F(Win32WindowTest, LeavesTheSystemsOwnShortcutsToTheSystem) {
+  // Alt+F4 is reported as a key and then does what it does everywhere: asks the window to close.
+  PostMessageW(hwnd_, WM_SYSKEYDOWN, VK_F4, kAltHeld);
+  const std::vector<Event> events = DrainEvents();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].kind, Event::Kind::KeyDown);
+  EXPECT_EQ(events[0].keyCode, VK_F4);
+  EXPECT_EQ(events[1].kind, Event::Kind::Closed);
 }
 
 TEST_F(Win32WindowTest, ReportsTheModifierKeysHeldDuringAPress) {
@@ -290,10 +368,94 @@ TEST_F(Win32WindowTest, DrawsWrappedBlueTextWithATransparentBackgroundInsideItsB
   EXPECT_EQ(outside, 0);
 }
 
-TEST_F(Win32WindowTest, CapturesTheScreenOverItsMonitor) {
-  const PicturePtr screen = window_.CaptureScreen();
-  EXPECT_EQ(screen->WidthPixels(), window_.WidthPixels());
-  EXPECT_EQ(screen->HeightPixels(), window_.HeightPixels());
+// The user changed the display's scale to 200 % while the window is shown.
+TEST_F(Win32WindowTest, FollowsAChangeOfTheDisplaysScale) {
+  const PicturePtr hole = window_.LoadPicture(resources::HolePicture());
+  window_.Show();
+  RECT before{};
+  GetWindowRect(hwnd_, &before);
+  // The rectangle the system suggests is for a window that moved; this one covers every monitor.
+  RECT suggested{0, 0, 200, 100};
+  SendMessageW(hwnd_, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
+  EXPECT_EQ(window_.Scale(), 2.0f);
+  RECT after{};
+  GetWindowRect(hwnd_, &after);
+  EXPECT_TRUE(EqualRect(&before, &after));
+
+  // The gun sight is 64 pixels now.
+  ICONINFO pointer{};
+  ASSERT_TRUE(
+      GetIconInfo(reinterpret_cast<HICON>(GetClassLongPtrW(hwnd_, GCLP_HCURSOR)), &pointer));
+  BITMAP mask{};
+  GetObjectW(pointer.hbmMask, sizeof mask, &mask);
+  EXPECT_EQ(mask.bmWidth, 64);
+  EXPECT_EQ(pointer.xHotspot, 32u);
+  EXPECT_EQ(pointer.yHotspot, 32u);
+  DeleteObject(pointer.hbmMask);
+  if (pointer.hbmColor) DeleteObject(pointer.hbmColor);
+
+  // The hole loaded before is drawn with each of its pixels a 2×2 block.
+  const PicturePtr grey = Grey();
+  const PicturePtr composed =
+      window_.Compose({{grey.get(), 0, 0, window_.WidthPixels(), window_.HeightPixels()},
+                       {hole.get(), 40, 50, 64, 64}});
+  const std::vector<std::uint32_t> pixels = PixelsOf(*composed);
+  using resources::testing::Shown;
+  const auto shown = resources::testing::ReadShownPixels(resources::HolePicture());
+  int mismatches = 0;
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      const Shown source = shown[y / 2][x / 2];
+      const std::uint32_t expected = source == Shown::kBlack   ? 0x000000
+                                     : source == Shown::kWhite ? 0xffffff
+                                                               : kGreyPixel;
+      mismatches += At(pixels, 40 + x, 50 + y) != expected;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+
+  // Letters are rendered at the new size: 21.75 points are 58 pixels at 200 %.
+  TextStyle style;
+  style.font = {.name = "Arial", .points = 21.75f, .bold = true, .italic = true, .charset = 204};
+  EXPECT_GE(window_.RenderText("riddled", style, 2000)->HeightPixels(), 58);
+}
+
+TEST(Win32Window, TakesTheForegroundBackFromAWindowThatStealsItButNotFromTheUser) {
+  struct Case {
+    const char* name;
+    bool altFirst;  // the user pressed Alt just before, as Alt+Tab does
+    int steals;
+    bool keepsIt;  // whether the window has the foreground after the last steal
+  };
+  const Case cases[] = {
+      {"a window that pops up", false, 1, true},
+      {"after Alt, the system's task switch", true, 1, false},
+      // Twice straight away: another program insists, and keeps it rather than trade for ever.
+      {"a window that insists", false, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Win32Window window(TestSettings(c.name));
+    const HWND hwnd = FindWindowW(nullptr, WideFromUtf8(c.name).c_str());
+    ASSERT_NE(hwnd, nullptr);
+    window.Show();
+    auto drain = [&] {
+      while (window.NextEvent(false)) {
+      }
+    };
+    drain();
+    if (c.altFirst) {
+      SendMessageW(hwnd, WM_SYSKEYDOWN, VK_MENU, kAltHeld);
+      drain();
+    }
+    WindowHandle other(CreateWindowExW(0, L"STATIC", L"another program", WS_POPUP | WS_VISIBLE, 0,
+                                       0, 200, 100, nullptr, nullptr, nullptr, nullptr));
+    for (int steal = 0; steal < c.steals; ++steal) {
+      SetForegroundWindow(other.get());
+      drain();
+    }
+    EXPECT_EQ(GetForegroundWindow() == hwnd, c.keepsIt);
+  }
 }
 
 TEST_F(Win32WindowTest, RefusesAPictureThatIsNotAnIcon) {

@@ -1,9 +1,11 @@
 // riddled.exe under Wine on a private Xvfb screen: the frozen desktop, the gun sight, the holes,
-// the bang of every shot, the messages about a missing sound, and Escape.
+// the bang of every shot, the messages about a missing sound, Escape; the layout at every DPI,
+// two monitors, a window that pops up over it, and a winmm.dll planted beside it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 
 #include "Audio.h"
@@ -17,12 +19,13 @@ namespace riddled::e2e {
 namespace {
 
 const std::filesystem::path kProgram = RIDDLED_EXE;
+const std::filesystem::path kPlanted = RIDDLED_PLANTED;
 
 // One test's Windows: a patterned X desktop, a fresh 32-bit Wine prefix on it, and a copy of the
 // program in a directory of its own whose name is not ASCII.
 class WineDesktop {
  public:
-  WineDesktop() : desktop_(XServerOptions{}) {
+  explicit WineDesktop(const XServerOptions& screen = {}) : desktop_(screen) {
     programDirectory_ =
         files_ / "\xD0\xA1\xD1\x82\xD1\x80\xD0\xB5\xD0\xBB\xD1\x8C\xD0\xB1\xD0\xB0 riddled";
     std::filesystem::create_directories(programDirectory_);
@@ -38,6 +41,31 @@ class WineDesktop {
 
   TestDesktop& Desktop() { return desktop_; }
   const std::filesystem::path& ProgramDirectory() const { return programDirectory_; }
+  const std::filesystem::path& Files() const { return files_.Path(); }
+
+  // The dots per inch Windows is set to, 96 for 100 %: the Control Panel's own setting.
+  void SetDpi(int dpi) {
+    RunWine({"wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
+             "REG_DWORD", "/d", std::to_string(dpi), "/f"});
+    RunWine({"wineserver", "-w"});
+  }
+
+  // Has Wine see the X screen's RandR monitors, which it does only without its RandR support.
+  void SeeEveryMonitor() {
+    RunWine({"wine", "reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "UseXRandR", "/d", "N",
+             "/f"});
+    RunWine({"wineserver", "-w"});
+  }
+
+  // Which DLLs Wine takes from where: "winmm=n,b" has it take a winmm.dll the program's search
+  // finds before its own.
+  void OverrideDlls(std::string overrides) { dllOverrides_ = std::move(overrides); }
+
+  // Runs a program of this Windows to its end, as riddled is run, and returns its status.
+  std::optional<int> RunToTheEnd(const std::filesystem::path& program) const {
+    RiddledProcess process(Riddled(program));
+    return process.WaitForExit(std::chrono::seconds(60));
+  }
 
   // Routes Wine's sound into files (capture.raw, capture.raw.0001, ...), one for each play.
   void CaptureSound() {
@@ -65,11 +93,12 @@ class WineDesktop {
     return plays;
   }
 
-  RiddledOptions Riddled() const {
+  // Starts riddled.exe, or another program of this Windows.
+  RiddledOptions Riddled(std::optional<std::filesystem::path> program = std::nullopt) const {
     RiddledOptions options = desktop_.Riddled();
     options.environment = WineEnvironment();
     options.environment.emplace_back("RIDDLED_WINDOWS_PROGRAM",
-                                     (programDirectory_ / "riddled.exe").string());
+                                     program.value_or(programDirectory_ / "riddled.exe").string());
     // Started from elsewhere: the program must find its sound beside itself.
     options.workingDirectory = files_.Path();
     return options;
@@ -85,7 +114,7 @@ class WineDesktop {
         {"WINEPREFIX", (files_ / "prefix").string()},
         {"WINEARCH", "win32"},
         {"WINEDEBUG", "-all"},
-        {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+        {"WINEDLLOVERRIDES", dllOverrides_},
         // A desktop session's locale: Wine reads Unix file names in it.
         {"LANG", "C.UTF-8"},
     };
@@ -96,13 +125,19 @@ class WineDesktop {
   }
 
   void RunWine(std::vector<std::string> argv) const {
+    std::vector<std::string> environment;
+    for (const auto& [name, value] : WineEnvironment()) {
+      environment.push_back(name + "=" + value);
+    }
+    Run(std::move(argv), std::move(environment));
+  }
+
+  void Run(std::vector<std::string> argv, std::vector<std::string> environment = {}) const {
     ChildOptions options;
     options.argv = std::move(argv);
     options.environment = {"PATH=/usr/bin:/bin", "HOME=" + files_.Path().string(),
                            "DISPLAY=" + desktop_.Server().DisplayName()};
-    for (const auto& [name, value] : WineEnvironment()) {
-      options.environment.push_back(name + "=" + value);
-    }
+    options.environment.insert(options.environment.end(), environment.begin(), environment.end());
     ChildProcess child(options);
     if (!child.WaitForExit(std::chrono::seconds(120))) {
       child.Kill();
@@ -113,6 +148,7 @@ class WineDesktop {
   TempDir files_{"riddled-wine"};
   std::filesystem::path programDirectory_;
   std::optional<std::filesystem::path> alsaConfig_;
+  std::string dllOverrides_ = "mscoree,mshtml=";
 };
 
 // The lines the program itself wrote, without Wine's and ALSA's own.
@@ -203,6 +239,231 @@ TEST(UnderWine, EveryButtonLeavesAHoleThatStaysAndEveryShotPlaysTheBangFromItsSt
                                   << " bytes, not the " << boom.size() << " of Boom.wav";
   }
   EXPECT_TRUE(ProgramLines(riddled).empty()) << Describe(riddled);
+}
+
+// The credit line's letters: the pixels of its blue that the desktop did not have, and the
+// rectangle they fill.
+struct Letters {
+  int count = 0;
+  PixelRect box;
+};
+
+Letters LettersIn(const RgbImage& shown, const RgbImage& desktop, const PixelRect& area) {
+  auto blue = [](std::uint32_t pixel) {
+    return Blue(pixel) >= 200 && Red(pixel) <= 60 && Green(pixel) <= 60;
+  };
+  Letters letters;
+  int right = 0;
+  int bottom = 0;
+  for (int y = area.y; y < area.y + area.height; ++y) {
+    for (int x = area.x; x < area.x + area.width; ++x) {
+      if (!shown.Has(x, y) || !blue(shown.At(x, y)) || blue(desktop.At(x, y))) {
+        continue;
+      }
+      if (letters.count++ == 0) {
+        letters.box = {x, y, 1, 1};
+        right = x + 1;
+        bottom = y + 1;
+      }
+      letters.box.x = std::min(letters.box.x, x);
+      letters.box.y = std::min(letters.box.y, y);
+      right = std::max(right, x + 1);
+      bottom = std::max(bottom, y + 1);
+    }
+  }
+  letters.box.width = right - letters.box.x;
+  letters.box.height = bottom - letters.box.y;
+  return letters;
+}
+
+// Whether the letters at a scale are those at 96 dots per inch enlarged: the same rectangle
+// grown by the scale, give or take a few pixels of the font's own hinting, and about as many
+// blue pixels as the area grew. Letters cut off by their box would lose whole lines.
+::testing::AssertionResult ScaledFrom(const Letters& letters, const Letters& plain, float scale) {
+  auto near = [&](int got, int plainValue) {
+    const float expected = static_cast<float>(plainValue) * scale;
+    return std::abs(static_cast<float>(got) - expected) <= 3.0f + 0.04f * expected;
+  };
+  const float area = static_cast<float>(plain.count) * scale * scale;
+  if (near(letters.box.x, plain.box.x) && near(letters.box.y, plain.box.y) &&
+      near(letters.box.width, plain.box.width) && near(letters.box.height, plain.box.height) &&
+      std::abs(static_cast<float>(letters.count) - area) <= 0.25f * area) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << letters.count << " blue pixels in (" << letters.box.x << "," << letters.box.y << ") "
+         << letters.box.width << "x" << letters.box.height << "; at 96 dots per inch "
+         << plain.count << " in (" << plain.box.x << "," << plain.box.y << ") " << plain.box.width
+         << "x" << plain.box.height << ", scaled by " << scale;
+}
+
+struct DpiCase {
+  const char* name;
+  int dpi;
+  float scale;
+};
+
+// Cases are named by their name alone in failure messages.
+void PrintTo(const DpiCase& test, std::ostream* out) { *out << test.name; }
+
+class AtTheDisplaysDpi : public ::testing::TestWithParam<DpiCase> {};
+
+TEST_P(AtTheDisplaysDpi, DrawsTheWholeCreditLineAndTheHolesUnderTheSightAndAltEscapeEnds) {
+  const DpiCase& test = GetParam();
+  WineDesktop wine;
+  TestDesktop& desktop = wine.Desktop();
+  std::filesystem::copy_file(kBoomWav, wine.ProgramDirectory() / "Boom.wav");
+  wine.CaptureSound();
+  // The credit line as it is drawn at 96 dots per inch, which the others are compared with.
+  Letters plain;
+  {
+    RiddledProcess riddled(wine.Riddled());
+    RgbImage shown;
+    ASSERT_TRUE(desktop.WaitUntilFrozen(riddled, &shown));
+    plain = LettersIn(shown, desktop.Before(), CreditBox(1));
+    ASSERT_EQ(desktop.PressAndWaitForExit(riddled), 0) << Describe(riddled);
+    ASSERT_TRUE(desktop.WaitForScreen(desktop.Before()));
+  }
+  ASSERT_GT(plain.count, 300);
+
+  wine.SetDpi(test.dpi);
+  desktop.SetScale(test.scale);
+  RiddledProcess riddled(wine.Riddled());
+  RgbImage shown;
+  ASSERT_TRUE(desktop.WaitUntilFrozen(riddled, &shown));
+  // The desktop one captured pixel on one screen pixel, at every scale.
+  EXPECT_TRUE(SameOutside(shown, desktop.Before(), CreditBox(test.scale)));
+  const Letters letters = LettersIn(shown, desktop.Before(), CreditBox(test.scale));
+  EXPECT_TRUE(ScaledFrom(letters, plain, test.scale));
+  ::testing::Test::RecordProperty("credit_blue_pixels", letters.count);
+  ::testing::Test::RecordProperty(
+      "credit_box", std::to_string(letters.box.width) + "x" + std::to_string(letters.box.height));
+  ::testing::Test::RecordProperty("credit_blue_pixels_at_96", plain.count);
+  ::testing::Test::RecordProperty(
+      "credit_box_at_96", std::to_string(plain.box.width) + "x" + std::to_string(plain.box.height));
+
+  desktop.Probe().MovePointer(700, 400);
+  PointerImage pointer;
+  WaitUntil([&] {
+    pointer = desktop.Probe().Pointer();
+    return static_cast<bool>(IsGunSight(pointer, test.scale));
+  });
+  EXPECT_TRUE(IsGunSight(pointer, test.scale));
+  // Each hole enlarged as the gun sight is, its centre where the sight's centre was.
+  ASSERT_TRUE(desktop.Shoot(700, 400)) << Describe(riddled);
+  ASSERT_TRUE(desktop.Shoot(1001, 333, 3)) << Describe(riddled);
+  ASSERT_TRUE(desktop.Shoot(2, 718)) << Describe(riddled);
+
+  // Alt+Escape comes to a window as a system key; it ends the program like Escape. Without a
+  // window manager the desktop is back at once, while Wine keeps the process 2 s longer.
+  const auto since = [start = std::chrono::steady_clock::now()] {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - start)
+                                .count());
+  };
+  desktop.Probe().PressKeys({"Alt_L", "Escape"});
+  EXPECT_TRUE(WaitUntil([&] { return desktop.Probe().Screen() == desktop.Before(); }, 10s, 5ms));
+  ::testing::Test::RecordProperty("escape_to_desktop_ms", since());
+  EXPECT_EQ(riddled.WaitForExit(10s), 0) << Describe(riddled);
+  ::testing::Test::RecordProperty("escape_to_exit_ms", since());
+  EXPECT_TRUE(ProgramLines(riddled).empty()) << Describe(riddled);
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderWine, AtTheDisplaysDpi,
+                         ::testing::Values(DpiCase{"dpi96", 96, 1}, DpiCase{"dpi120", 120, 1.25f},
+                                           DpiCase{"dpi144", 144, 1.5f}, DpiCase{"dpi192", 192, 2}),
+                         [](const ::testing::TestParamInfo<DpiCase>& test) {
+                           return std::string(test.param.name);
+                         });
+
+TEST(UnderWine, CoversBothMonitorsWithTheDesktopsPictureAndShootsOnEither) {
+  // Side by side, the primary one on the right, so that the desktop's coordinates start left of
+  // zero.
+  WineDesktop wine({.width = 2560,
+                    .height = 720,
+                    .monitors = {{0, 0, 1280, 720}, {1280, 0, 1280, 720}},
+                    .primaryMonitor = 1});
+  wine.SeeEveryMonitor();
+  TestDesktop& desktop = wine.Desktop();
+  std::filesystem::copy_file(kBoomWav, wine.ProgramDirectory() / "Boom.wav");
+  wine.CaptureSound();
+  RiddledProcess riddled(wine.Riddled());
+  RgbImage shown;
+  // The window over the whole X screen, both monitors: the frozen picture all of it, exactly.
+  ASSERT_TRUE(desktop.WaitUntilFrozen(riddled, &shown));
+  EXPECT_TRUE(SameOutside(shown, desktop.Before()));
+  // On the left monitor, the primary one on the right, and across the seam between them.
+  ASSERT_TRUE(desktop.Shoot(300, 300)) << Describe(riddled);
+  ASSERT_TRUE(desktop.Shoot(1900, 400, 3)) << Describe(riddled);
+  ASSERT_TRUE(desktop.Shoot(1280, 600)) << Describe(riddled);
+  EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << Describe(riddled);
+  EXPECT_TRUE(desktop.WaitForScreen(desktop.Before()));
+  EXPECT_TRUE(ProgramLines(riddled).empty()) << Describe(riddled);
+}
+
+// Under a window manager, as every Windows desktop has one, which keeps a topmost window above
+// the others. Without one, Wine stacks a new X window over all others and restacks only when
+// the Windows order changes, which it does not here, as riddled's window is topmost and first
+// already. Taking the foreground back from a window that steals it is tested in
+// tests/win32/TestWin32Window.cpp.
+TEST(UnderWine, AWindowThatPopsUpChangesNothingOnScreenAndEscapeStillEnds) {
+  WineDesktop wine({.windowManager = WindowManager::Openbox});
+  TestDesktop& desktop = wine.Desktop();
+  std::filesystem::copy_file(kBoomWav, wine.ProgramDirectory() / "Boom.wav");
+  wine.CaptureSound();
+  RiddledProcess riddled(wine.Riddled());
+  ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
+  // Another program of the same Windows opens its window and takes the foreground. Started by
+  // its path, so that Wine runs it in the process started here.
+  RiddledProcess other(wine.Riddled("C:\\windows\\system32\\notepad.exe"));
+  ASSERT_TRUE(WaitUntil([&] { return desktop.Probe().ViewableWindowOf(other.Pid()).has_value(); }))
+      << "notepad showed no window";
+  EXPECT_TRUE(desktop.WaitForScreen(desktop.Expected()));
+  ASSERT_TRUE(desktop.Shoot(640, 360)) << Describe(riddled);
+  EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << Describe(riddled);
+  EXPECT_TRUE(ProgramLines(riddled).empty()) << Describe(riddled);
+}
+
+TEST(UnderWine, WithNoDisplayItSaysWhatFailedInOneLineAndEnds) {
+  WineDesktop wine;
+  RiddledOptions options = wine.Riddled();
+  options.display.reset();
+  RiddledProcess riddled(options);
+  EXPECT_EQ(riddled.WaitForExit(std::chrono::seconds(60)), 1) << Describe(riddled);
+  const std::vector<std::string> lines = ProgramLines(riddled);
+  ASSERT_EQ(lines.size(), 1u) << Describe(riddled);
+  EXPECT_EQ(lines[0].rfind("riddled: failed to create the window: ", 0), 0u) << lines[0];
+  // Never the text of "no error".
+  EXPECT_EQ(lines[0].find("uccess"), std::string::npos) << lines[0];
+}
+
+TEST(UnderWine, NeverLoadsAWinmmDllLyingBesideIt) {
+  WineDesktop wine;
+  TestDesktop& desktop = wine.Desktop();
+  const std::filesystem::path directory = wine.ProgramDirectory();
+  std::filesystem::copy_file(kBoomWav, directory / "Boom.wav");
+  std::filesystem::copy_file(kPlanted / "winmm.dll", directory / "winmm.dll");
+  std::filesystem::copy_file(kPlanted / "riddled_loads_winmm_by_name.exe",
+                             directory / "loads_winmm_by_name.exe");
+  const std::filesystem::path loaded = directory / "winmm.dll.was-loaded";
+  // Wine takes a native winmm.dll wherever the program's search finds one before its own.
+  wine.OverrideDlls("mscoree,mshtml=;winmm=n,b");
+  wine.CaptureSound();
+  RiddledProcess riddled(wine.Riddled());
+  ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
+  ASSERT_TRUE(desktop.Shoot(400, 300)) << Describe(riddled);
+  EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << Describe(riddled);
+  EXPECT_FALSE(std::filesystem::exists(loaded)) << "riddled loaded the planted winmm.dll";
+  // The bang came from the system's own winmm.dll.
+  const std::vector<std::vector<std::uint8_t>> plays = wine.CapturedPlays();
+  ASSERT_EQ(plays.size(), 1u);
+  EXPECT_TRUE(plays[0] == BoomSamples());
+  EXPECT_TRUE(ProgramLines(riddled).empty()) << Describe(riddled);
+
+  // The planted DLL is one that would be loaded: a program that asks for winmm.dll by its bare
+  // name, as an import does, gets it.
+  EXPECT_EQ(wine.RunToTheEnd(directory / "loads_winmm_by_name.exe"), 0);
+  EXPECT_TRUE(std::filesystem::exists(loaded));
 }
 
 struct SilentCase {

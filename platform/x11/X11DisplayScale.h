@@ -1,0 +1,18 @@
+// The display scale an X11 desktop asks for, the way its toolkits read it.
+#pragma once
+
+#include <string_view>
+
+struct SDL_Window;
+
+namespace riddled::platform::x11 {
+
+// Xft.dpi divided by 96, from the resources the desktop set on the screen (what `xrdb -query`
+// lists), as LayoutScale takes it; 1 when the resource is not set, not a number, or the window
+// is not on X11.
+float DisplayScale(SDL_Window* window);
+
+// The same from the resources' text itself.
+float DisplayScaleFromResources(const char* resources);
+
+}  // namespace riddled::platform::x11
