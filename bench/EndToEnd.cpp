@@ -1,5 +1,6 @@
-// Drives the real program (and the scrot + feh baseline) on an X screen from outside and measures
-// what a user sees: launch to a painted frozen screen, press to hole, press to bang, memory, idle.
+// Drives the real program (beside the floor program and the scrot + feh baseline) on an X screen
+// from outside and measures what a user sees: launch to a painted frozen screen, press to hole,
+// the CPU a shot costs, press to bang, memory, idle.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -227,92 +228,167 @@ struct MarkerPlace {
 };
 MarkerPlace MarkerOf(const Screen& screen) { return {screen.Width() - 12, screen.Height() - 12}; }
 
+// The credit line's box: it is drawn in pure blue, which the sample desktop never has.
+int CreditPixels(const Screen& screen) {
+  return screen.BluePixels({0, 0, std::min(screen.Width(), 500), 120});
+}
+constexpr int kCreditShown = 100;
+
 // Starts a program and returns the time from its start until the screen is covered by a frozen
 // picture. The marker on the desktop changes colour every iteration; once a window covers it the
 // screen stops changing there. The last change seen is the moment the frozen picture was drawn
 // over the marker (before that the still-unpainted window may show the marker's last colour, and
-// the picture shows the colour it was taken with, an older one).
+// the picture shows the colour it was taken with, an older one). Where the frozen picture has a
+// credit line, it is up only once the credit line is too: a first frame without it does not count.
 struct Launch {
   double paintedMs = -1;
   long hwmKb = -1;
   int bluePixels = 0;
 };
 
-Launch MeasureLaunch(Screen& screen, const e2e::ChildProcess& child) {
+Launch MeasureLaunch(Screen& screen, const e2e::ChildProcess& child, bool withCredit) {
   const MarkerPlace marker = MarkerOf(screen);
   std::uint32_t counter = 0x200000;
   std::uint32_t last = screen.Pixel(marker.x + 1, marker.y + 1);
   Clock::time_point lastChange = child.Started();
+  std::optional<Clock::time_point> credit;
   bool changedAfterCover = false;
   Launch launch;
   while (MsSince(child.Started()) < 5000) {
     ++counter;
     screen.PaintMarker(marker.x, marker.y, counter);
     const std::uint32_t shown = screen.Pixel(marker.x + 1, marker.y + 1);
-    const auto now = Clock::now();
+    auto now = Clock::now();
     if (shown != last) {
       last = shown;
       lastChange = now;
       changedAfterCover = shown != counter;
     }
+    // Looked for once something covers the marker; a window appears all at once.
+    if (withCredit && !credit && shown != counter && CreditPixels(screen) > kCreditShown) {
+      credit = now = Clock::now();
+    }
     // Covered and unchanged for long enough: the frozen picture is up.
-    if (shown != counter && changedAfterCover && MsSince(lastChange, now) > 600) {
-      launch.paintedMs = MsSince(child.Started(), lastChange);
+    if (shown != counter && changedAfterCover && MsSince(lastChange, now) > 600 &&
+        (!withCredit || credit)) {
+      launch.paintedMs =
+          MsSince(child.Started(), std::max(lastChange, credit.value_or(lastChange)));
       break;
     }
     SleepMs(0.25);
   }
   launch.hwmKb = StatusField("/proc/" + std::to_string(child.Pid()) + "/status", "VmHWM");
-  launch.bluePixels = screen.BluePixels({0, 0, std::min(screen.Width(), 500), 120});
+  launch.bluePixels = CreditPixels(screen);
   return launch;
 }
 
-// Launch to painted for riddled and for scrot + feh, alternating runs so that both see the same
-// machine load.
-int RunLaunch(const std::string& riddled, int runs, const std::string& workDir) {
+// Press to hole: presses button 1 at (x, y) and waits until the pixel there changes (the desktop
+// there is never black; the middle of a hole is). -1 when nothing changed within a second.
+double TimeShot(Screen& screen, int x, int y) {
+  screen.MovePointer(x, y);
+  const std::uint32_t before = screen.Pixel(x, y);
+  const auto pressed = Clock::now();
+  screen.Button(true);
+  bool changed = false;
+  while (!(changed = screen.Pixel(x, y) != before) && MsSince(pressed) < 1000) {
+  }
+  const double ms = changed ? MsSince(pressed) : -1;
+  screen.Button(false);
+  screen.Sync();
+  return ms;
+}
+
+// One program whose launch is timed: how it is started and what its frozen picture shows.
+struct Contender {
+  Contender(std::string name, std::vector<std::string> command, bool shows = true)
+      : key(std::move(name)), argv(std::move(command)), withCredit(shows), shoots(shows) {}
+  std::string key;  // the figures' prefix
+  std::vector<std::string> argv;
+  bool withCredit;  // its frozen picture has the credit line
+  bool shoots;      // it answers a press with a hole
+  std::vector<double> launches;
+  std::vector<double> firstShots;
+  long hwmKb = 0;
+  int credit = 0;
+};
+
+// Launch to painted for riddled, the floor program and (where asked) scrot + feh, in rounds that
+// take each in turn so that all of them see the same machine load. Where a program shoots, the
+// round ends with one shot a little after the picture is up, the launch's first.
+int RunLaunch(const std::string& riddled, const std::string& floor, bool withBaseline, int runs,
+              const std::string& workDir) {
   Screen screen;
   const std::string shot = workDir + "/s.png";
-  std::vector<double> ours;
-  std::vector<double> theirs;
-  long ourHwm = 0;
-  long fehHwm = 0;
-  int credit = 0;
-  for (int run = 0; run < runs; ++run) {
-    {
-      const std::unique_ptr<e2e::ChildProcess> child = Start({riddled}, {});
-      const Launch launch = MeasureLaunch(screen, *child);
-      if (launch.paintedMs >= 0) ours.push_back(launch.paintedMs);
-      ourHwm = std::max(ourHwm, launch.hwmKb);
-      credit = std::max(credit, launch.bluePixels);
-      screen.Key("Escape");
-      if (!WaitMs(*child, 2000)) {
-        std::fprintf(stderr, "riddled did not end on Escape\n");
-      }
-    }
-    SleepMs(150);
-    {
-      // exec, so that the shell's id becomes feh's and its memory can be read.
-      const std::unique_ptr<e2e::ChildProcess> child = Start(
-          {"sh", "-c", "scrot -o '" + shot + "' && exec feh --fullscreen '" + shot + "'"}, {});
-      const Launch launch = MeasureLaunch(screen, *child);
-      if (launch.paintedMs >= 0) theirs.push_back(launch.paintedMs);
-      fehHwm = std::max(fehHwm, launch.hwmKb);
-      child->Stop(std::chrono::milliseconds(2000));
-    }
-    SleepMs(150);
+  std::vector<Contender> contenders;
+  contenders.emplace_back("riddled", std::vector<std::string>{riddled});
+  if (!floor.empty()) {
+    contenders.emplace_back("floor", std::vector<std::string>{floor});
   }
-  Report("launch_runs", static_cast<double>(ours.size()));
-  Report("launch_riddled_ms", Median(ours));
-  Report("launch_riddled_min_ms", Percentile(ours, 0));
-  Report("launch_riddled_p95_ms", Percentile(ours, 0.95));
-  Report("launch_baseline_runs", static_cast<double>(theirs.size()));
-  Report("launch_baseline_ms", Median(theirs));
-  Report("launch_baseline_min_ms", Percentile(theirs, 0));
-  Report("launch_ratio", Median(ours) / Median(theirs));
-  Report("launch_credit_pixels", credit);
-  Report("hwm_launch_riddled_kb", static_cast<double>(ourHwm));
-  Report("hwm_feh_kb", static_cast<double>(fehHwm));
-  return ours.empty() || theirs.empty() ? 1 : 0;
+  if (withBaseline) {
+    // exec, so that the shell's id becomes feh's and its memory can be read.
+    contenders.emplace_back(
+        "baseline",
+        std::vector<std::string>{"sh", "-c",
+                                 "scrot -o '" + shot + "' && exec feh --fullscreen '" + shot + "'"},
+        false);
+  }
+  std::vector<double> ratios;  // riddled against the floor, round by round
+  for (int run = 0; run < runs; ++run) {
+    std::vector<double> round;
+    for (Contender& contender : contenders) {
+      const std::unique_ptr<e2e::ChildProcess> child = Start(contender.argv, {});
+      const Launch launch = MeasureLaunch(screen, *child, contender.withCredit);
+      round.push_back(launch.paintedMs);
+      if (launch.paintedMs >= 0) contender.launches.push_back(launch.paintedMs);
+      contender.hwmKb = std::max(contender.hwmKb, launch.hwmKb);
+      contender.credit = std::max(contender.credit, launch.bluePixels);
+      if (contender.shoots && launch.paintedMs >= 0) {
+        const double first = TimeShot(screen, screen.Width() / 2, screen.Height() / 2);
+        if (first >= 0) contender.firstShots.push_back(first);
+        SleepMs(50);
+      }
+      if (contender.withCredit) {
+        screen.Key("Escape");
+        if (!WaitMs(*child, 2000)) {
+          std::fprintf(stderr, "%s did not end on Escape\n", contender.key.c_str());
+        }
+      } else {
+        child->Stop(std::chrono::milliseconds(2000));
+      }
+      SleepMs(150);
+    }
+    if (contenders.size() > 1 && contenders[1].key == "floor" && round[0] > 0 && round[1] > 0) {
+      ratios.push_back(round[0] / round[1]);
+    }
+  }
+  bool complete = true;
+  for (const Contender& contender : contenders) {
+    const std::string& key = contender.key;
+    Report("launch_" + key + "_runs", static_cast<double>(contender.launches.size()));
+    Report("launch_" + key + "_ms", Median(contender.launches));
+    Report("launch_" + key + "_min_ms", Percentile(contender.launches, 0));
+    Report("launch_" + key + "_p95_ms", Percentile(contender.launches, 0.95));
+    Report("hwm_launch_" + key + "_kb", static_cast<double>(contender.hwmKb));
+    if (contender.withCredit) {
+      Report("launch_" + key + "_credit_pixels", contender.credit);
+    }
+    if (contender.shoots) {
+      Report("first_hole_" + key + "_median_ms", Median(contender.firstShots));
+      Report("first_hole_" + key + "_max_ms", Percentile(contender.firstShots, 1.0));
+    }
+    complete = complete && !contender.launches.empty();
+  }
+  const double ours = Median(contenders[0].launches);
+  for (const Contender& contender : contenders) {
+    if (&contender != &contenders[0] && !contender.launches.empty()) {
+      Report("launch_ratio_" + contender.key, ours / Median(contender.launches));
+    }
+  }
+  if (!ratios.empty()) {
+    // The same ratio taken round by round: steadier where the machine's load drifts.
+    Report("launch_ratio_floor_paired", Median(ratios));
+  }
+  return complete ? 0 : 1;
 }
 
 // Reads the disk audio driver's output through a pipe and notes when each chunk arrived and
@@ -400,12 +476,59 @@ class AudioTap {
 bool WaitForCredit(const Screen& screen, double timeoutMs) {
   const auto start = Clock::now();
   while (MsSince(start) < timeoutMs) {
-    if (screen.BluePixels({0, 0, std::min(screen.Width(), 500), 120}) > 100) {
+    if (CreditPixels(screen) > kCreditShown) {
       return true;
     }
     SleepMs(10);
   }
   return false;
+}
+
+// Time on a CPU of every thread of a process, and of its main thread, from the scheduler's own
+// accounting in nanoseconds: a shot costs far less than the 10 ms tick of /proc/<pid>/stat.
+struct CpuTime {
+  double ms = 0;
+  double mainMs = 0;
+};
+
+CpuTime CpuTimeOf(pid_t pid) {
+  CpuTime time;
+  const std::string base = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(base)) {
+    const double ms = std::strtod(e2e::ReadText(task.path() / "schedstat").c_str(), nullptr) / 1e6;
+    time.ms += ms;
+    if (task.path().filename() == std::to_string(pid)) {
+      time.mainMs = ms;
+    }
+  }
+  return time;
+}
+
+// Shots on a grid clear of the credit line, each where the desktop is not black, timed to the
+// hole on screen, with the CPU the program spent on them (each bang included: the CPU is read
+// once the last one has ended). Reported with the figures' prefix.
+void RunShots(Screen& screen, const e2e::ChildProcess& child, int shots,
+              const std::string& prefix) {
+  std::vector<double> holes;
+  const int columns = 20;
+  const int rows = (shots + columns - 1) / columns;
+  const CpuTime before = CpuTimeOf(child.Pid());
+  for (int shot = 0; shot < shots; ++shot) {
+    const int x = screen.Width() / 8 + (shot % columns) * (screen.Width() * 3 / 4) / columns;
+    const int y = screen.Height() / 4 + (shot / columns) * (screen.Height() * 2 / 3) / rows;
+    holes.push_back(TimeShot(screen, x, y));
+    SleepMs(40);
+  }
+  SleepMs(600);
+  const CpuTime after = CpuTimeOf(child.Pid());
+  const double count = std::max(1.0, static_cast<double>(shots));
+  Report(prefix + "hole_shots", static_cast<double>(holes.size()));
+  Report(prefix + "hole_first_ms", holes.empty() ? -1 : holes.front());
+  Report(prefix + "hole_median_ms", Median(holes));
+  Report(prefix + "hole_p95_ms", Percentile(holes, 0.95));
+  Report(prefix + "hole_max_ms", Percentile(holes, 1.0));
+  Report(prefix + "shot_cpu_ms", (after.ms - before.ms) / count);
+  Report(prefix + "shot_main_cpu_ms", (after.mainMs - before.mainMs) / count);
 }
 
 // One riddled session: shots timed to the hole on screen, memory, idle, then shots timed to the
@@ -429,28 +552,7 @@ int RunSession(const std::string& riddled, int shots, int bangs, double idleMs,
   // Activation (the sound device) follows the first frame; let it settle.
   SleepMs(500);
 
-  // Shots on a grid clear of the credit line, each where the desktop is not black.
-  std::vector<double> holes;
-  const int columns = 20;
-  const int rows = (shots + columns - 1) / columns;
-  for (int shot = 0; shot < shots; ++shot) {
-    const int x = screen.Width() / 8 + (shot % columns) * (screen.Width() * 3 / 4) / columns;
-    const int y = screen.Height() / 4 + (shot / columns) * (screen.Height() * 2 / 3) / rows;
-    screen.MovePointer(x, y);
-    const std::uint32_t before = screen.Pixel(x, y);
-    const auto pressed = Clock::now();
-    screen.Button(true);
-    while (screen.Pixel(x, y) == before && MsSince(pressed) < 1000) {
-    }
-    holes.push_back(MsSince(pressed));
-    screen.Button(false);
-    screen.Sync();
-    SleepMs(40);
-  }
-  Report("hole_shots", static_cast<double>(holes.size()));
-  Report("hole_median_ms", Median(holes));
-  Report("hole_p95_ms", Percentile(holes, 0.95));
-  Report("hole_max_ms", Percentile(holes, 1.0));
+  RunShots(screen, child, shots, "");
   Report("hwm_riddled_kb", static_cast<double>(StatusField(
                                "/proc/" + std::to_string(child.Pid()) + "/status", "VmHWM")));
 
@@ -609,6 +711,23 @@ int RunRest(const std::string& riddled, const std::string& driver, int bangs, do
   return status == 0 ? 0 : 1;
 }
 
+// The floor program's session: the same shots, and its memory after them.
+int RunFloorSession(const std::string& floor, int shots) {
+  Screen screen;
+  const std::unique_ptr<e2e::ChildProcess> child = Start({floor}, {});
+  if (!WaitForCredit(screen, 5000)) {
+    std::fprintf(stderr, "the floor program never showed its frame\n");
+    return 1;
+  }
+  SleepMs(500);
+  RunShots(screen, *child, shots, "floor_");
+  Report("floor_hwm_kb", static_cast<double>(StatusField(
+                             "/proc/" + std::to_string(child->Pid()) + "/status", "VmHWM")));
+  screen.Key("Escape");
+  const std::optional<int> status = WaitMs(*child, 3000);
+  return status == 0 ? 0 : 1;
+}
+
 int Main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   auto option = [&](const std::string& name, const std::string& fallback) {
@@ -626,7 +745,8 @@ int Main(int argc, char** argv) {
     return 0;
   }
   if (mode == "launch") {
-    return RunLaunch(riddled, std::stoi(option("--runs", "15")), work);
+    return RunLaunch(riddled, option("--floor", ""), option("--baseline", "yes") == "yes",
+                     std::stoi(option("--runs", "15")), work);
   }
   if (mode == "session") {
     return RunSession(riddled, std::stoi(option("--shots", "200")),
@@ -638,13 +758,19 @@ int Main(int argc, char** argv) {
                    std::stod(option("--idle-ms", "10000")), std::stod(option("--rest-ms", "3000")),
                    work);
   }
+  if (mode == "floor-session") {
+    return RunFloorSession(option("--floor", "riddled_bench_floor"),
+                           std::stoi(option("--shots", "200")));
+  }
   std::fprintf(stderr,
                "usage: riddled_bench_e2e desktop\n"
-               "       riddled_bench_e2e launch --riddled PATH [--runs N] [--work DIR]\n"
+               "       riddled_bench_e2e launch --riddled PATH [--floor PATH] [--baseline yes|no]\n"
+               "                         [--runs N] [--work DIR]\n"
                "       riddled_bench_e2e session --riddled PATH [--shots N] [--bangs N] "
                "[--idle-ms MS] [--work DIR]\n"
                "       riddled_bench_e2e rest --riddled PATH [--driver disk|pulse] [--bangs N] "
-               "[--idle-ms MS] [--rest-ms MS] [--work DIR]\n");
+               "[--idle-ms MS] [--rest-ms MS] [--work DIR]\n"
+               "       riddled_bench_e2e floor-session --floor PATH [--shots N]\n");
   return 2;
 }
 

@@ -152,7 +152,7 @@ void ReadAhead(benchmark::State& state, ScreenSize size) {
   }
 }
 
-// The start-up from the window on: the window, its renderer and pointer made (SDL itself is
+// The start-up from the window on: the window and its pointer made (SDL itself is
 // started once, before the loop), the screen read ahead meanwhile and kept as the background
 // picture.
 void WindowAndCapture(benchmark::State& state) {

@@ -1,5 +1,6 @@
-// A picture of the SDL window: a texture, or for the start-up capture its pixels until a texture
-// is needed, with what it was composed from so that a shot copies only what changed.
+// A picture of the SDL window: pixels in our own memory, drawn with SDL's blitters. A picture
+// composed from a screen-sized one shares its memory until it is drawn, and then changes only
+// the rectangles where the two differ, in place.
 #pragma once
 
 #include <cstdint>
@@ -7,111 +8,88 @@
 #include <vector>
 
 #include "platform/Picture.h"
-#include "platform/PlatformError.h"
 #include "platform/ScreenReader.h"
 #include "platform/sdl/SdlHandles.h"
+#include "platform/x11/X11Screen.h"
 
 namespace riddled::platform::sdl {
 
-// The texture of the last screen-sized picture released, kept for the next composed frame, with
-// the serial of the pixels it still holds.
-class SpareTexture {
- public:
-  void Keep(TextureHandle texture, std::uint64_t serial);
-  // Empty when there is none; serial is then 0.
-  TextureHandle Take(std::uint64_t& serial);
+// The pixels of an opaque screen-sized picture, 32-bit XRGB (SDL's RGB888), in memory of its
+// own or in the memory the screen was read ahead into.
+struct Canvas {
+  std::unique_ptr<x11::PixelBuffer> memory;
+  std::unique_ptr<KeptScreen> kept;
+  SurfaceHandle surface;  // over one of the two
+};
 
- private:
-  TextureHandle texture_;
-  std::uint64_t serial_ = 0;
+// A canvas over the screen as it was read ahead, without a copy. Throws PlatformError.
+std::shared_ptr<Canvas> CanvasOver(std::unique_ptr<KeptScreen> kept, int width, int height);
+// A canvas of fresh memory, black. Throws PlatformError.
+std::shared_ptr<Canvas> NewCanvas(int width, int height);
+
+// A rectangle of a composed picture with its pixels there, opaque.
+struct Stamp {
+  SDL_Rect rect{};
+  SurfaceHandle pixels;
+};
+
+// A layer as it was drawn: which pixels, and where in the window.
+struct DrawnLayer {
+  std::uint64_t serial = 0;
+  SDL_Rect rect{};
+  friend bool operator==(const DrawnLayer& a, const DrawnLayer& b) {
+    return a.serial == b.serial && SDL_RectEquals(&a.rect, &b.rect) == SDL_TRUE;
+  }
 };
 
 class SdlPicture : public Picture {
  public:
-  // A picture in logical pixels has its texture at the size it is drawn (DrawnWidth).
-  SdlPicture(TextureHandle texture, int width, int height, std::uint64_t serial,
-             bool logical = false)
-      : texture_(std::move(texture)),
-        width_(width),
-        height_(height),
-        serial_(serial),
-        logical_(logical) {
-    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
-    SDL_GetTextureBlendMode(texture_.get(), &blend);
-    opaque_ = blend == SDL_BLENDMODE_NONE;
-  }
-  // An opaque picture whose pixels are still in our own memory: the start-up capture, drawn into
-  // the first frame straight from there. Its texture is made when first asked for.
-  SdlPicture(SurfaceHandle surface, std::unique_ptr<KeptScreen> pixels, SDL_Renderer* renderer,
-             std::uint64_t serial)
-      : width_(surface->w),
-        height_(surface->h),
-        serial_(serial),
-        opaque_(true),
-        surface_(std::move(surface)),
-        pixels_(std::move(pixels)),
-        renderer_(renderer) {}
-  // A screen-sized picture hands its texture back to the window when released, so that the next
-  // composed picture is drawn into it instead of into a freshly allocated one.
-  ~SdlPicture() override {
-    if (std::shared_ptr<SpareTexture> spare = spare_.lock()) {
-      spare->Keep(std::move(texture_), serial_);
-    }
-  }
+  // An icon or rendered text: 32-bit ARGB pixels, blended over what lies beneath, width × height
+  // of its own pixels. A picture in logical pixels has its surface at the size it is drawn
+  // (DrawnWidth).
+  SdlPicture(SurfaceHandle surface, int width, int height, std::uint64_t serial,
+             bool logical = false);
+  // An opaque screen-sized picture.
+  SdlPicture(std::shared_ptr<Canvas> canvas, std::uint64_t serial);
+  // The screen-sized picture `parent` with the layers `over` drawn on it, bottom up, of which
+  // `stamps` hold every pixel that differs from `parent`.
+  SdlPicture(const SdlPicture& parent, std::vector<DrawnLayer> over, std::vector<Stamp> stamps,
+             std::uint64_t serial);
   SdlPicture(const SdlPicture&) = delete;
   SdlPicture& operator=(const SdlPicture&) = delete;
 
   int WidthPixels() const override { return width_; }
   int HeightPixels() const override { return height_; }
   bool Logical() const override { return logical_; }
-  SDL_Texture* Texture() const {
-    if (!texture_ && surface_) {
-      MakeTexture();
-    }
-    return texture_.get();
-  }
-  // The pixels not yet in a texture, if they are not.
-  SDL_Surface* PendingSurface() const { return texture_ ? nullptr : surface_.get(); }
-  bool Opaque() const { return opaque_; }
+  // The pixels. A composed picture is stamped into the canvas it shares when first asked: in
+  // place once nothing else holds that canvas (the picture it was composed from has been
+  // released, as after a shot), into a copy of the canvas otherwise. Throws PlatformError.
+  SDL_Surface* Surface() const;
+  bool Opaque() const { return canvas_ != nullptr; }
+  // Every pixel fully opaque or fully clear, so that drawn again over its own copy it changes
+  // nothing, as SDL blends.
+  bool SolidOrClear() const { return solidOrClear_; }
   std::uint64_t Serial() const { return serial_; }
 
-  // What it was composed from: the picture with this serial, different only inside `changed`.
-  void SetOrigin(std::uint64_t parent, std::vector<SDL_Rect> changed) {
-    parent_ = parent;
-    changed_ = std::move(changed);
-  }
+  // What it was composed from: the picture with this serial, different only inside Changed(),
+  // with these layers drawn on it, bottom up.
   std::uint64_t Parent() const { return parent_; }
   const std::vector<SDL_Rect>& Changed() const { return changed_; }
-
-  void ReturnTextureTo(const std::shared_ptr<SpareTexture>& spare) { spare_ = spare; }
+  const std::vector<DrawnLayer>& DrawnOver() const { return over_; }
 
  private:
-  // A render target, so that once released it can take a composed frame.
-  void MakeTexture() const {
-    TextureHandle texture(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
-                                            SDL_TEXTUREACCESS_TARGET, width_, height_));
-    if (!texture || SDL_UpdateTexture(texture.get(), nullptr, surface_->pixels, surface_->pitch)) {
-      throw PlatformError("failed to keep the screen's picture", SDL_GetError());
-    }
-    SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
-    texture_ = std::move(texture);
-    surface_.reset();
-    pixels_.reset();
-  }
-
-  mutable TextureHandle texture_;
+  SurfaceHandle surface_;
+  mutable std::shared_ptr<Canvas> canvas_;
+  mutable std::vector<Stamp> stamps_;
   int width_;
   int height_;
   // Which pixels these are: a serial is never reused within a window.
   std::uint64_t serial_;
   std::uint64_t parent_ = 0;
   std::vector<SDL_Rect> changed_;
-  std::weak_ptr<SpareTexture> spare_;
-  bool opaque_ = false;
+  std::vector<DrawnLayer> over_;
+  bool solidOrClear_ = false;
   bool logical_ = false;
-  mutable SurfaceHandle surface_;
-  mutable std::unique_ptr<KeptScreen> pixels_;
-  SDL_Renderer* renderer_ = nullptr;
 };
 
 }  // namespace riddled::platform::sdl

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -51,14 +52,24 @@ struct SdlLifetime {
 class SdlPlatform : public Platform {
  public:
   std::unique_ptr<Window> CreateWindow(const WindowSettings& settings) override {
-    // The software renderer draws straight into the window's own surface: no GPU context to set up.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // A press that focuses the window still shoots.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     const bool waylandFirst = sdl::WaylandFirst();
     sdl::PrepareEnvironment(waylandFirst);
     if (waylandFirst) {
       wayland::CheckWaylandCompositor();
+    }
+    // The window and the first frame's text need the screen read on X11 and fontconfig's
+    // configuration loaded (about 10 ms each): each is started now on a thread of its own, to
+    // run beside SDL's start (about 7 ms). SDL's start switches the process's locale back and
+    // forth, which other threads' library calls must not meet; neither thread makes a call that
+    // reads or sets it (fontconfig reads only the decimal point, from data that stays).
+    auto fonts = std::make_unique<sdl::FontConfigWarmUp>();
+    // The frames then go through the connection the screen was read through.
+    auto handoff = std::make_shared<x11::ShmConnectionHandoff>();
+    std::unique_ptr<ScreenReader> screen;
+    if (!waylandFirst) {
+      screen = std::make_unique<x11::X11ScreenReader>(handoff);
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       throw PlatformError("failed to open the display", SDL_GetError());
@@ -72,25 +83,18 @@ class SdlPlatform : public Platform {
     sdl_.started = true;
     // After SDL's own start-up, so that no handler it sets replaces this one.
     x11::ExitWhenDisplayIsLost();
-    // While the window, its renderer and the screen's texture are made (about 12 ms at
-    // 1920x1080), the screen is read on X11 and fontconfig loads its configuration, each on a
-    // thread of its own; the first frame needs both. Not during SDL's start, which switches the
-    // process's locale back and forth, something other threads' library calls must not meet:
-    // started before it, about one launch in fifty crashed on a damaged heap; after it, none
-    // in 480.
-    auto fonts = std::make_unique<sdl::FontConfigWarmUp>();
     // On Wayland the screen is not the clients' to read: the portal asks the desktop for it.
-    std::unique_ptr<ScreenReader> screen;
-    if (driver == "x11") {
-      screen = std::make_unique<x11::X11ScreenReader>();
-    } else {
+    if (driver == "wayland") {
       portal::PortalOptions options;
       // The window is not shown yet, so nothing but the wait holds the user: Ctrl-C and SIGTERM,
       // which SDL turns into a quit event, end it at once.
       options.stopRequested = [] { return SDL_QuitRequested(); };
       screen = std::make_unique<portal::PortalScreenReader>(DesktopAround, std::move(options));
+    } else if (!screen) {
+      screen = std::make_unique<x11::X11ScreenReader>(handoff);
     }
-    auto window = std::make_unique<sdl::SdlWindow>(settings, std::move(screen), std::move(fonts));
+    auto window = std::make_unique<sdl::SdlWindow>(settings, std::move(screen), std::move(fonts),
+                                                   std::move(handoff));
     if (driver == "wayland") {
       if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
         // The cursor's buffer is mapped by now, and needs no name.

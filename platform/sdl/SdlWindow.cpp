@@ -1,18 +1,19 @@
 // The program's window over SDL.
 #include "platform/sdl/SdlWindow.h"
 
-#include <SDL_image.h>
 #include <SDL_ttf.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/EnlargeIcon.h"
+#include "platform/IconPixels.h"
 #include "platform/PlatformError.h"
 #include "platform/Twips.h"
+#include "platform/sdl/FontFile.h"
 #include "platform/sdl/FontLookup.h"
 #include "platform/sdl/SdlEvents.h"
 #include "platform/sdl/SdlPicture.h"
@@ -24,7 +25,7 @@ namespace riddled::platform::sdl {
 namespace {
 
 // The part of a layer that is drawn, in window pixels. A picture in logical pixels has its
-// texture made at the display's scale, so that this is also the part of its texture to draw.
+// pixels made at the display's scale, so that this is also the part of them to draw.
 SDL_Rect DrawnRect(const Layer& layer, float scale) {
   const Rect shown = layer.Shown(scale);
   return {shown.x, shown.y, shown.width, shown.height};
@@ -48,15 +49,17 @@ int DisplayUnderPointer() {
 }
 
 SurfaceHandle DecodeIcon(std::span<const std::uint8_t> ico) {
-  SDL_RWops* bytes = SDL_RWFromConstMem(ico.data(), static_cast<int>(ico.size()));
-  SurfaceHandle decoded(IMG_LoadICO_RW(bytes));
-  SDL_RWclose(bytes);
-  if (!decoded) {
+  const IconPixels pixels = platform::DecodeIcon(ico);
+  SurfaceHandle argb(
+      SDL_CreateRGBSurfaceWithFormat(0, pixels.width, pixels.height, 32, SDL_PIXELFORMAT_ARGB8888));
+  if (!argb) {
     Fail("failed to decode an icon");
   }
-  SurfaceHandle argb(SDL_ConvertSurfaceFormat(decoded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
-  if (!argb) {
-    Fail("failed to convert an icon");
+  for (int y = 0; y < pixels.height; ++y) {
+    std::memcpy(
+        static_cast<std::uint8_t*>(argb->pixels) + static_cast<std::ptrdiff_t>(y) * argb->pitch,
+        pixels.argb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(pixels.width),
+        static_cast<std::size_t>(pixels.width) * 4);
   }
   return argb;
 }
@@ -64,7 +67,8 @@ SurfaceHandle DecodeIcon(std::span<const std::uint8_t> ico) {
 }  // namespace
 
 SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReader> screen,
-                     std::unique_ptr<FontConfigWarmUp> fonts)
+                     std::unique_ptr<FontConfigWarmUp> fonts,
+                     std::shared_ptr<x11::ShmConnectionHandoff> handoff)
     : screen_(std::move(screen)), fonts_(std::move(fonts)) {
   x11_ = std::string_view(SDL_GetCurrentVideoDriver()) != "wayland";
   if (x11_) {
@@ -103,35 +107,16 @@ SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReade
       SDL_SetWindowSize(window_.get(), bounds_.w, bounds_.h);
     }
   }
-  // The software renderer is the quickest to create and to draw here; every frame is a few
-  // unscaled copies. SDL's Wayland driver has no window surface of its own to draw into, so
-  // there it takes the accelerated renderer.
-  renderer_.reset(SDL_CreateRenderer(window_.get(), -1,
-                                     x11_ ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED));
-  if (!renderer_) {
-    Fail("failed to create the renderer");
-  }
-  pixels_ = {0, 0, bounds_.w, bounds_.h};
-  if (SDL_GetRendererOutputSize(renderer_.get(), &pixels_.w, &pixels_.h) != 0) {
-    Fail("failed to find the window's size in pixels");
-  }
+  // On X11 the frames go straight to the X server through a small shared segment. SDL's Wayland
+  // driver gives no such access; there they go through a texture of an accelerated renderer.
+  output_ = x11_ ? CreateX11Output(window_.get(), std::move(handoff))
+                 : CreateRendererOutput(window_.get());
+  const SDL_Point pixels = output_->PixelSize();
+  pixels_ = {0, 0, pixels.x, pixels.y};
   // On X11 the desktop says its scale in Xft.dpi; on Wayland it is how many pixels SDL's drawable
   // has to each logical one, which SDL 2.26 gets right at 1.25 and 1.5 too.
   scale_ = x11_ ? x11::DisplayScale(window_.get())
                 : LayoutScale(static_cast<float>(pixels_.w) / static_cast<float>(bounds_.w));
-  // The window surface is fresh shared memory: faulting in its pages one by one when the first
-  // frame is drawn took about 9 ms at 1920x1080. They are made on a thread meanwhile, while the
-  // screen is captured and the credit line rendered; the contents stay as they are.
-  if (x11_) {
-    if (SDL_Surface* surface = SDL_GetWindowSurface(window_.get())) {
-      const auto start = reinterpret_cast<std::uintptr_t>(surface->pixels) & ~std::uintptr_t{4095};
-      const auto end = reinterpret_cast<std::uintptr_t>(surface->pixels) +
-                       static_cast<std::uintptr_t>(surface->pitch) * surface->h;
-      surfacePages_ = std::jthread([start, end] {
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
-      });
-    }
-  }
   SurfaceHandle icon = DecodeIcon(settings.icon);
   SDL_SetWindowIcon(window_.get(), icon.get());
   // An icon used as a pointer has its hot spot at its centre. An X pointer is in screen pixels,
@@ -149,45 +134,29 @@ SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReade
   readAheadStale_ = hold_->TakeInput();
 }
 
-SdlWindow::~SdlWindow() {
-  if (surfacePages_.joinable()) {
-    surfacePages_.join();
-  }
-}
+SdlWindow::~SdlWindow() = default;
 
 PicturePtr SdlWindow::CaptureScreen() {
   const Rect rect{bounds_.x, bounds_.y, bounds_.w, bounds_.h};
-  // The first capture is the screen read ahead while the window was made, if it was. Its pixels
-  // stay where they were read until the first frame is up: making a screen-sized texture costs
-  // 8-10 ms at 1920x1080, most of it page faults, and the first frame does not need one.
+  // The first capture is the screen read ahead while the window was made, if it was, kept in
+  // the memory it was read into.
   std::unique_ptr<KeptScreen> kept = screen_->TakeReadAhead(rect);
   if (kept && !readAheadStale_) {
-    SurfaceHandle surface(SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint8_t*>(kept->Pixels().data()), pixels_.w, pixels_.h, 32, kept->Pitch(),
-        SDL_PIXELFORMAT_RGB888));
-    if (surface) {
-      SDL_SetSurfaceBlendMode(surface.get(), SDL_BLENDMODE_NONE);
-      auto picture = std::make_unique<SdlPicture>(std::move(surface), std::move(kept),
-                                                  renderer_.get(), ++serials_);
-      picture->ReturnTextureTo(spare_);
-      return picture;
-    }
+    return std::make_unique<SdlPicture>(CanvasOver(std::move(kept), pixels_.w, pixels_.h),
+                                        ++serials_);
   }
-  // A render target, so that once released it can take the next composed frame.
-  TextureHandle texture(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
-                                          SDL_TEXTUREACCESS_TARGET, pixels_.w, pixels_.h));
-  if (!texture) {
-    Fail("failed to make room for the screen's picture");
-  }
+  std::shared_ptr<Canvas> canvas = NewCanvas(pixels_.w, pixels_.h);
+  SDL_Surface* surface = canvas->surface.get();
   screen_->Read(rect, pixels_.w, pixels_.h, [&](std::span<const std::uint8_t> pixels, int pitch) {
-    if (SDL_UpdateTexture(texture.get(), nullptr, pixels.data(), pitch) != 0) {
-      Fail("failed to keep the screen's picture");
+    const auto row = static_cast<std::size_t>(pixels_.w) * 4;
+    for (int y = 0; y < pixels_.h; ++y) {
+      std::memcpy(static_cast<std::uint8_t*>(surface->pixels) +
+                      static_cast<std::size_t>(y) * static_cast<std::size_t>(surface->pitch),
+                  pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch),
+                  row);
     }
   });
-  SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
-  auto picture = std::make_unique<SdlPicture>(std::move(texture), pixels_.w, pixels_.h, ++serials_);
-  picture->ReturnTextureTo(spare_);
-  return picture;
+  return std::make_unique<SdlPicture>(std::move(canvas), ++serials_);
 }
 
 PixelPoint SdlWindow::ShownPlace(PixelPoint point) const {
@@ -209,9 +178,8 @@ std::optional<Event> SdlWindow::NextEvent(bool wait) {
     }
     if (native.type == SDL_WINDOWEVENT && (native.window.event == SDL_WINDOWEVENT_EXPOSED ||
                                            native.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
-      // The X server lost what it showed, or SDL made a new window surface: the next present
-      // draws and sends the whole frame.
-      surfaceValid_ = false;
+      // The window system lost what the window showed: the next present sends the whole frame.
+      shownValid_ = false;
     }
     if (std::optional<Event> event = Translate(native)) {
       if (event->kind == Event::Kind::MouseDown && pixels_.w != bounds_.w) {
@@ -235,47 +203,41 @@ bool SdlWindow::CoveredByBottom(const Frame& frame) const {
          bottom.y == 0 && drawn.w == pixels_.w && drawn.h == pixels_.h;
 }
 
-void SdlWindow::Draw(const Frame& frame, bool toWindow) {
+void SdlWindow::DrawFrame(const Frame& frame, SDL_Surface* target, SDL_Point origin) const {
   // The black ground shows only where the bottom picture leaves gaps; under an opaque
   // screen-sized one, clearing would be a whole screen written for nothing.
   if (!CoveredByBottom(frame)) {
-    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-    SDL_RenderClear(renderer_.get());
+    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
   }
   for (const Layer& layer : frame) {
-    const auto& picture = static_cast<const SdlPicture&>(*layer.picture);
-    SDL_Rect target = DrawnRect(layer, scale_);
-    if (target.w <= 0 || target.h <= 0) {
+    const SDL_Rect drawn = DrawnRect(layer, scale_);
+    if (drawn.w <= 0 || drawn.h <= 0) {
       continue;
     }
-    const SDL_Rect source{0, 0, target.w, target.h};
-    if (SDL_Surface* pending = toWindow ? picture.PendingSurface() : nullptr) {
-      // Straight into the window surface, in order with what the renderer has drawn so far.
-      SDL_RenderFlush(renderer_.get());
-      SDL_BlitSurface(pending, &source, SDL_GetWindowSurface(window_.get()), &target);
-    } else {
-      SDL_RenderCopy(renderer_.get(), picture.Texture(), &source, &target);
+    SDL_Rect source{0, 0, drawn.w, drawn.h};
+    SDL_Rect place{drawn.x - origin.x, drawn.y - origin.y, drawn.w, drawn.h};
+    if (SDL_BlitSurface(static_cast<const SdlPicture*>(layer.picture)->Surface(), &source, target,
+                        &place) != 0) {
+      Fail("failed to draw the window");
     }
   }
 }
 
 void SdlWindow::Present(const Frame& frame) {
-  if (surfacePages_.joinable()) {
-    surfacePages_.join();
-  }
-  std::vector<ShownLayer> shown;
+  std::vector<DrawnLayer> shown;
   shown.reserve(frame.size());
   for (const Layer& layer : frame) {
-    shown.push_back({static_cast<const SdlPicture*>(layer.picture)->Serial(), DrawnRect(layer, scale_)});
+    shown.push_back(
+        {static_cast<const SdlPicture*>(layer.picture)->Serial(), DrawnRect(layer, scale_)});
   }
-  // The software renderer draws into the window's own surface, which still holds the last
-  // frame: only where this frame differs is it drawn again and sent to the X server. A shot
-  // changes two small areas, not the whole screen.
+  // The window still shows the last frame: only where this one differs is it drawn and sent
+  // again. A shot changes two small areas, not the whole screen.
+  const SDL_Rect screen{0, 0, pixels_.w, pixels_.h};
   std::vector<SDL_Rect> changed;
-  const bool partial = x11_ && surfaceValid_ && shown.size() == shown_.size();
+  const bool partial = shownValid_ && shown.size() == shown_.size();
   for (std::size_t index = 0; partial && index < frame.size(); ++index) {
-    const ShownLayer& before = shown_[index];
-    const ShownLayer& now = shown[index];
+    const DrawnLayer& before = shown_[index];
+    const DrawnLayer& now = shown[index];
     const bool samePlace = SDL_RectEquals(&before.rect, &now.rect) == SDL_TRUE;
     if (samePlace && before.serial == now.serial) {
       continue;
@@ -292,114 +254,80 @@ void SdlWindow::Present(const Frame& frame) {
       changed.push_back(now.rect);
     }
   }
-  shown_ = std::move(shown);
   if (!partial) {
-    Draw(frame, x11_);
-    SDL_RenderPresent(renderer_.get());
-    surfaceValid_ = true;
-    // Now that the frame is up, pictures drawn from our own memory get their textures, which
-    // every later frame and shot draws from.
-    for (const Layer& layer : frame) {
-      static_cast<const SdlPicture*>(layer.picture)->Texture();
-    }
-    return;
+    changed = {screen};
   }
-  const SDL_Rect screen{0, 0, pixels_.w, pixels_.h};
+  shown_ = std::move(shown);
   std::vector<SDL_Rect> visible;
   for (const SDL_Rect& rect : changed) {
     SDL_Rect clipped;
-    if (SDL_IntersectRect(&rect, &screen, &clipped)) {
+    // A hole's old place is both where the background changed and where the hole was.
+    if (SDL_IntersectRect(&rect, &screen, &clipped) &&
+        std::none_of(visible.begin(), visible.end(), [&](const SDL_Rect& sent) {
+          return SDL_RectEquals(&sent, &clipped) == SDL_TRUE;
+        })) {
       visible.push_back(clipped);
     }
   }
   if (visible.empty()) {
     return;
   }
-  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-  for (const SDL_Rect& rect : visible) {
-    // Each area is drawn from the bottom up as a whole frame would be, the black ground first.
-    SDL_RenderSetClipRect(renderer_.get(), &rect);
-    SDL_RenderFillRect(renderer_.get(), &rect);
-    for (const Layer& layer : frame) {
-      const SDL_Rect target = DrawnRect(layer, scale_);
-      if (target.w > 0 && target.h > 0) {
-        const SDL_Rect source{0, 0, target.w, target.h};
-        SDL_RenderCopy(renderer_.get(), static_cast<const SdlPicture*>(layer.picture)->Texture(),
-                       &source, &target);
-      }
-    }
-  }
-  SDL_RenderSetClipRect(renderer_.get(), nullptr);
-  SDL_RenderFlush(renderer_.get());
-  SDL_UpdateWindowSurfaceRects(window_.get(), visible.data(), static_cast<int>(visible.size()));
+  output_->Send(visible,
+                [&](SDL_Surface* target, SDL_Point origin) { DrawFrame(frame, target, origin); });
+  shownValid_ = true;
 }
 
 PicturePtr SdlWindow::Compose(const Frame& frame) {
-  std::uint64_t spareSerial = 0;
-  TextureHandle texture = spare_->Take(spareSerial);
-  if (!texture) {
-    texture.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
-                                    SDL_TEXTUREACCESS_TARGET, pixels_.w, pixels_.h));
-    if (!texture) {
+  if (!CoveredByBottom(frame)) {
+    std::shared_ptr<Canvas> canvas = NewCanvas(pixels_.w, pixels_.h);
+    DrawFrame(frame, canvas->surface.get(), {0, 0});
+    return std::make_unique<SdlPicture>(std::move(canvas), ++serials_);
+  }
+  // The frame is its opaque screen-sized bottom picture with the other layers drawn over it:
+  // only where they lie does it differ from that picture, and only those rectangles are kept.
+  const auto& bottom = *static_cast<const SdlPicture*>(frame.front().picture);
+  std::vector<DrawnLayer> over;
+  for (std::size_t index = 1; index < frame.size(); ++index) {
+    over.push_back({static_cast<const SdlPicture*>(frame[index].picture)->Serial(),
+                    DrawnRect(frame[index], scale_)});
+  }
+  // Layers at the top that the bottom picture already has at the top, in the same order, change
+  // nothing outside the other layers' rectangles, whose stamps draw them again, when drawing
+  // them over their own copy changes nothing: the credit line, on every shot after the first.
+  std::size_t unchanged = 0;
+  const std::vector<DrawnLayer>& before = bottom.DrawnOver();
+  while (
+      unchanged < over.size() && unchanged < before.size() &&
+      over[over.size() - 1 - unchanged] == before[before.size() - 1 - unchanged] &&
+      static_cast<const SdlPicture*>(frame[frame.size() - 1 - unchanged].picture)->SolidOrClear()) {
+    ++unchanged;
+  }
+  const SDL_Rect screen{0, 0, pixels_.w, pixels_.h};
+  std::vector<Stamp> stamps;
+  for (std::size_t index = 0; index + unchanged < over.size(); ++index) {
+    SDL_Rect visible;
+    if (!SDL_IntersectRect(&over[index].rect, &screen, &visible)) {
+      continue;
+    }
+    Stamp stamp{visible, SurfaceHandle(SDL_CreateRGBSurfaceWithFormat(0, visible.w, visible.h, 32,
+                                                                      SDL_PIXELFORMAT_RGB888))};
+    if (!stamp.pixels) {
       Fail("failed to compose the window's picture");
     }
-    SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
+    SDL_SetSurfaceBlendMode(stamp.pixels.get(), SDL_BLENDMODE_NONE);
+    DrawFrame(frame, stamp.pixels.get(), {visible.x, visible.y});
+    stamps.push_back(std::move(stamp));
   }
-  SDL_SetRenderTarget(renderer_.get(), texture.get());
-  // When the bottom layer is an opaque screen-sized picture, the frame is that picture with the
-  // other layers drawn over it. If the spare texture holds the picture it was composed from, only
-  // the pixels where the two differ need copying before the layers are drawn; the whole screen
-  // need not be copied on every shot.
-  const SdlPicture* bottom =
-      frame.empty() ? nullptr : static_cast<const SdlPicture*>(frame.front().picture);
-  const bool covers = CoveredByBottom(frame);
-  std::vector<SDL_Rect> changed;
-  if (covers && spareSerial != 0 &&
-      (spareSerial == bottom->Serial() || spareSerial == bottom->Parent())) {
-    if (spareSerial != bottom->Serial()) {
-      for (const SDL_Rect& rect : bottom->Changed()) {
-        SDL_RenderCopy(renderer_.get(), bottom->Texture(), &rect, &rect);
-      }
-    }
-    for (std::size_t index = 1; index < frame.size(); ++index) {
-      const auto& picture = static_cast<const SdlPicture&>(*frame[index].picture);
-      const SDL_Rect target = DrawnRect(frame[index], scale_);
-      if (target.w > 0 && target.h > 0) {
-        const SDL_Rect source{0, 0, target.w, target.h};
-        SDL_RenderCopy(renderer_.get(), picture.Texture(), &source, &target);
-      }
-    }
-  } else {
-    Draw(frame, false);
-  }
-  SDL_SetRenderTarget(renderer_.get(), nullptr);
-  auto picture = std::make_unique<SdlPicture>(std::move(texture), pixels_.w, pixels_.h, ++serials_);
-  if (covers) {
-    const SDL_Rect screen{0, 0, pixels_.w, pixels_.h};
-    for (std::size_t index = 1; index < frame.size(); ++index) {
-      const SDL_Rect drawn = DrawnRect(frame[index], scale_);
-      SDL_Rect visible;
-      if (SDL_IntersectRect(&drawn, &screen, &visible)) {
-        changed.push_back(visible);
-      }
-    }
-    picture->SetOrigin(bottom->Serial(), std::move(changed));
-  }
-  picture->ReturnTextureTo(spare_);
-  return picture;
+  return std::make_unique<SdlPicture>(bottom, std::move(over), std::move(stamps), ++serials_);
 }
 
 PicturePtr SdlWindow::LoadPicture(std::span<const std::uint8_t> ico) {
-  // The texture is the picture as drawn, at the display's scale, which stays as it is for the
+  // The pixels are the picture as drawn, at the display's scale, which stays as it is for the
   // window's life; the picture still counts its own logical pixels.
-  const SurfaceHandle logical = DecodeIcon(ico);
+  const IconPixels logical = platform::DecodeIcon(ico);
   SurfaceHandle surface = DecodeIcon(EnlargeIcon(ico, scale_));
-  TextureHandle texture(SDL_CreateTextureFromSurface(renderer_.get(), surface.get()));
-  if (!texture) {
-    Fail("failed to load a picture");
-  }
-  SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
-  return std::make_unique<SdlPicture>(std::move(texture), logical->w, logical->h, ++serials_,
+  SDL_SetSurfaceBlendMode(surface.get(), SDL_BLENDMODE_BLEND);
+  return std::make_unique<SdlPicture>(std::move(surface), logical.width, logical.height, ++serials_,
                                       true);
 }
 
@@ -415,8 +343,12 @@ PicturePtr SdlWindow::RenderText(std::string_view text, const TextStyle& style, 
     Fail("failed to start the font renderer");
   }
   const int pixels = FontPixels(style.font, scale_);
-  std::unique_ptr<TTF_Font, decltype(&TTF_CloseFont)> font(TTF_OpenFont(file->c_str(), pixels),
-                                                           &TTF_CloseFont);
+  const FontFile bytes(*file);
+  std::unique_ptr<TTF_Font, decltype(&TTF_CloseFont)> font(
+      TTF_OpenFontRW(
+          SDL_RWFromConstMem(bytes.Bytes().data(), static_cast<int>(bytes.Bytes().size())), 1,
+          pixels),
+      &TTF_CloseFont);
   if (!font) {
     Fail("failed to open " + *file);
   }
@@ -429,12 +361,15 @@ PicturePtr SdlWindow::RenderText(std::string_view text, const TextStyle& style, 
   if (!surface) {
     Fail("failed to render text");
   }
-  TextureHandle texture(SDL_CreateTextureFromSurface(renderer_.get(), surface.get()));
-  if (!texture) {
+  // Its colour key becomes alpha: clear around the letters, opaque in them.
+  SurfaceHandle argb(SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+  if (!argb) {
     Fail("failed to keep rendered text");
   }
-  SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
-  return std::make_unique<SdlPicture>(std::move(texture), surface->w, surface->h, ++serials_);
+  SDL_SetSurfaceBlendMode(argb.get(), SDL_BLENDMODE_BLEND);
+  const int width = argb->w;
+  const int height = argb->h;
+  return std::make_unique<SdlPicture>(std::move(argb), width, height, ++serials_);
 }
 
 }  // namespace riddled::platform::sdl

@@ -1,17 +1,19 @@
-// The program's window over SDL: one borderless window covering a display, a software renderer.
+// The program's window over SDL: one borderless window covering the screen, its frames drawn in
+// our own memory with SDL's blitters.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "platform/Platform.h"
 #include "platform/ScreenReader.h"
 #include "platform/sdl/FontLookup.h"
+#include "platform/sdl/FrameOutput.h"
 #include "platform/sdl/SdlHandles.h"
 #include "platform/sdl/SdlPicture.h"
 #include "platform/x11/X11Hold.h"
+#include "platform/x11/X11ShmConnection.h"
 
 namespace riddled::platform::sdl {
 
@@ -20,10 +22,12 @@ class SdlWindow : public Window {
   // Creates the window hidden: on X11 over the whole root, every monitor, with the keyboard and
   // pointer taken (waiting for them while another client holds them); on Wayland fullscreen on
   // the display the pointer is on. Captures come from `screen`, the first from what it read ahead
-  // if it did and nothing made that stale; the first text waits for `fonts`. Throws
+  // if it did and nothing made that stale; the first text waits for `fonts`. On X11 the frames
+  // go through the connection the screen reader leaves in `handoff`, if it does. Throws
   // PlatformError.
   SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReader> screen,
-            std::unique_ptr<FontConfigWarmUp> fonts = nullptr);
+            std::unique_ptr<FontConfigWarmUp> fonts = nullptr,
+            std::shared_ptr<x11::ShmConnectionHandoff> handoff = nullptr);
 
   ~SdlWindow() override;
   SdlWindow(const SdlWindow&) = delete;
@@ -44,39 +48,31 @@ class SdlWindow : public Window {
  private:
   // Whether the frame's bottom layer is an opaque picture over the whole window.
   bool CoveredByBottom(const Frame& frame) const;
-  // Draws the frame into the render target; into the window, pictures not yet in a texture
-  // are copied straight from their memory.
-  void Draw(const Frame& frame, bool toWindow);
+  // Draws the frame's pixels for the part of the window `target` shows, its top-left pixel at
+  // the window's pixel `origin`.
+  void DrawFrame(const Frame& frame, SDL_Surface* target, SDL_Point origin) const;
 
   // Where the window is in SDL's coordinates (a Wayland compositor's are logical pixels), and its
-  // size in the screen's own pixels, which the renderer draws.
+  // size in the screen's own pixels, which its frames are drawn in.
   SDL_Rect bounds_{};
   SDL_Rect pixels_{};
   float scale_ = 1.0f;
   std::unique_ptr<ScreenReader> screen_;
   std::unique_ptr<FontConfigWarmUp> fonts_;
-  // Faults in the window surface's pages before the first frame is drawn into them.
-  std::jthread surfacePages_;
-  // SDL's X11 driver: the window placed where it asks, and a surface of its own in shared
-  // memory that the software renderer draws straight into. Under Wayland it has neither.
+  // SDL's X11 driver: the window placed where it asks, and frames put straight to the X server.
+  // Under Wayland it has neither.
   bool x11_ = true;
   // Set when the desktop stayed live after the screen was read ahead.
   bool readAheadStale_ = false;
   WindowHandle window_;
   // After the window, which it holds the screen with, and before what is drawn in it.
   std::unique_ptr<x11::X11Hold> hold_;
-  RendererHandle renderer_;
+  std::unique_ptr<FrameOutput> output_;
   CursorHandle cursor_;
-  // What the window surface shows: each layer's pixels and where they were drawn.
-  struct ShownLayer {
-    std::uint64_t serial = 0;
-    SDL_Rect rect{};
-  };
-  std::vector<ShownLayer> shown_;
-  // False until the first present, and after the surface or the server's copy of it was lost.
-  bool surfaceValid_ = false;
-  // After the renderer, so that its texture goes before the renderer does.
-  std::shared_ptr<SpareTexture> spare_ = std::make_shared<SpareTexture>();
+  // What the window shows: each layer's pixels and where they were drawn.
+  std::vector<DrawnLayer> shown_;
+  // False until the first present, and after the window system lost what the window showed.
+  bool shownValid_ = false;
   std::uint64_t serials_ = 0;
 };
 

@@ -4,120 +4,25 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
-#include <sys/ipc.h>
 #include <sys/mman.h>
-#include <sys/shm.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/PlatformError.h"
-
-// Last, for XESetError: it defines min, max and Data as macros, which nothing else may see.
-#include <X11/Xlibint.h>
-#undef min
-#undef max
-#undef Data
+#include "platform/x11/X11Handles.h"
+#include "platform/x11/X11SharedSegment.h"
 
 namespace riddled::platform::x11 {
 
 namespace {
 
 const char* const kWhat = "failed to read the screen";
-// A band of the screen read ahead: 1 MiB, a few hundred pages.
-constexpr std::size_t kBandBytes = 1 << 20;
-
-struct DisplayCloser {
-  void operator()(Display* display) const { XCloseDisplay(display); }
-};
-struct ImageDestroyer {
-  void operator()(XImage* image) const { XDestroyImage(image); }
-};
-using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
-using ImageHandle = std::unique_ptr<XImage, ImageDestroyer>;
-
-// Errors are seen through the calls' own results. They are kept from Xlib's process-wide handler,
-// which would end the program, by a hook on this connection alone: swapping that handler would
-// race with another thread's connection (SDL's, while the screen is read ahead on a thread).
-int IgnoreError(Display*, xError*, XExtCodes*, int* result) {
-  *result = 0;
-  return 1;
-}
-
-void IgnoreErrorsOf(Display* display) {
-  if (XExtCodes* codes = XAddExtension(display)) {
-    XESetError(display, codes->extension, IgnoreError);
-  }
-}
-
-// A shared-memory segment attached to this process and to the X server.
-class SharedSegment {
- public:
-  SharedSegment(Display* display, std::size_t size) : display_(display) {
-    info_.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    if (info_.shmid < 0) {
-      return;
-    }
-    void* address = shmat(info_.shmid, nullptr, 0);
-    // Marked for removal at once, so the segment goes away with the last detach, even on a crash.
-    shmctl(info_.shmid, IPC_RMID, nullptr);
-    if (address == reinterpret_cast<void*>(-1)) {
-      return;
-    }
-    info_.shmaddr = static_cast<char*>(address);
-    info_.readOnly = False;
-    attached_ = XShmAttach(display_, &info_) && XSync(display_, False);
-  }
-  ~SharedSegment() {
-    if (attached_) {
-      XShmDetach(display_, &info_);
-      XSync(display_, False);
-    }
-    if (info_.shmaddr) {
-      shmdt(info_.shmaddr);
-    }
-  }
-  SharedSegment(const SharedSegment&) = delete;
-  SharedSegment& operator=(const SharedSegment&) = delete;
-
-  bool Attached() const { return attached_; }
-  XShmSegmentInfo& Info() { return info_; }
-
- private:
-  Display* display_;
-  XShmSegmentInfo info_{};
-  bool attached_ = false;
-};
-
-// Lends a shared segment's memory to an image for as long as it lives: the pixels belong to the
-// segment, and the image must not free them when it is destroyed.
-class SegmentLoan {
- public:
-  SegmentLoan(XImage& image, SharedSegment& segment) : image_(image) {
-    image_.data = segment.Info().shmaddr;
-    image_.obdata = reinterpret_cast<char*>(&segment.Info());
-  }
-  ~SegmentLoan() { image_.data = nullptr; }
-  SegmentLoan(const SegmentLoan&) = delete;
-  SegmentLoan& operator=(const SegmentLoan&) = delete;
-
- private:
-  XImage& image_;
-};
-
-bool IsXrgb(const XImage& image) {
-  return image.bits_per_pixel == 32 && image.red_mask == 0xff0000 && image.green_mask == 0xff00 &&
-         image.blue_mask == 0xff && image.byte_order == LSBFirst;
-}
-
-bool IsRgb565(const XImage& image) {
-  return image.bits_per_pixel == 16 && image.red_mask == 0xf800 && image.green_mask == 0x07e0 &&
-         image.blue_mask == 0x001f && image.byte_order == LSBFirst;
-}
 
 // Each channel's top bits repeated into its low ones: 0x1f becomes 0xff, 0 stays 0.
 std::uint32_t XrgbFrom565(std::uint16_t pixel) {
@@ -232,7 +137,8 @@ PixelBuffer::~PixelBuffer() {
   }
 }
 
-X11ScreenPrefetch::X11ScreenPrefetch() : thread_([this] { Read(); }) {}
+X11ScreenPrefetch::X11ScreenPrefetch()
+    : connection_(new ShmConnection), thread_([this] { Read(); }) {}
 
 X11ScreenPrefetch::~X11ScreenPrefetch() {
   if (thread_.joinable()) {
@@ -242,7 +148,8 @@ X11ScreenPrefetch::~X11ScreenPrefetch() {
 
 void X11ScreenPrefetch::Read() {
   try {
-    DisplayHandle display = OpenDisplay();
+    connection_->display = OpenDisplay();
+    const DisplayHandle& display = connection_->display;
     const int screen = DefaultScreen(display.get());
     const ::Window root = RootWindow(display.get(), screen);
     area_ = {0, 0, DisplayWidth(display.get(), screen), DisplayHeight(display.get(), screen)};
@@ -250,10 +157,17 @@ void X11ScreenPrefetch::Read() {
       return;
     }
     pitch_ = area_.width * 4;
-    pixels_ = std::make_unique<PixelBuffer>(static_cast<std::size_t>(pitch_) * area_.height);
+    const std::size_t size = static_cast<std::size_t>(pitch_) * area_.height;
+    pixels_ = std::make_unique<PixelBuffer>(size);
+    // The kernel makes the buffer's pages on a thread of their own meanwhile, ahead of the
+    // copies below (it took as long as the reads themselves, and at times much longer).
+    const std::jthread pages(
+        [bytes = pixels_->Bytes(), size] { madvise(bytes, size, MADV_POPULATE_WRITE); });
     // Read in bands through one small segment: the X server then writes into the same few
     // pages again and again instead of faulting in a whole screen of fresh shared memory, which
-    // took most of a read and held up SDL's own requests meanwhile.
+    // took most of a read and held up SDL's own requests meanwhile. The bands go into both of
+    // its halves in turn, so that the window's frames, which go the same way, find every page
+    // made.
     const int bandRows =
         std::max(1, static_cast<int>(kBandBytes / static_cast<std::size_t>(pitch_)));
     ImageHandle image(XShmCreateImage(display.get(), DefaultVisual(display.get(), screen),
@@ -263,19 +177,21 @@ void X11ScreenPrefetch::Read() {
     if (!image || !IsXrgb(*image) || image->bytes_per_line != pitch_) {
       return;
     }
-    SharedSegment segment(display.get(), static_cast<std::size_t>(pitch_) * bandRows);
+    SharedSegment& segment = connection_->segment.emplace(display.get(), kSegmentBytes);
     if (!segment.Attached()) {
+      connection_->segment.reset();
       return;
     }
     const SegmentLoan loan(*image, segment);
-    for (int top = 0; top < area_.height; top += bandRows) {
+    for (int top = 0, band = 0; top < area_.height; top += bandRows, ++band) {
       const int rows = std::min(bandRows, area_.height - top);
       // The last band is shorter: the image is made that high for the one request.
       image->height = rows;
+      image->data = segment.Info().shmaddr + static_cast<std::size_t>(band % 2) * kBandBytes;
       if (!XShmGetImage(display.get(), root, image.get(), 0, top, AllPlanes)) {
         return;
       }
-      std::memcpy(pixels_->Bytes() + static_cast<std::size_t>(top) * pitch_, segment.Info().shmaddr,
+      std::memcpy(pixels_->Bytes() + static_cast<std::size_t>(top) * pitch_, image->data,
                   static_cast<std::size_t>(pitch_) * rows);
     }
     // The same checks as a direct read: XWayland's black picture is left to it to report.
@@ -284,6 +200,13 @@ void X11ScreenPrefetch::Read() {
   } catch (const std::exception&) {
     // A plain failure: the caller reads the screen itself and reports what it meets.
   }
+}
+
+ShmConnectionHandle X11ScreenPrefetch::ReleaseConnection() {
+  if (thread_.joinable()) {
+    thread_.join();
+  }
+  return std::move(connection_);
 }
 
 bool X11ScreenPrefetch::Take(const Rect& rect, const ScreenPixelsUse& use) {
@@ -327,11 +250,18 @@ void X11ScreenReader::Read(const Rect& area, int width, int height, const Screen
   ReadX11Screen(area, use);
 }
 
+X11ScreenReader::X11ScreenReader(std::shared_ptr<ShmConnectionHandoff> handoff)
+    : handoff_(std::move(handoff)) {}
+
 std::unique_ptr<KeptScreen> X11ScreenReader::TakeReadAhead(const Rect& area) {
-  // Taken once: the thread and its connection end here, whatever the read gave.
+  // Taken once: the thread ends here, whatever the read gave, and its connection goes on to the
+  // window's frames or is closed.
   const std::unique_ptr<X11ScreenPrefetch> prefetch = std::move(prefetch_);
   if (!prefetch) {
     return nullptr;
+  }
+  if (handoff_) {
+    handoff_->Give(prefetch->ReleaseConnection());
   }
   std::span<const std::uint8_t> pixels;
   int pitch = 0;

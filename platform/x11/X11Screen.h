@@ -8,6 +8,7 @@
 
 #include "platform/Rect.h"
 #include "platform/ScreenReader.h"
+#include "platform/x11/X11ShmConnection.h"
 
 namespace riddled::platform::x11 {
 
@@ -33,8 +34,9 @@ class PixelBuffer {
 };
 
 // The whole X screen read through a connection of its own on a thread of its own, started at
-// once, so that the read overlaps the window's creation. Only MIT-SHM is used; without it the
-// caller reads the screen itself.
+// once, so that the read overlaps SDL's start and the window's creation. The thread makes no
+// call that reads or sets the locale, which SDL's start switches back and forth. Only MIT-SHM is
+// used; without it the caller reads the screen itself.
 class X11ScreenPrefetch {
  public:
   X11ScreenPrefetch();
@@ -48,10 +50,14 @@ class X11ScreenPrefetch {
   bool Take(const Rect& rect, const ScreenPixelsUse& use);
   // After a Take, the memory that holds the pixels, so that they can be kept without a copy.
   std::unique_ptr<PixelBuffer> ReleaseBuffer() { return std::move(pixels_); }
+  // The connection and segment the screen was read through, for the window's frames to go the
+  // same way. Waits for the read.
+  ShmConnectionHandle ReleaseConnection();
 
  private:
   void Read();
 
+  ShmConnectionHandle connection_;
   // Written by the thread only, read once it has ended.
   Rect area_;
   int pitch_ = 0;
@@ -62,14 +68,17 @@ class X11ScreenPrefetch {
 };
 
 // The screen of an X session: the whole of it read ahead from the moment this is made, then
-// each read straight from the root window.
+// each read straight from the root window. Once the read ahead is taken, its connection goes to
+// `handoff`, if there is one.
 class X11ScreenReader : public ScreenReader {
  public:
+  explicit X11ScreenReader(std::shared_ptr<ShmConnectionHandoff> handoff = nullptr);
   // An X screen's logical pixels are its own: width and height are the area's.
   void Read(const Rect& area, int width, int height, const ScreenPixelsUse& use) override;
   std::unique_ptr<KeptScreen> TakeReadAhead(const Rect& area) override;
 
  private:
+  std::shared_ptr<ShmConnectionHandoff> handoff_;
   std::unique_ptr<X11ScreenPrefetch> prefetch_ = std::make_unique<X11ScreenPrefetch>();
 };
 

@@ -150,7 +150,17 @@ std::vector<Leak> LeaksIn(const std::filesystem::path& log, const std::set<std::
   return leaks;
 }
 
-TEST(Privacy, WritesNoFileAndTalksOnlyToTheXServer) {
+// The sessions the program may find: a desktop's, with a message bus, and a bare X session with
+// none, where D-Bus would start a bus of its own (a daemon left running, files in the home
+// folder) unless the program keeps it from doing so.
+struct Session {
+  const char* name;
+  bool bus;
+};
+
+class TracedPrivacy : public ::testing::TestWithParam<Session> {};
+
+TEST_P(TracedPrivacy, WritesNoFileAndTalksOnlyToTheXServer) {
   if (!Installed("strace")) {
     GTEST_SKIP() << "strace is not installed (scripts/packages/ship.txt)";
   }
@@ -163,11 +173,13 @@ TEST(Privacy, WritesNoFileAndTalksOnlyToTheXServer) {
       WriteWrapper(scratch, {"strace", "-D", "-f", "-q", "-o", log.string(), "-e", kTracedCalls});
   options.workingDirectory = scratch.Path();
   // A leak checker's own ptrace cannot work under strace; this build may have one. The message
-  // bus address is a desktop's (SDL asks it to keep the screen saver off) with nothing behind
-  // it; without one, D-Bus would try to start a bus of its own.
-  const std::filesystem::path bus = scratch / "bus";
-  options.environment = {{"ASAN_OPTIONS", "detect_leaks=0"},
-                         {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + bus.string()}};
+  // bus address is a desktop's (SDL asks it to keep the screen saver off) with nothing behind it.
+  // Without one the program points libdbus at nothing, which it may try to reach.
+  const std::filesystem::path bus = GetParam().bus ? scratch / "bus" : "/dev/null";
+  options.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+  if (GetParam().bus) {
+    options.environment.emplace_back("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + bus.string());
+  }
   e2e::RiddledProcess riddled(options);
   ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
   for (int shot = 0; shot < 5; ++shot) {
@@ -197,6 +209,11 @@ TEST(Privacy, WritesNoFileAndTalksOnlyToTheXServer) {
     EXPECT_TRUE(name == "trace.log" || name == "riddled-wrapped") << "riddled left " << name;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sessions, TracedPrivacy,
+                         ::testing::Values(Session{"WithABus", true},
+                                           Session{"WithoutABus", false}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace riddled::survive

@@ -1,0 +1,198 @@
+// Putting a window's pixels through the two halves of one small MIT-SHM segment.
+#include "platform/x11/X11WindowOutput.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/PlatformError.h"
+#include "platform/x11/X11Handles.h"
+#include "platform/x11/X11SharedSegment.h"
+
+namespace riddled::platform::x11 {
+
+namespace {
+
+const char* const kWhat = "failed to show the window";
+
+}  // namespace
+
+struct X11WindowOutput::State {
+  std::string displayName;
+  ::Window window = 0;
+  int width = 0;
+  int height = 0;
+  int bitsPerPixel = 32;
+  int pitch = 0;
+  int halfRows = 0;
+  std::shared_ptr<ShmConnectionHandoff> handoff;
+  // Made, or taken from the handoff, when the first band is sent.
+  ShmConnectionHandle connection;
+  GC gc{};
+  // Without MIT-SHM: plain memory, which Xlib copies into each request as it is made.
+  std::vector<std::uint8_t> plain;
+  std::array<ImageHandle, 2> images;
+  // Whether bands put from a half may still be unread by the server.
+  std::array<bool, 2> pending{false, false};
+  int half = 0;
+  int usedRows = 0;
+
+  ~State() {
+    for (ImageHandle& image : images) {
+      if (image) {
+        image->data = nullptr;  // the segment or `plain` owns the pixels
+      }
+    }
+    if (gc) {
+      XFreeGC(connection->display.get(), gc);
+    }
+  }
+
+  Display* display() const { return connection->display.get(); }
+
+  std::uint8_t* HalfMemory(int index) {
+    std::uint8_t* base = connection->segment
+                             ? reinterpret_cast<std::uint8_t*>(connection->segment->Info().shmaddr)
+                             : plain.data();
+    return base + static_cast<std::size_t>(index) * kBandBytes;
+  }
+
+  // The connection, the images over the segment's halves and the GC, made for the first band.
+  void Start() {
+    if (handoff) {
+      connection = handoff->Take();
+    }
+    if (!connection || !connection->display) {
+      connection.reset(new ShmConnection);
+      connection->display.reset(XOpenDisplay(displayName.c_str()));
+      if (!connection->display) {
+        throw PlatformError(kWhat, "cannot open the X display");
+      }
+      IgnoreErrorsOf(display());
+    }
+    if (!connection->segment && XShmQueryExtension(display())) {
+      connection->segment.emplace(display(), kSegmentBytes);
+    }
+    if (connection->segment && !connection->segment->Attached()) {
+      connection->segment.reset();
+    }
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display(), window, &attributes)) {
+      throw PlatformError(kWhat, "the window went away");
+    }
+    const auto depth = static_cast<unsigned>(attributes.depth);
+    const auto rows = static_cast<unsigned>(halfRows);
+    if (!connection->segment) {
+      plain.resize(kSegmentBytes);
+    }
+    for (int index = 0; index < 2; ++index) {
+      ImageHandle& image = images[static_cast<std::size_t>(index)];
+      if (connection->segment) {
+        image.reset(XShmCreateImage(display(), attributes.visual, depth, ZPixmap, nullptr,
+                                    &connection->segment->Info(), static_cast<unsigned>(width),
+                                    rows));
+      } else {
+        image.reset(XCreateImage(display(), attributes.visual, depth, ZPixmap, 0, nullptr,
+                                 static_cast<unsigned>(width), rows, bitsPerPixel, pitch));
+      }
+      if (!image || image->bits_per_pixel != bitsPerPixel || image->bytes_per_line != pitch) {
+        throw PlatformError(kWhat, "the window's pixel format changed");
+      }
+      image->data = reinterpret_cast<char*>(HalfMemory(index));
+    }
+    gc = XCreateGC(display(), window, 0, nullptr);
+  }
+
+  // Waits until the server has read every band put from a half. A round trip rather than the
+  // put's completion event, which a failed request would never send.
+  void WaitFor(int index) {
+    if (pending[static_cast<std::size_t>(index)]) {
+      XSync(display(), False);
+      pending = {false, false};
+    }
+  }
+};
+
+X11WindowOutput::X11WindowOutput(SDL_Window* window, std::shared_ptr<ShmConnectionHandoff> handoff)
+    : state_(std::make_unique<State>()) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+    throw PlatformError(kWhat, "the window is not an X11 window");
+  }
+  // Checked now, on SDL's connection, so that a window that cannot be shown fails before it is.
+  Display* display = info.info.x11.display;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, info.info.x11.window, &attributes)) {
+    throw PlatformError(kWhat, "the window went away");
+  }
+  const ImageHandle probe(XCreateImage(display, attributes.visual,
+                                       static_cast<unsigned>(attributes.depth), ZPixmap, 0, nullptr,
+                                       1, 1, 32, 0));
+  if (!probe || !(IsXrgb(*probe) || IsRgb565(*probe))) {
+    throw PlatformError(kWhat, "the window takes neither 32-bit RGB nor 16-bit RGB565 pixels");
+  }
+  State& state = *state_;
+  state.displayName = DisplayString(display);
+  state.window = info.info.x11.window;
+  state.width = attributes.width;
+  state.height = attributes.height;
+  state.bitsPerPixel = probe->bits_per_pixel;
+  state.pitch = attributes.width * (state.bitsPerPixel / 8);
+  state.handoff = std::move(handoff);
+  state.halfRows = static_cast<int>(kBandBytes / static_cast<std::size_t>(state.pitch));
+  if (state.halfRows < 1) {
+    throw PlatformError(kWhat, "the window is too wide");
+  }
+}
+
+X11WindowOutput::~X11WindowOutput() = default;
+
+int X11WindowOutput::BitsPerPixel() const { return state_->bitsPerPixel; }
+int X11WindowOutput::Width() const { return state_->width; }
+int X11WindowOutput::Height() const { return state_->height; }
+
+void X11WindowOutput::Send(const Rect& rect, const Draw& draw) {
+  State& s = *state_;
+  if (!s.gc) {
+    s.Start();
+  }
+  for (int top = rect.y; top < rect.y + rect.height;) {
+    const int rows = std::min(s.halfRows, rect.y + rect.height - top);
+    if (s.usedRows + rows > s.halfRows) {
+      // This half is full: on to the other one, once the server has read what was put from it.
+      s.half = 1 - s.half;
+      s.usedRows = 0;
+      s.WaitFor(s.half);
+    }
+    const Rect band{rect.x, top, rect.width, rows};
+    draw(s.HalfMemory(s.half) + static_cast<std::size_t>(s.usedRows) * s.pitch, s.pitch, band);
+    XImage* image = s.images[static_cast<std::size_t>(s.half)].get();
+    const auto width = static_cast<unsigned>(band.width);
+    const auto height = static_cast<unsigned>(rows);
+    if (s.connection->segment) {
+      XShmPutImage(s.display(), s.window, s.gc, image, 0, s.usedRows, band.x, band.y, width, height,
+                   False);
+      s.pending[static_cast<std::size_t>(s.half)] = true;
+    } else {
+      XPutImage(s.display(), s.window, s.gc, image, 0, s.usedRows, band.x, band.y, width, height);
+    }
+    s.usedRows += rows;
+    top += rows;
+  }
+}
+
+void X11WindowOutput::Flush() {
+  if (state_->gc) {
+    XFlush(state_->display());
+  }
+}
+
+}  // namespace riddled::platform::x11

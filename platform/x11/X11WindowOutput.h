@@ -1,0 +1,50 @@
+// Sending a window's pixels to the X server band by band, through a small shared segment.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/Rect.h"
+#include "platform/x11/X11ShmConnection.h"
+
+struct SDL_Window;
+
+namespace riddled::platform::x11 {
+
+// The window's picture is never kept whole in shared memory. Each rectangle is drawn band by band
+// into one half of a small segment and put into the window from there while the next band is
+// drawn into the other half: the X server reads the same few hundred pages every time instead of
+// faulting in a whole screen of fresh shared memory for the first frame, which took 6 ms at
+// 1920x1080 and 23 ms at 3840x2160. Without MIT-SHM (a remote display) the bands go in plain
+// requests.
+class X11WindowOutput {
+ public:
+  // Fills `band`, a rectangle of window pixels, at `pixels`: in the window's own format (see
+  // BitsPerPixel), rows `pitch` bytes apart, the band's left column first.
+  using Draw = std::function<void(std::uint8_t* pixels, int pitch, const Rect& band)>;
+
+  // For SDL's X11 window, over the screen reader's connection if `handoff` has it by the time the
+  // first band is sent, and over a connection of its own otherwise. Throws PlatformError when the
+  // window is not an X11 one or takes neither 32-bit XRGB nor 16-bit RGB565 pixels.
+  X11WindowOutput(SDL_Window* window, std::shared_ptr<ShmConnectionHandoff> handoff);
+  ~X11WindowOutput();
+  X11WindowOutput(const X11WindowOutput&) = delete;
+  X11WindowOutput& operator=(const X11WindowOutput&) = delete;
+
+  // 32 (XRGB, the layout of SDL's RGB888) or 16 (SDL's RGB565).
+  int BitsPerPixel() const;
+  // The window's size when this was made, in pixels.
+  int Width() const;
+  int Height() const;
+  // Draws and puts `rect`, which must lie inside the window. Throws PlatformError.
+  void Send(const Rect& rect, const Draw& draw);
+  // Hands everything sent so far to the X server.
+  void Flush();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace riddled::platform::x11
