@@ -168,12 +168,12 @@ class GnomeDesktopTest : public ::testing::Test {
   }
 
   // Waits for riddled's window: the credit drawn over the desktop, which is otherwise as it
-  // was.
+  // was: the credit's solid blue, not the blend GNOME shows while it fades the new window in.
   bool WaitUntilFrozen(Process& riddled) {
     return WaitUntil(
         [&] {
           const RgbImage now = gnome_->Screen();
-          return !riddled.WaitFor(0ms) && FirstDifference(now, before_, {}) != "" &&
+          return !riddled.WaitFor(0ms) && CreditDrawn(now) &&
                  ChangedFromBefore(now, {kCreditBox}) == "";
         },
         30s);
