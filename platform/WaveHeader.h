@@ -64,7 +64,12 @@ constexpr std::uint16_t kMostChannels = 8;
 
 // Reads the header of a file of `fileSize` bytes. Sizes that run past the end of the file are cut
 // to it: a file cut short plays what it holds. Throws WaveRefusal when the file is not a wave
-// file, holds no sound, or holds a format that no decoder here plays.
+// file, is damaged (no format, or one that gives no channels, rate or block size, or more of them
+// than can be played) or holds no sound. The encoding is not judged: that is for the decoder.
 WaveHeader ReadWaveHeader(std::uint64_t fileSize, const ReadAt& read);
+
+// Throws WaveRefusal, naming the format as users know it, when the samples are in an encoding
+// that SDL's decoder does not play. (A system's own wave device plays what its codecs play.)
+void CheckDecodable(const WaveHeader& header);
 
 }  // namespace riddled::platform
