@@ -115,9 +115,11 @@ std::optional<std::string> MciSoundDevice::Open(const std::wstring& file) {
   if (failure) {
     // The wave device may open files by their name in the ANSI code page (Wine's does), which
     // cannot spell every directory a user has; the short name of the same file is plain ASCII.
+    // Where the device does find it by that name, its reason for not playing it is the one to
+    // give.
     const std::wstring shortName = ShortPathOf(file);
-    if (!shortName.empty() && shortName != file && !open(shortName)) {
-      failure.reset();
+    if (!shortName.empty() && shortName != file) {
+      failure = open(shortName);
     }
   }
   if (failure) {
