@@ -112,8 +112,8 @@ std::string Hex(std::uint16_t value) {
   return text;
 }
 
-// Refuses a format that describes no sound any device could play: such a header is damaged, and
-// a system's own wave device may divide by its zeros or trust its channel count too far.
+}  // namespace
+
 void CheckLayout(const WaveHeader& header) {
   const unsigned bits = header.BitsPerSample();
   if (header.Encoding() == wave_encoding::kPcm && bits != 8 && bits != 16 && bits != 24 &&
@@ -138,8 +138,6 @@ void CheckLayout(const WaveHeader& header) {
     throw WaveRefusal("a damaged wave file (it gives no block size)");
   }
 }
-
-}  // namespace
 
 std::uint16_t WaveHeader::Encoding() const {
   const std::uint16_t tag = Little16(format, 0);
@@ -268,7 +266,6 @@ WaveHeader ReadWaveHeader(std::uint64_t fileSize, const ReadAt& read) {
   if (!haveFormat) {
     throw WaveRefusal("a damaged wave file (it gives no format)");
   }
-  CheckLayout(header);
   if (!haveData || header.dataSize == 0) {
     throw WaveRefusal("a wave file that holds no sound");
   }

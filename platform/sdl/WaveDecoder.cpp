@@ -33,6 +33,7 @@ WaveDecoder::WaveDecoder(const std::filesystem::path& file, DeviceFormat device)
           return file_.ReadAt(offset, into);
         });
     CheckDecodable(header_);
+    CheckLayout(header_);
   } catch (const WaveRefusal& refusal) {
     throw PlatformError(name_, refusal.what());
   }

@@ -65,7 +65,7 @@ void CheckHeader(const std::filesystem::path& file, const std::string& name) {
     return read;
   };
   try {
-    ReadWaveHeader(static_cast<std::uint64_t>(size.QuadPart), readAt);
+    CheckLayout(ReadWaveHeader(static_cast<std::uint64_t>(size.QuadPart), readAt));
   } catch (const WaveRefusal& refusal) {
     throw PlatformError(name, refusal.what());
   }

@@ -245,13 +245,18 @@ TEST(WaveHeader, RefusesWhatCannotBePlayedWithAReasonForTheUser) {
        "a damaged wave file (it holds too many chunks)"},
   };
   for (const Case& c : cases) {
+    // As SDL's decoder judges a file: the encoding first, whose name says most.
     try {
       const WaveHeader header = Read(c.file);
-      EXPECT_TRUE(c.onlyUndecodable) << c.name << " was not refused as damaged";
       CheckDecodable(header);
+      CheckLayout(header);
       ADD_FAILURE() << c.name << " was accepted";
     } catch (const WaveRefusal& refusal) {
       EXPECT_EQ(std::string(refusal.what()), c.reason) << c.name;
+    }
+    // As a system's own wave device is handed a file.
+    if (c.onlyUndecodable) {
+      EXPECT_NO_THROW(CheckLayout(Read(c.file))) << c.name;
     }
   }
 }
