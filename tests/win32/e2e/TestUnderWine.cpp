@@ -512,6 +512,9 @@ struct FileKind {
   const char* seconds = "0.3";
   // Changes the file sox made, for what sox does not write.
   std::function<void(const std::filesystem::path& wav)> change = nullptr;
+  // Played for a time, not to its end: the device stops at the first of its buffers to end after
+  // it, some milliseconds on.
+  bool cutByTime = false;
 };
 
 // A LIST chunk of odd size, with its pad byte, before the format and after the samples.
@@ -568,7 +571,9 @@ const FileKind kFileKinds[] = {
     {"LongerThanAMinutePlaysItsFirst",
      {"-r", "8000", "-c", "1", "-b", "8"},
      Handed::kTheSamples,
-     "61"},
+     "61",
+     nullptr,
+     true},
 };
 
 // Makes the file, and what the device should be handed for it: its samples as sox reads them
@@ -637,7 +642,14 @@ TEST(UnderWine, EveryKindOfWaveFilePlaysWholeFromItsFirstSample) {
   ASSERT_EQ(plays.size(), std::size(kFileKinds));
   for (std::size_t i = 0; i < plays.size(); ++i) {
     const FileKind& kind = kFileKinds[i];
-    if (kind.handed == Handed::kDecodedAsLong) {
+    if (kind.cutByTime) {
+      // A minute, give or take 20 ms of the 8-bit 8 kHz sound, and the minute's own samples.
+      const std::size_t common = std::min(plays[i].size(), handed[i].size());
+      EXPECT_LE(std::max(plays[i].size(), handed[i].size()) - common, 160u)
+          << kind.name << ": " << plays[i].size() << " bytes, not " << handed[i].size();
+      EXPECT_TRUE(std::equal(plays[i].begin(), plays[i].begin() + common, handed[i].begin()))
+          << kind.name;
+    } else if (kind.handed == Handed::kDecodedAsLong) {
       EXPECT_EQ(plays[i].size(), handed[i].size()) << kind.name;
       EXPECT_GT(Likeness(plays[i], handed[i]), 0.999) << kind.name;
     } else {
@@ -705,7 +717,7 @@ std::string WaveWith(std::uint16_t tag, std::uint16_t channels, std::uint16_t bi
     for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
   };
   const std::uint16_t align = static_cast<std::uint16_t>(channels * std::max(bits / 8, 1));
-  const std::uint32_t dataBytes = 44100u * align;
+  const std::uint32_t dataBytes = 88200;
   const std::uint32_t formatBytes = guid.empty() ? 16 : 40;
   bytes += "RIFF";
   put(20 + formatBytes + dataBytes, 4);
@@ -727,6 +739,13 @@ std::string WaveWith(std::uint16_t tag, std::uint16_t channels, std::uint16_t bi
   put(dataBytes, 4);
   for (std::uint32_t i = 0; i < dataBytes; ++i) bytes.push_back(static_cast<char>(i % 64 * 3));
   return bytes;
+}
+
+// The wave file with a LIST chunk before its format whose size, added to where it lies, wraps
+// 32-bit arithmetic back to the start of the file.
+std::string WithWrappingList(std::string wave) {
+  wave.insert(12, std::string("LIST\xF8\xFF\xFF\xFFINFO", 12));
+  return wave;
 }
 
 class WithoutAPlayableBang : public ::testing::TestWithParam<SilentCase> {};
@@ -763,6 +782,12 @@ INSTANTIATE_TEST_SUITE_P(
                       // A header the system's device would divide by is not handed to it.
                       SilentCase{"no_channels", WaveWith(1, 0, 16), true,
                                  "Boom.wav: a damaged wave file (it gives no channels)"},
+                      // Wine's wave device corrupts its heap with the one, and walks the other's
+                      // chunks for ever: neither is handed to it.
+                      SilentCase{"255_channels", WaveWith(1, 255, 16), true,
+                                 "Boom.wav: 255 channels, more than the 8 that can be played"},
+                      SilentCase{"a_chunk_size_that_wraps", WithWrappingList(WaveWith(1, 1, 16)),
+                                 true, "Boom.wav: a damaged wave file (it gives no format)"},
                       // A format no codec of the system's takes: refused when the device opens
                       // it, in the system's words.
                       SilentCase{"a_format_nobody_knows", WaveWith(0x1234, 1, 16), true,
