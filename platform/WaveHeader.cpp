@@ -112,36 +112,13 @@ std::string Hex(std::uint16_t value) {
   return text;
 }
 
-// Refuses what the format itself rules out, before any sample is read.
-void CheckFormat(const WaveHeader& header) {
-  using namespace wave_encoding;
-  const std::uint16_t encoding = header.Encoding();
+}  // namespace
+
+void CheckLayout(const WaveHeader& header) {
   const unsigned bits = header.BitsPerSample();
-  switch (encoding) {
-    case kPcm:
-      if (bits != 8 && bits != 16 && bits != 24 && bits != 32) {
-        throw WaveRefusal(std::to_string(bits) + "-bit samples, which cannot be played");
-      }
-      break;
-    case kFloat:
-      if (bits != 32) {
-        throw WaveRefusal(std::to_string(bits) +
-                          "-bit floating-point samples, which cannot be played");
-      }
-      break;
-    case kALaw:
-    case kMuLaw:
-    case kMsAdpcm:
-    case kImaAdpcm:
-      break;
-    default:
-      if (const std::optional<std::string_view> name = CompressedFormatName(encoding)) {
-        throw WaveRefusal("a compressed format that cannot be played (" + std::string(*name) + ")");
-      }
-      if (Little16(header.format, 0) == kExtensible && encoding == kExtensible) {
-        throw WaveRefusal("a format that cannot be played (an extensible format of unknown kind)");
-      }
-      throw WaveRefusal("a format that cannot be played (number " + Hex(encoding) + ")");
+  if (header.Encoding() == wave_encoding::kPcm && bits != 8 && bits != 16 && bits != 24 &&
+      bits != 32) {
+    throw WaveRefusal(std::to_string(bits) + "-bit samples, which cannot be played");
   }
   if (header.Channels() == 0) {
     throw WaveRefusal("a damaged wave file (it gives no channels)");
@@ -161,8 +138,6 @@ void CheckFormat(const WaveHeader& header) {
     throw WaveRefusal("a damaged wave file (it gives no block size)");
   }
 }
-
-}  // namespace
 
 std::uint16_t WaveHeader::Encoding() const {
   const std::uint16_t tag = Little16(format, 0);
@@ -212,6 +187,33 @@ std::vector<std::uint8_t> WaveHeader::FileHeadFor(std::uint32_t dataBytes) const
   std::copy(format.begin(), format.end(), head.begin() + 20);
   put(dataTag, "data", dataBytes);
   return head;
+}
+
+void CheckDecodable(const WaveHeader& header) {
+  using namespace wave_encoding;
+  const std::uint16_t encoding = header.Encoding();
+  switch (encoding) {
+    case kPcm:
+    case kALaw:
+    case kMuLaw:
+    case kMsAdpcm:
+    case kImaAdpcm:
+      return;
+    case kFloat:
+      if (header.BitsPerSample() != 32) {
+        throw WaveRefusal(std::to_string(header.BitsPerSample()) +
+                          "-bit floating-point samples, which cannot be played");
+      }
+      return;
+    default:
+      if (const std::optional<std::string_view> name = CompressedFormatName(encoding)) {
+        throw WaveRefusal("a compressed format that cannot be played (" + std::string(*name) + ")");
+      }
+      if (Little16(header.format, 0) == kExtensible && encoding == kExtensible) {
+        throw WaveRefusal("a format that cannot be played (an extensible format of unknown kind)");
+      }
+      throw WaveRefusal("a format that cannot be played (number " + Hex(encoding) + ")");
+  }
 }
 
 WaveHeader ReadWaveHeader(std::uint64_t fileSize, const ReadAt& read) {
@@ -264,7 +266,6 @@ WaveHeader ReadWaveHeader(std::uint64_t fileSize, const ReadAt& read) {
   if (!haveFormat) {
     throw WaveRefusal("a damaged wave file (it gives no format)");
   }
-  CheckFormat(header);
   if (!haveData || header.dataSize == 0) {
     throw WaveRefusal("a wave file that holds no sound");
   }

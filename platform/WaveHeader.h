@@ -64,7 +64,16 @@ constexpr std::uint16_t kMostChannels = 8;
 
 // Reads the header of a file of `fileSize` bytes. Sizes that run past the end of the file are cut
 // to it: a file cut short plays what it holds. Throws WaveRefusal when the file is not a wave
-// file, holds no sound, or holds a format that no decoder here plays.
+// file, gives no format or holds no sound. What the format says is judged by the checks below.
 WaveHeader ReadWaveHeader(std::uint64_t fileSize, const ReadAt& read);
+
+// Throws WaveRefusal, naming the format as users know it, when the samples are in an encoding
+// that SDL's decoder does not play. (A system's own wave device plays what its codecs play.)
+void CheckDecodable(const WaveHeader& header);
+
+// Throws WaveRefusal when the format describes no sound any device could play: no channels, rate
+// or block size, or more of them than can be played. A system's own wave device may divide by
+// such a header's zeros or trust its channel count too far, so no device is handed one.
+void CheckLayout(const WaveHeader& header);
 
 }  // namespace riddled::platform

@@ -32,6 +32,8 @@ WaveDecoder::WaveDecoder(const std::filesystem::path& file, DeviceFormat device)
         ReadWaveHeader(file_.Size(), [this](std::uint64_t offset, std::span<std::uint8_t> into) {
           return file_.ReadAt(offset, into);
         });
+    CheckDecodable(header_);
+    CheckLayout(header_);
   } catch (const WaveRefusal& refusal) {
     throw PlatformError(name_, refusal.what());
   }
@@ -108,8 +110,8 @@ void WaveDecoder::SetUpConversion() {
   if (rate != deviceRate) {
     // SDL's filter reaches five zero crossings either side at the lower of the two rates: five
     // frames of the sound, or as many as five of the device's take. The context is wider still.
-    context_ = RoundUp(8 * std::max<std::size_t>(1, (rate + deviceRate - 1) / deviceRate) + 8,
-                       grid_);
+    context_ =
+        RoundUp(8 * std::max<std::size_t>(1, (rate + deviceRate - 1) / deviceRate) + 8, grid_);
   }
   block_ = std::max(RoundUp(kBlockOutputFrames * rate / deviceRate, grid_), 4 * context_);
   waiting_.assign(context_ * frameBytes_, spec_.format == AUDIO_U8 ? 0x80 : 0x00);

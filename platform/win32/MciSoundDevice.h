@@ -1,20 +1,27 @@
 // The sound device over MCI's wave-audio device, driven by command strings like a sound control.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/SoundDevice.h"
 #include "platform/win32/Winmm.h"
 
 namespace riddled::platform::win32 {
 
-// Load checks the file and opens it on the device ("open ... type waveaudio alias mmc"); Play
-// plays it from its start ("play mmc"), opening it again after a Stop; Stop closes the device
-// ("close mmc"), so the shot's Close, Open, Play always starts the bang at its first sample.
+// Load checks the file's header and opens it on the device ("open ... type waveaudio alias mmc");
+// Play plays it from its start ("play mmc"), opening it again after a Stop; Stop closes the device
+// ("close mmc"), so the shot's Close, Open, Play always starts the bang at its first sample. What
+// the system's codecs play, plays; what they do not is refused with the system's own reason.
 class MciSoundDevice : public SoundDevice {
  public:
-  MciSoundDevice() = default;
+  // A longer sound plays its first minute.
+  static constexpr long kLongestMilliseconds = 60'000;
+
+  // `warn` gets the one line that says why a sound the device opened does not play.
+  explicit MciSoundDevice(std::function<void(std::string_view)> warn);
   ~MciSoundDevice() override;
   MciSoundDevice(const MciSoundDevice&) = delete;
   MciSoundDevice& operator=(const MciSoundDevice&) = delete;
@@ -30,10 +37,13 @@ class MciSoundDevice : public SoundDevice {
   std::optional<std::string> Open(const std::wstring& file);
   void Close();
 
+  std::function<void(std::string_view)> warn_;
+  bool warned_ = false;
   // Loaded by the first Load, so that a program that never plays a sound never loads it.
   std::optional<Winmm> winmm_;
-  // The file open on the device now, if any.
+  // The file open on the device now, if any, and the command that plays it from its start.
   std::optional<std::wstring> open_;
+  std::wstring play_;
 };
 
 }  // namespace riddled::platform::win32

@@ -43,7 +43,7 @@ class Win32Platform : public Platform {
   void Warn(std::string_view message) override { win32::Warn(message); }
 
  private:
-  win32::MciSoundDevice sound_;
+  win32::MciSoundDevice sound_{[](std::string_view line) { win32::Warn(line); }};
 };
 
 }  // namespace

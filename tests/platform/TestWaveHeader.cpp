@@ -191,11 +191,14 @@ TEST(WaveHeader, KnowsEveryEncodingThatPlaysUnderEitherHeader) {
   }
 }
 
+// A damaged header is refused whoever plays the file; an encoding SDL does not decode is refused
+// only for SDL's decoder, and left to a system's own wave device to play or to refuse.
 TEST(WaveHeader, RefusesWhatCannotBePlayedWithAReasonForTheUser) {
   struct Case {
     std::string name;
     Bytes file;
     std::string reason;
+    bool onlyUndecodable = false;
   };
   Bytes notWave = Riff({Fmt({}), Data(10)});
   notWave[8] = 'X';
@@ -216,18 +219,18 @@ TEST(WaveHeader, RefusesWhatCannotBePlayedWithAReasonForTheUser) {
       {"no samples", Riff({Fmt({})}), "a wave file that holds no sound"},
       {"empty samples", Riff({Fmt({}), Data(0)}), "a wave file that holds no sound"},
       {"MP3", Riff({Fmt({.tag = 0x55, .blockAlign = 1, .bits = 0}), Data(10)}),
-       "a compressed format that cannot be played (MPEG layer 3)"},
+       "a compressed format that cannot be played (MPEG layer 3)", true},
       {"GSM", Riff({Fmt({.tag = 0x31, .blockAlign = 65, .bits = 0}), Data(10)}),
-       "a compressed format that cannot be played (GSM 6.10)"},
+       "a compressed format that cannot be played (GSM 6.10)", true},
       {"a tag nobody knows", Riff({Fmt({.tag = 0x1234}), Data(10)}),
-       "a format that cannot be played (number 0x1234)"},
+       "a format that cannot be played (number 0x1234)", true},
       {"an extensible GUID nobody knows", Riff({Fmt(Extensible(1, 16, 2, false)), Data(10)}),
-       "a format that cannot be played (an extensible format of unknown kind)"},
+       "a format that cannot be played (an extensible format of unknown kind)", true},
       {"extensible MP3", Riff({Fmt(Extensible(0x55, 0, 1)), Data(10)}),
-       "a compressed format that cannot be played (MPEG layer 3)"},
+       "a compressed format that cannot be played (MPEG layer 3)", true},
       {"12-bit", Riff({Fmt({.bits = 12}), Data(10)}), "12-bit samples, which cannot be played"},
       {"64-bit float", Riff({Fmt({.tag = 3, .blockAlign = 8, .bits = 64}), Data(16)}),
-       "64-bit floating-point samples, which cannot be played"},
+       "64-bit floating-point samples, which cannot be played", true},
       {"no channels", Riff({Fmt({.channels = 0}), Data(10)}),
        "a damaged wave file (it gives no channels)"},
       {"nine channels", Riff({Fmt({.channels = 9, .blockAlign = 18}), Data(18)}),
@@ -242,11 +245,18 @@ TEST(WaveHeader, RefusesWhatCannotBePlayedWithAReasonForTheUser) {
        "a damaged wave file (it holds too many chunks)"},
   };
   for (const Case& c : cases) {
+    // As SDL's decoder judges a file: the encoding first, whose name says most.
     try {
-      Read(c.file);
+      const WaveHeader header = Read(c.file);
+      CheckDecodable(header);
+      CheckLayout(header);
       ADD_FAILURE() << c.name << " was accepted";
     } catch (const WaveRefusal& refusal) {
       EXPECT_EQ(std::string(refusal.what()), c.reason) << c.name;
+    }
+    // As a system's own wave device is handed a file.
+    if (c.onlyUndecodable) {
+      EXPECT_NO_THROW(CheckLayout(Read(c.file))) << c.name;
     }
   }
 }

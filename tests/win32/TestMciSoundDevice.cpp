@@ -1,10 +1,13 @@
-// Loading sounds for the MCI device: a bad file is refused with its name and the reason, and a
-// file in a directory whose name is not ASCII is found all the same.
+// Loading sounds for the MCI device: a file that is no wave file, or whose header is damaged, is
+// refused with its name and the reason; a file cut short, or in a directory whose name is not
+// ASCII, is played all the same.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/PlatformError.h"
@@ -71,12 +74,14 @@ class MciSoundDeviceTest : public ::testing::Test {
   }
 
   std::filesystem::path directory_;
-  MciSoundDevice device_;
+  std::vector<std::string> warnings_;
+  MciSoundDevice device_{[this](std::string_view line) { warnings_.emplace_back(line); }};
 };
 
-TEST_F(MciSoundDeviceTest, RefusesAFileThatIsMissingOrNotAWholeWaveFile) {
-  std::vector<std::uint8_t> cut = SmallWave();
-  cut.resize(cut.size() - 3);
+TEST_F(MciSoundDeviceTest, RefusesAFileThatIsMissingOrNoWaveFileOrDamaged) {
+  std::vector<std::uint8_t> noChannels = SmallWave();
+  noChannels[22] = 0;
+  std::filesystem::create_directories(directory_ / L"folder.wav");
   struct Case {
     const char* name;
     std::filesystem::path file;
@@ -84,11 +89,13 @@ TEST_F(MciSoundDeviceTest, RefusesAFileThatIsMissingOrNotAWholeWaveFile) {
   };
   const Case cases[] = {
       {"missing", directory_ / L"Boom.wav", ""},
-      {"empty", Write(L"empty.wav", {}), "empty file"},
+      {"a directory", directory_ / L"folder.wav", "a directory, not a sound file"},
+      {"empty", Write(L"empty.wav", {}), "an empty file"},
       {"not a wave file",
        Write(L"text.wav", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'}),
-       "not a RIFF/WAVE file"},
-      {"samples cut short", Write(L"cut.wav", cut), ""},
+       "not a wave file"},
+      // A header the system's own device would divide by.
+      {"no channels", Write(L"none.wav", noChannels), "it gives no channels"},
   };
   for (const Case& test : cases) {
     try {
@@ -105,18 +112,23 @@ TEST_F(MciSoundDeviceTest, RefusesAFileThatIsMissingOrNotAWholeWaveFile) {
 }
 
 TEST_F(MciSoundDeviceTest, LoadsAGoodFileFromANonAsciiDirectoryOrSaysThereIsNoDevice) {
-  const std::filesystem::path file = Write(L"Boom.wav", SmallWave());
-  try {
-    const std::unique_ptr<Sound> sound = device_.Load(file);
-    device_.Play(*sound);
-    device_.Stop();
-    // Played again after a stop, it is opened again rather than lost.
-    device_.Play(*sound);
-    device_.Stop();
-  } catch (const PlatformError& error) {
-    // Only a machine without a sound card may refuse it, and not because of the file.
-    EXPECT_EQ(error.What(), "no sound device") << error.what();
+  std::vector<std::uint8_t> cut = SmallWave();
+  cut.resize(cut.size() - 3);
+  for (const std::filesystem::path& file :
+       {Write(L"Boom.wav", SmallWave()), Write(L"cut.wav", cut)}) {
+    try {
+      const std::unique_ptr<Sound> sound = device_.Load(file);
+      device_.Play(*sound);
+      device_.Stop();
+      // Played again after a stop, it is opened again rather than lost.
+      device_.Play(*sound);
+      device_.Stop();
+    } catch (const PlatformError& error) {
+      // Only a machine without a sound card may refuse it, and not because of the file.
+      EXPECT_EQ(error.What(), "no sound device") << error.what();
+    }
   }
+  EXPECT_TRUE(warnings_.empty()) << warnings_.front();
 }
 
 }  // namespace

@@ -296,6 +296,10 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"Pcm16At11025", {"-r", "11025", "-c", "1", "-b", "16"}, Match::kResampled},
         FormatCase{"Pcm16At48000", {"-r", "48000", "-c", "2", "-b", "16"}, Match::kResampled},
         FormatCase{"Pcm16At96000", {"-r", "96000", "-c", "1", "-b", "16"}, Match::kResampled},
+        // Rates that share no short grid with the device's.
+        FormatCase{"Pcm16At44099", {"-r", "44099", "-c", "2", "-b", "16"}, Match::kResampled},
+        FormatCase{"Pcm16At7919", {"-r", "7919", "-c", "1", "-b", "16"}, Match::kResampled},
+        FormatCase{"Pcm16At192001", {"-r", "192001", "-c", "1", "-b", "16"}, Match::kResampled},
         FormatCase{"A50MillisecondClick",
                    {"-r", "11025", "-c", "1", "-b", "16"},
                    Match::kResampled,

@@ -1,5 +1,6 @@
 // riddled.exe under Wine on a private Xvfb screen: the frozen desktop, the gun sight, the holes,
-// the bang of every shot, the messages about a missing sound, Escape; the layout at every DPI,
+// the bang of every shot, every kind of wave file a user may drop in, the messages about a missing
+// or unplayable sound, Escape; the layout at every DPI,
 // two monitors, a window that pops up over it, and a winmm.dll planted beside it.
 #include <gtest/gtest.h>
 
@@ -7,6 +8,10 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "Audio.h"
 #include "ChildProcess.h"
@@ -91,6 +96,23 @@ class WineDesktop {
       plays.push_back(ReadBytes(name));
     }
     return plays;
+  }
+
+  // Waits until `plays` plays have been written and the last has ended: its file has stopped
+  // growing. The device is not real time, but not instant either: a minute of sound takes some
+  // fifteen seconds.
+  bool WaitUntilPlayed(std::size_t plays) const {
+    std::size_t last = 0;
+    int still = 0;
+    return WaitUntil(
+        [&] {
+          const std::vector<std::vector<std::uint8_t>> now = CapturedPlays();
+          const std::size_t size = now.size() == plays ? now.back().size() : 0;
+          still = size != 0 && size == last ? still + 1 : 0;
+          last = size;
+          return still >= 5;
+        },
+        std::chrono::seconds(60), std::chrono::milliseconds(50));
   }
 
   // Starts riddled.exe, or another program of this Windows.
@@ -466,6 +488,210 @@ TEST(UnderWine, NeverLoadsAWinmmDllLyingBesideIt) {
   EXPECT_TRUE(std::filesystem::exists(loaded));
 }
 
+// Runs sox to its end; throws when it fails.
+void RunSox(const std::vector<std::string>& arguments) {
+  ChildOptions options;
+  options.argv = {"sox", "-V1"};
+  options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
+  options.environment = {"PATH=/usr/bin:/bin"};
+  ChildProcess sox(options);
+  if (sox.WaitForExit(std::chrono::seconds(60)) != 0) {
+    throw std::runtime_error("sox failed: " + arguments.back());
+  }
+}
+
+// What the system's device is handed for a kind of file: the file's own samples, or for a
+// compressed encoding the 16-bit samples its codec decodes them to.
+enum class Handed { kTheSamples, kDecoded, kDecodedAsLong };
+
+struct FileKind {
+  const char* name;
+  // sox's arguments for the file's rate, channels and encoding.
+  std::vector<std::string> format;
+  Handed handed = Handed::kTheSamples;
+  const char* seconds = "0.3";
+  // Changes the file sox made, for what sox does not write.
+  std::function<void(const std::filesystem::path& wav)> change = nullptr;
+  // Played for a time, not to its end: the device stops at the first of its buffers to end after
+  // it, some milliseconds on.
+  bool cutByTime = false;
+};
+
+// A LIST chunk of odd size, with its pad byte, before the format and after the samples.
+void AddOddChunks(const std::filesystem::path& wav) {
+  std::vector<std::uint8_t> bytes = ReadBytes(wav);
+  const std::vector<std::uint8_t> list = {'L', 'I', 'S', 'T', 5,   0,   0,
+                                          0,   'I', 'N', 'F', 'O', 'x', 0};
+  bytes.insert(bytes.begin() + 12, list.begin(), list.end());
+  bytes.insert(bytes.end(), list.begin(), list.end());
+  const auto riff = static_cast<std::uint32_t>(bytes.size() - 8);
+  for (std::size_t i = 0; i < 4; ++i) {
+    bytes[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
+  }
+  WriteBytes(wav, bytes);
+}
+
+void CutShort(const std::filesystem::path& wav) {
+  std::vector<std::uint8_t> bytes = ReadBytes(wav);
+  bytes.resize(bytes.size() - 2001);
+  WriteBytes(wav, bytes);
+}
+
+// The kinds of file the Linux sound device is tested with, as far as sox writes them for the
+// system's device to take as they are. (Wine gives a mono or three-channel extensible file
+// channels of its own choosing, which the channel test below allows for; stereo ones stand for
+// the extensible header here.)
+const FileKind kFileKinds[] = {
+    {"Pcm16AtTheDeviceRate", {"-r", "44100", "-c", "1", "-b", "16"}},
+    {"Pcm16StereoAtTheDeviceRate", {"-r", "44100", "-c", "2", "-b", "16"}},
+    {"Pcm8", {"-r", "44100", "-c", "1", "-b", "8"}},
+    {"Pcm24Extensible", {"-r", "44100", "-c", "2", "-b", "24"}},
+    {"Pcm24Plain", {"-r", "44100", "-c", "1", "-b", "24", "-t", "wavpcm"}},
+    {"Pcm32Extensible", {"-r", "44100", "-c", "2", "-b", "32"}},
+    {"Float32", {"-r", "44100", "-c", "1", "-e", "floating-point", "-b", "32"}},
+    {"ChunksOfOddSizesAroundTheSamples",
+     {"-r", "44100", "-c", "1", "-b", "16"},
+     Handed::kTheSamples,
+     "0.3",
+     AddOddChunks},
+    {"CutShortInsideAFrame",
+     {"-r", "44100", "-c", "1", "-b", "16"},
+     Handed::kTheSamples,
+     "0.3",
+     CutShort},
+    {"MuLaw", {"-r", "8000", "-c", "1", "-e", "mu-law"}, Handed::kDecoded},
+    {"ALaw", {"-r", "8000", "-c", "1", "-e", "a-law"}, Handed::kDecoded},
+    {"ImaAdpcm", {"-r", "22050", "-c", "1", "-e", "ima-adpcm"}, Handed::kDecoded},
+    // Wine's MS ADPCM decoder rounds a step otherwise than sox's.
+    {"MsAdpcm", {"-r", "22050", "-c", "2", "-e", "ms-adpcm"}, Handed::kDecodedAsLong},
+    {"Pcm16At11025", {"-r", "11025", "-c", "1", "-b", "16"}},
+    {"Pcm16At48000", {"-r", "48000", "-c", "2", "-b", "16"}},
+    {"Pcm16At96000", {"-r", "96000", "-c", "1", "-b", "16"}},
+    {"A50MillisecondClick", {"-r", "11025", "-c", "1", "-b", "16"}, Handed::kTheSamples, "0.05"},
+    {"LongerThanAMinutePlaysItsFirst",
+     {"-r", "8000", "-c", "1", "-b", "8"},
+     Handed::kTheSamples,
+     "61",
+     nullptr,
+     true},
+};
+
+// Makes the file, and what the device should be handed for it: its samples as sox reads them
+// (whole frames, cut to a minute), in their own encoding or decoded to 16 bits.
+std::vector<std::uint8_t> MakeFile(const FileKind& kind, const std::filesystem::path& wav,
+                                   const std::filesystem::path& work) {
+  std::vector<std::string> make = {"-n"};
+  make.insert(make.end(), kind.format.begin(), kind.format.end());
+  make.insert(make.end(), {wav.string(), "synth", kind.seconds, "sine", "440", "0", "25", "sine",
+                           "mix", "1500", "0", "25", "vol", "0.45"});
+  RunSox(make);
+  if (kind.change) {
+    kind.change(wav);
+  }
+  const std::filesystem::path raw = work / "handed.raw";
+  std::vector<std::string> read = {wav.string(), "-t", "raw"};
+  if (kind.handed != Handed::kTheSamples) {
+    read.insert(read.end(), {"-e", "signed-integer", "-b", "16"});
+  }
+  read.insert(read.end(), {raw.string(), "trim", "0", "60"});
+  RunSox(read);
+  return ReadBytes(raw);
+}
+
+// How alike two runs of 16-bit samples are in shape, whatever their loudness: 1 for the same.
+double Likeness(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  double ab = 0;
+  double aa = 0;
+  double bb = 0;
+  for (std::size_t i = 0; i + 1 < std::min(a.size(), b.size()); i += 2) {
+    const double x = static_cast<std::int16_t>(a[i] | a[i + 1] << 8);
+    const double y = static_cast<std::int16_t>(b[i] | b[i + 1] << 8);
+    ab += x * y;
+    aa += x * x;
+    bb += y * y;
+  }
+  return ab / std::sqrt(std::max(aa * bb, 1.0));
+}
+
+// Every kind of file, each dropped in as Boom.wav while the program runs and heard at the next
+// shot, as the device opens the file anew at every shot: the system's device is handed every
+// sample, a long sound its first minute, and nothing is said.
+TEST(UnderWine, EveryKindOfWaveFilePlaysWholeFromItsFirstSample) {
+  WineDesktop wine;
+  TestDesktop& desktop = wine.Desktop();
+  std::filesystem::copy_file(kBoomWav, wine.ProgramDirectory() / "Boom.wav");
+  wine.CaptureSound();
+  RiddledProcess riddled(wine.Riddled());
+  ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
+  const std::filesystem::path boom = wine.ProgramDirectory() / "Boom.wav";
+  std::vector<std::vector<std::uint8_t>> handed;
+  int x = 40;
+  for (const FileKind& kind : kFileKinds) {
+    // Replaced as an editor saves: a new file renamed over the old one.
+    const std::filesystem::path made = wine.Files() / "made.wav";
+    handed.push_back(MakeFile(kind, made, wine.Files()));
+    std::filesystem::rename(made, boom);
+    ASSERT_TRUE(desktop.Shoot(x, 300)) << kind.name << ": " << Describe(riddled);
+    ASSERT_TRUE(wine.WaitUntilPlayed(handed.size())) << kind.name;
+    x += 60;
+  }
+  EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << Describe(riddled);
+  EXPECT_TRUE(ProgramLines(riddled).empty()) << Describe(riddled);
+
+  const std::vector<std::vector<std::uint8_t>> plays = wine.CapturedPlays();
+  ASSERT_EQ(plays.size(), std::size(kFileKinds));
+  for (std::size_t i = 0; i < plays.size(); ++i) {
+    const FileKind& kind = kFileKinds[i];
+    if (kind.cutByTime) {
+      // A minute, give or take 20 ms of the 8-bit 8 kHz sound, and the minute's own samples.
+      const std::size_t common = std::min(plays[i].size(), handed[i].size());
+      EXPECT_LE(std::max(plays[i].size(), handed[i].size()) - common, 160u)
+          << kind.name << ": " << plays[i].size() << " bytes, not " << handed[i].size();
+      EXPECT_TRUE(std::equal(plays[i].begin(), plays[i].begin() + common, handed[i].begin()))
+          << kind.name;
+    } else if (kind.handed == Handed::kDecodedAsLong) {
+      EXPECT_EQ(plays[i].size(), handed[i].size()) << kind.name;
+      EXPECT_GT(Likeness(plays[i], handed[i]), 0.999) << kind.name;
+    } else {
+      EXPECT_TRUE(plays[i] == handed[i])
+          << kind.name << ": the device was handed " << plays[i].size() << " bytes, not the "
+          << handed[i].size() << " of the sound";
+    }
+  }
+}
+
+// From mono to eight channels: every frame reaches the device, on as many channels as Wine gives
+// it (it may add silent ones for a layout of its own choosing).
+TEST(UnderWine, EveryChannelCountPlaysEveryFrame) {
+  WineDesktop wine;
+  TestDesktop& desktop = wine.Desktop();
+  std::filesystem::copy_file(kBoomWav, wine.ProgramDirectory() / "Boom.wav");
+  wine.CaptureSound();
+  RiddledProcess riddled(wine.Riddled());
+  ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
+  const std::filesystem::path boom = wine.ProgramDirectory() / "Boom.wav";
+  const std::size_t frames = 48000 * 3 / 10;
+  for (int channels = 1; channels <= 8; ++channels) {
+    const std::filesystem::path made = wine.Files() / "made.wav";
+    RunSox({"-n", "-r", "48000", "-c", std::to_string(channels), "-b", "16", made.string(), "synth",
+            "0.3", "sine", "440", "vol", "0.45"});
+    std::filesystem::rename(made, boom);
+    ASSERT_TRUE(desktop.Shoot(100 * channels, 300)) << channels << ": " << Describe(riddled);
+    ASSERT_TRUE(wine.WaitUntilPlayed(static_cast<std::size_t>(channels))) << channels;
+  }
+  EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << Describe(riddled);
+  EXPECT_TRUE(ProgramLines(riddled).empty()) << Describe(riddled);
+  const std::vector<std::vector<std::uint8_t>> plays = wine.CapturedPlays();
+  ASSERT_EQ(plays.size(), 8u);
+  for (std::size_t i = 0; i < plays.size(); ++i) {
+    const std::size_t channels = i + 1;
+    const std::size_t frameBytes = plays[i].size() / frames;
+    EXPECT_EQ(plays[i].size() % frames, 0u) << channels << " channels";
+    EXPECT_TRUE(frameBytes % 2 == 0 && frameBytes / 2 >= channels)
+        << channels << " channels: " << plays[i].size() << " bytes for " << frames << " frames";
+  }
+}
+
 struct SilentCase {
   const char* name;
   // What lies beside the program as Boom.wav; nullopt: no file at all.
@@ -480,6 +706,46 @@ void PrintTo(const SilentCase& test, std::ostream* out) { *out << test.name; }
 std::string BoomWavBytes() {
   const std::vector<std::uint8_t> bytes = ReadBytes(kBoomWav);
   return std::string(bytes.begin(), bytes.end());
+}
+
+// A canonical wave file of a second's samples with this format tag, channel count and sample
+// size, and for an extensible one this GUID; its samples a steady hum.
+std::string WaveWith(std::uint16_t tag, std::uint16_t channels, std::uint16_t bits,
+                     std::string guid = "") {
+  std::string bytes;
+  auto put = [&](std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
+  };
+  const std::uint16_t align = static_cast<std::uint16_t>(channels * std::max(bits / 8, 1));
+  const std::uint32_t dataBytes = 88200;
+  const std::uint32_t formatBytes = guid.empty() ? 16 : 40;
+  bytes += "RIFF";
+  put(20 + formatBytes + dataBytes, 4);
+  bytes += "WAVEfmt ";
+  put(formatBytes, 4);
+  put(tag, 2);
+  put(channels, 2);
+  put(44100, 4);
+  put(44100u * align, 4);
+  put(align, 2);
+  put(bits, 2);
+  if (!guid.empty()) {
+    put(22, 2);
+    put(bits, 2);
+    put(3, 4);
+    bytes += guid;
+  }
+  bytes += "data";
+  put(dataBytes, 4);
+  for (std::uint32_t i = 0; i < dataBytes; ++i) bytes.push_back(static_cast<char>(i % 64 * 3));
+  return bytes;
+}
+
+// The wave file with a LIST chunk before its format whose size, added to where it lies, wraps
+// 32-bit arithmetic back to the start of the file.
+std::string WithWrappingList(std::string wave) {
+  wave.insert(12, std::string("LIST\xF8\xFF\xFF\xFFINFO", 12));
+  return wave;
 }
 
 class WithoutAPlayableBang : public ::testing::TestWithParam<SilentCase> {};
@@ -512,7 +778,20 @@ INSTANTIATE_TEST_SUITE_P(
                       // A header that promises more than the file holds.
                       SilentCase{"damaged", std::string("RIFF\x10\0\0\0WAVEjunk", 16), true,
                                  "Boom.wav: "},
-                      SilentCase{"no_sound_device", BoomWavBytes(), false, "no sound device"}),
+                      SilentCase{"no_sound_device", BoomWavBytes(), false, "no sound device"},
+                      // A header the system's device would divide by is not handed to it.
+                      SilentCase{"no_channels", WaveWith(1, 0, 16), true,
+                                 "Boom.wav: a damaged wave file (it gives no channels)"},
+                      // Wine's wave device corrupts its heap with the one, and walks the other's
+                      // chunks for ever: neither is handed to it.
+                      SilentCase{"255_channels", WaveWith(1, 255, 16), true,
+                                 "Boom.wav: 255 channels, more than the 8 that can be played"},
+                      SilentCase{"a_chunk_size_that_wraps", WithWrappingList(WaveWith(1, 1, 16)),
+                                 true, "Boom.wav: a damaged wave file (it gives no format)"},
+                      // A format no codec of the system's takes: refused when the device opens
+                      // it, in the system's words.
+                      SilentCase{"a_format_nobody_knows", WaveWith(0x1234, 1, 16), true,
+                                 "Boom.wav: The specified file cannot be played"}),
     [](const ::testing::TestParamInfo<SilentCase>& test) { return std::string(test.param.name); });
 
 }  // namespace
