@@ -11,7 +11,9 @@
 #include <string>
 
 #include "platform/PlatformError.h"
+#include "platform/x11/X11Handles.h"
 #include "platform/x11/X11Raiser.h"
+#include "platform/x11/X11SharedSegment.h"
 
 namespace riddled::platform::x11 {
 
@@ -99,7 +101,27 @@ X11Hold::X11Hold(SDL_Window* window) : window_(window) {
   }
 }
 
-X11Hold::~X11Hold() = default;
+X11Hold::~X11Hold() {
+  raiser_.reset();
+  GiveFocusBack();
+}
+
+void X11Hold::GiveFocusBack() const {
+  if (!focusTaken_) {
+    return;
+  }
+  // Left to itself the focus would revert to the root when the window goes, and a window manager
+  // that draws focused windows otherwise (mutter's larger shadow) would show a desktop changed by
+  // the program. Over a connection of our own: the window may have gone meanwhile, an error that
+  // must not reach Xlib's process-wide handler.
+  const DisplayHandle own(XOpenDisplay(DisplayString(display_)));
+  if (!own) {
+    return;
+  }
+  IgnoreErrorsOf(own.get());
+  XSetInputFocus(own.get(), focusBefore_, revertBefore_, CurrentTime);
+  XSync(own.get(), False);
+}
 
 unsigned long X11Hold::Xid() const {
   SDL_SysWMinfo info;
@@ -111,6 +133,9 @@ bool X11Hold::TakeInput() {
   if (!display_) {
     return false;
   }
+  ::Window focus = None;
+  XGetInputFocus(display_, &focus, &revertBefore_);
+  focusBefore_ = focus;
   const ::Window root = DefaultRootWindow(display_);
   if (Grab(display_, root)) {
     return false;
@@ -142,6 +167,7 @@ void X11Hold::Shown() {
   // fail, and every key and press now reaches the window whatever has the input focus.
   Grab(display_, window);
   XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+  focusTaken_ = true;
   XRaiseWindow(display_, window);
   XFlush(display_);
 }

@@ -2,6 +2,7 @@
 // window on top.
 #include "DesktopScene.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -54,15 +55,28 @@ std::uint32_t ClientPatternPixel(int x, int y) {
   return 0xe00000u | green << 8 | blue;
 }
 
-RgbImage PaintDesktop(const ScreenProbe& probe) {
+RgbImage PaintDesktop(const ScreenProbe& probe, const SceneOptions& options) {
   Display* display = probe.Native();
   const ::Window root = DefaultRootWindow(display);
 
   const Pixmap background = PatternPixmap(display, probe.Width(), probe.Height(), RootPatternPixel);
   XSetWindowBackgroundPixmap(display, root, background);
-  // The root keeps its own reference to the pixmap.
-  XFreePixmap(display, background);
   XClearWindow(display, root);
+  if (options.desktopWindow) {
+    XSetWindowAttributes attributes{};
+    attributes.background_pixmap = background;
+    const ::Window wallpaper =
+        XCreateWindow(display, root, 0, 0, static_cast<unsigned>(probe.Width()),
+                      static_cast<unsigned>(probe.Height()), 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWBackPixmap, &attributes);
+    const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+    const Atom desktop = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
+    XChangeProperty(display, wallpaper, type, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&desktop), 1);
+    XMapWindow(display, wallpaper);
+  }
+  // The root, and the desktop window, keep their own references to the pixmap.
+  XFreePixmap(display, background);
 
   XSetWindowAttributes attributes{};
   attributes.background_pixmap =
@@ -86,9 +100,10 @@ RgbImage PaintDesktop(const ScreenProbe& probe) {
     XWindowAttributes state;
     return XGetWindowAttributes(display, client, &state) && state.map_state == IsViewable;
   };
-  // A window manager draws its frame a moment after mapping: wait until two pictures a little
-  // apart agree.
+  // A window manager draws its frame a moment after mapping: wait until the pictures taken a
+  // little apart have agreed for long enough.
   RgbImage last;
+  auto sameSince = std::chrono::steady_clock::now();
   std::string state = "the window was never mapped";
   const bool settled = WaitUntil(
       [&] {
@@ -97,9 +112,21 @@ RgbImage PaintDesktop(const ScreenProbe& probe) {
         }
         state = "the screen kept changing";
         RgbImage now = probe.Screen();
-        const bool same = now == last;
+        // A compositor shows the desktop window a while after it is mapped: until then the
+        // screen may stay unchanged, showing its own background.
+        const int right = now.width - 1;
+        const int bottom = now.height - 1;
+        if (options.desktopWindow && (now.At(0, 0) != RootPatternPixel(0, 0) ||
+                              now.At(right, bottom) != RootPatternPixel(right, bottom))) {
+          state = "the desktop window never showed";
+          return false;
+        }
+        const auto time = std::chrono::steady_clock::now();
+        if (!(now == last)) {
+          sameSince = time;
+        }
         last = std::move(now);
-        return same;
+        return time - sameSince >= options.still;
       },
       kPatience, 150ms);
   if (!settled) {
