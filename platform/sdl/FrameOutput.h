@@ -25,6 +25,8 @@ class FrameOutput {
   // The window's size in the pixels it is drawn in: the screen's own, which on a scaled Wayland
   // output are more than SDL's logical ones.
   virtual SDL_Point PixelSize() const = 0;
+  // The SDL pixel format of the surfaces `draw` is given.
+  virtual Uint32 Format() const = 0;
 };
 
 // Through MIT-SHM, for an X11 window: the connection and segment the screen was read through,

@@ -49,6 +49,7 @@ class RendererOutput : public FrameOutput {
   }
 
   SDL_Point PixelSize() const override { return {width_, height_}; }
+  Uint32 Format() const override { return SDL_PIXELFORMAT_RGB888; }
 
  private:
   int width_ = 0;

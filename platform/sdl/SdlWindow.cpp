@@ -15,6 +15,7 @@
 #include "platform/Twips.h"
 #include "platform/sdl/FontFile.h"
 #include "platform/sdl/FontLookup.h"
+#include "platform/sdl/PictureBlit.h"
 #include "platform/sdl/SdlEvents.h"
 #include "platform/sdl/SdlPicture.h"
 #include "platform/x11/X11DisplayScale.h"
@@ -113,6 +114,10 @@ SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReade
                  : CreateRendererOutput(window_.get());
   const SDL_Point pixels = output_->PixelSize();
   pixels_ = {0, 0, pixels.x, pixels.y};
+  // A 30-bit screen's pixels are kept as read, ten bits a channel; others as 32-bit XRGB, a
+  // 16-bit screen's widened.
+  canvasFormat_ = output_->Format() == SDL_PIXELFORMAT_ARGB2101010 ? SDL_PIXELFORMAT_ARGB2101010
+                                                                   : SDL_PIXELFORMAT_RGB888;
   // On X11 the desktop says its scale in Xft.dpi; on Wayland it is how many pixels SDL's drawable
   // has to each logical one, which SDL 2.26 gets right at 1.25 and 1.5 too.
   scale_ = x11_ ? x11::DisplayScale(window_.get())
@@ -142,10 +147,10 @@ PicturePtr SdlWindow::CaptureScreen() {
   // the memory it was read into.
   std::unique_ptr<KeptScreen> kept = screen_->TakeReadAhead(rect);
   if (kept && !readAheadStale_) {
-    return std::make_unique<SdlPicture>(CanvasOver(std::move(kept), pixels_.w, pixels_.h),
-                                        ++serials_);
+    return std::make_unique<SdlPicture>(
+        CanvasOver(std::move(kept), pixels_.w, pixels_.h, canvasFormat_), ++serials_);
   }
-  std::shared_ptr<Canvas> canvas = NewCanvas(pixels_.w, pixels_.h);
+  std::shared_ptr<Canvas> canvas = NewCanvas(pixels_.w, pixels_.h, canvasFormat_);
   SDL_Surface* surface = canvas->surface.get();
   screen_->Read(rect, pixels_.w, pixels_.h, [&](std::span<const std::uint8_t> pixels, int pitch) {
     const auto row = static_cast<std::size_t>(pixels_.w) * 4;
@@ -207,7 +212,8 @@ void SdlWindow::DrawFrame(const Frame& frame, SDL_Surface* target, SDL_Point ori
   // The black ground shows only where the bottom picture leaves gaps; under an opaque
   // screen-sized one, clearing would be a whole screen written for nothing.
   if (!CoveredByBottom(frame)) {
-    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    // Black is 0 in every format drawn in, with a 30-bit surface's unused alpha bits clear too.
+    SDL_FillRect(target, nullptr, 0);
   }
   for (const Layer& layer : frame) {
     const SDL_Rect drawn = DrawnRect(layer, scale_);
@@ -216,10 +222,7 @@ void SdlWindow::DrawFrame(const Frame& frame, SDL_Surface* target, SDL_Point ori
     }
     SDL_Rect source{0, 0, drawn.w, drawn.h};
     SDL_Rect place{drawn.x - origin.x, drawn.y - origin.y, drawn.w, drawn.h};
-    if (SDL_BlitSurface(static_cast<const SdlPicture*>(layer.picture)->Surface(), &source, target,
-                        &place) != 0) {
-      Fail("failed to draw the window");
-    }
+    BlitPicture(static_cast<const SdlPicture*>(layer.picture)->Surface(), source, target, place);
   }
 }
 
@@ -279,7 +282,7 @@ void SdlWindow::Present(const Frame& frame) {
 
 PicturePtr SdlWindow::Compose(const Frame& frame) {
   if (!CoveredByBottom(frame)) {
-    std::shared_ptr<Canvas> canvas = NewCanvas(pixels_.w, pixels_.h);
+    std::shared_ptr<Canvas> canvas = NewCanvas(pixels_.w, pixels_.h, canvasFormat_);
     DrawFrame(frame, canvas->surface.get(), {0, 0});
     return std::make_unique<SdlPicture>(std::move(canvas), ++serials_);
   }
@@ -310,7 +313,7 @@ PicturePtr SdlWindow::Compose(const Frame& frame) {
       continue;
     }
     Stamp stamp{visible, SurfaceHandle(SDL_CreateRGBSurfaceWithFormat(0, visible.w, visible.h, 32,
-                                                                      SDL_PIXELFORMAT_RGB888))};
+                                                                      canvasFormat_))};
     if (!stamp.pixels) {
       Fail("failed to compose the window's picture");
     }

@@ -68,6 +68,8 @@ class SdlWindow : public Window {
   // After the window, which it holds the screen with, and before what is drawn in it.
   std::unique_ptr<x11::X11Hold> hold_;
   std::unique_ptr<FrameOutput> output_;
+  // The pixel format of the screen-sized pictures: the screen's, as read.
+  Uint32 canvasFormat_ = SDL_PIXELFORMAT_RGB888;
   CursorHandle cursor_;
   // What the window shows: each layer's pixels and where they were drawn.
   std::vector<DrawnLayer> shown_;

@@ -46,8 +46,8 @@ bool Grab(Display* display, ::Window window) {
   return true;
 }
 
-// The window draws in the screen's own format, pixel for pixel, at 24 bits (or 32) and at 16;
-// SDL has no window surface for other depths, and would fail later with a line about its
+// The window draws in the screen's own format, pixel for pixel, at 24 bits (or 32), at 16 and at
+// 30; at other depths the line names the depth, where SDL would fail later with one about its
 // renderer that tells the user nothing.
 void ShowableDepthOrThrow(Display* display) {
   const int screen = DefaultScreen(display);
@@ -57,10 +57,12 @@ void ShowableDepthOrThrow(Display* display) {
                     visual->green_mask == 0xff00 && visual->blue_mask == 0xff;
   const bool rgb565 = depth == 16 && visual->red_mask == 0xf800 && visual->green_mask == 0x07e0 &&
                       visual->blue_mask == 0x001f;
-  if (!xrgb && !rgb565) {
+  const bool xrgb2101010 = depth == 30 && visual->red_mask == 0x3ff00000 &&
+                           visual->green_mask == 0xffc00 && visual->blue_mask == 0x3ff;
+  if (!xrgb && !rgb565 && !xrgb2101010) {
     throw PlatformError("failed to cover the screen",
                         "the screen's colour depth (" + std::to_string(depth) +
-                            " bits) is not one riddled shows: 16 or 24");
+                            " bits) is not one riddled shows: 16, 24 or 30");
   }
 }
 

@@ -14,10 +14,24 @@ namespace riddled::e2e {
 
 namespace {
 
+// On a 30-bit screen, the pattern's colour with two more bits below each channel's eight, which
+// differ from pixel to pixel and channel to channel: a copy that went through eight bits a
+// channel loses them. Elsewhere the pattern's value as it is.
+unsigned long ScreenPixel(const Visual* visual, std::uint32_t rgb, int x, int y) {
+  if (visual->red_mask != 0x3ff00000 || visual->green_mask != 0xffc00 ||
+      visual->blue_mask != 0x3ff) {
+    return rgb;
+  }
+  const auto low = static_cast<std::uint32_t>(x + 3 * y);
+  return (rgb >> 16 & 0xff) << 22 | (low & 3) << 20 | (rgb >> 8 & 0xff) << 12 |
+         (low >> 2 & 3) << 10 | (rgb & 0xff) << 2 | (low >> 4 & 3);
+}
+
 // A server-side pixmap holding the pattern, to be a window's background: the server then
 // paints it itself, whenever needed, with no client drawing.
 Pixmap PatternPixmap(Display* display, int width, int height, std::uint32_t (*pattern)(int, int)) {
   const int screen = DefaultScreen(display);
+  const Visual* visual = DefaultVisual(display, screen);
   const ::Window root = RootWindow(display, screen);
   const auto depth = static_cast<unsigned>(DefaultDepth(display, screen));
   const Pixmap pixmap = XCreatePixmap(display, root, static_cast<unsigned>(width),
@@ -28,7 +42,7 @@ Pixmap PatternPixmap(Display* display, int width, int height, std::uint32_t (*pa
       static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height), 1));
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      XPutPixel(image, x, y, pattern(x, y));
+      XPutPixel(image, x, y, ScreenPixel(visual, pattern(x, y), x, y));
     }
   }
   GC gc = XCreateGC(display, pixmap, 0, nullptr);
@@ -117,7 +131,7 @@ RgbImage PaintDesktop(const ScreenProbe& probe, const SceneOptions& options) {
         const int right = now.width - 1;
         const int bottom = now.height - 1;
         if (options.desktopWindow && (now.At(0, 0) != RootPatternPixel(0, 0) ||
-                              now.At(right, bottom) != RootPatternPixel(right, bottom))) {
+                                      now.At(right, bottom) != RootPatternPixel(right, bottom))) {
           state = "the desktop window never showed";
           return false;
         }
