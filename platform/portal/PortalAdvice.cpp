@@ -90,8 +90,9 @@ std::string NoAnswerWhy(Desktop desktop, std::chrono::milliseconds limit) {
                     "; the desktop may be asking for permission to take screenshots";
   if (desktop == Desktop::Gnome) {
     why += std::string(
-               " (GNOME's portal gives up on its dialog after 25 s: start riddled again "
-               "and choose Allow, or allow it in advance: ") +
+               " (GNOME's portal stops waiting for its dialog after 25 s, and an answer given "
+               "later is not kept: start riddled again and choose Allow, or allow it in "
+               "advance: ") +
            kAllowCommand + ")";
   }
   return why;

@@ -25,19 +25,36 @@ std::string FirstDifference(const RgbImage& a, const RgbImage& b,
   return "";
 }
 
-void ExpectCredit(const RgbImage& before, const RgbImage& frozen) {
+namespace {
+
+// The credit's letters cover more than this many pixels of its box.
+constexpr int kCreditPixels = 300;
+
+int SolidBlueInCredit(const RgbImage& screen) {
   int solidBlue = 0;
+  for (int y = kCreditBox.y; y < kCreditBox.y + kCreditBox.height; ++y) {
+    for (int x = kCreditBox.x; x < kCreditBox.x + kCreditBox.width; ++x) {
+      if (screen.At(x, y) == 0x0000ff) ++solidBlue;
+    }
+  }
+  return solidBlue;
+}
+
+}  // namespace
+
+bool CreditDrawn(const RgbImage& screen) { return SolidBlueInCredit(screen) > kCreditPixels; }
+
+void ExpectCredit(const RgbImage& before, const RgbImage& frozen) {
   for (int y = kCreditBox.y; y < kCreditBox.y + kCreditBox.height; ++y) {
     for (int x = kCreditBox.x; x < kCreditBox.x + kCreditBox.width; ++x) {
       const std::uint32_t was = before.At(x, y);
       const std::uint32_t is = frozen.At(x, y);
-      if (is == 0x0000ff) ++solidBlue;
       ASSERT_TRUE(((is >> 16) & 0xff) <= ((was >> 16) & 0xff) &&
                   ((is >> 8) & 0xff) <= ((was >> 8) & 0xff) && (is & 0xff) >= (was & 0xff))
           << "not blue at " << x << "," << y;
     }
   }
-  EXPECT_GT(solidBlue, 300);
+  EXPECT_GT(SolidBlueInCredit(frozen), kCreditPixels);
 }
 
 void ExpectGunSight(const RgbImage& withPointer, int x, int y) {

@@ -26,6 +26,10 @@ inline PixelRect Around(int x, int y) { return {x - 16, y - 16, 32, 32}; }
 std::string FirstDifference(const RgbImage& a, const RgbImage& b,
                             std::initializer_list<PixelRect> skip);
 
+// Whether enough of the credit's box is solid blue for the credit to be drawn whole: not while
+// a compositor still fades the window in.
+bool CreditDrawn(const RgbImage& screen);
+
 // Checks, with gtest's assertions, that the credit line is drawn in blue over `before`: what it
 // covers loses red and green and gains blue, and enough of it is solid blue.
 void ExpectCredit(const RgbImage& before, const RgbImage& frozen);

@@ -1,8 +1,8 @@
 // riddled on a headless GNOME Shell with GNOME's own portal, as a new user meets it: GNOME asks
 // whether programs may take screenshots, and riddled waits for the answer with no window up;
 // then the frozen desktop, the credit, the gun sight, a shot and Escape. And the ways it stops
-// before any window: refused, denied, stopped while GNOME asks; each with one line, and no
-// dialog left on the screen. Run inside run-in-gnome, one session for every case.
+// before any window: refused, denied, stopped while GNOME asks, nobody answering; each with one
+// line. Run inside run-in-gnome, one session for every case.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -161,13 +161,19 @@ class GnomeDesktopTest : public ::testing::Test {
 
   bool DialogShown() { return gnome_->Screen().At(640, 400) != before_.At(640, 400); }
 
+  void AnswerDeny() {
+    gnome_->Move(kDenyX, kButtonsY);
+    gnome_->Click();
+    gnome_->Move(kRestX, kRestY);
+  }
+
   // Waits for riddled's window: the credit drawn over the desktop, which is otherwise as it
-  // was.
+  // was: the credit's solid blue, not the blend GNOME shows while it fades the new window in.
   bool WaitUntilFrozen(Process& riddled) {
     return WaitUntil(
         [&] {
           const RgbImage now = gnome_->Screen();
-          return !riddled.WaitFor(0ms) && FirstDifference(now, before_, {}) != "" &&
+          return !riddled.WaitFor(0ms) && CreditDrawn(now) &&
                  ChangedFromBefore(now, {kCreditBox}) == "";
         },
         30s);
@@ -236,9 +242,7 @@ TEST_F(GnomeDesktopTest, StopsWithOneLineAndNoDialogWhenScreenshotsAreRefused) {
     Process riddled({RIDDLED_BINARY}, {"SDL_AUDIODRIVER=dummy"});
     if (c.deny) {
       ASSERT_TRUE(WaitUntil([&] { return DialogShown(); }, 20s)) << riddled.Errors();
-      gnome_->Move(kDenyX, kButtonsY);
-      gnome_->Click();
-      gnome_->Move(kRestX, kRestY);
+      AnswerDeny();
     }
     EXPECT_EQ(riddled.WaitFor(20s), 1);
     const std::string errors = riddled.Errors();
@@ -280,22 +284,51 @@ TEST_F(GnomeDesktopTest, TheAdvisedCommandLetsItTakeTheScreenAndItLeavesNoTrace)
 }
 
 TEST_F(GnomeDesktopTest, EndsAtOnceWhenStoppedWhileGnomeAsks) {
+  const struct {
+    const char* name;
+    int signal;
+  } stops[] = {{"Ctrl-C", SIGINT}, {"SIGTERM", SIGTERM}};
+  for (const auto& stop : stops) {
+    SCOPED_TRACE(stop.name);
+    SetScreenshotPermission(nullptr);
+    Process riddled({RIDDLED_BINARY}, {"SDL_AUDIODRIVER=dummy"});
+    ASSERT_TRUE(WaitUntil([&] { return DialogShown(); }, 20s)) << riddled.Errors();
+    const auto stopped = std::chrono::steady_clock::now();
+    riddled.Signal(stop.signal);
+    EXPECT_EQ(riddled.WaitFor(5s), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 1s);
+    EXPECT_EQ(riddled.Errors(),
+              std::string(kLinePrefix) + "stopped while waiting for the desktop's answer\n");
+    // The portal does not pass the withdrawal on to GNOME's dialog, which only the portal may
+    // close: it stays until answered. Denied, it leaves the desktop as it was.
+    ASSERT_TRUE(DialogShown());
+    AnswerDeny();
+    EXPECT_TRUE(WaitUntil([&] { return ChangedFromBefore(gnome_->Screen(), {}) == ""; }, 10s));
+    EXPECT_EQ(PicturesAtHome(), std::vector<std::string>{});
+  }
+}
+
+// Nobody answers: riddled waits longer than GNOME's portal waits for its dialog, then says the
+// desktop may be asking, with what helps on GNOME.
+TEST_F(GnomeDesktopTest, GivesUpWithOneLineWhenNobodyAnswersGnome) {
   SetScreenshotPermission(nullptr);
   Process riddled({RIDDLED_BINARY}, {"SDL_AUDIODRIVER=dummy"});
   ASSERT_TRUE(WaitUntil([&] { return DialogShown(); }, 20s)) << riddled.Errors();
-  const auto stop = std::chrono::steady_clock::now();
-  riddled.Signal(SIGTERM);
-  EXPECT_EQ(riddled.WaitFor(5s), 1);
-  EXPECT_LT(std::chrono::steady_clock::now() - stop, 1s);
-  EXPECT_EQ(riddled.Errors(),
-            std::string(kLinePrefix) + "stopped while waiting for the desktop's answer\n");
-  // The portal does not pass the withdrawal on to GNOME's dialog, which only the portal may
-  // close: it stays until answered. Denied, it leaves the desktop as it was.
+  EXPECT_EQ(riddled.WaitFor(60s), 1);
+  const std::string errors = riddled.Errors();
+  EXPECT_EQ(errors.rfind(std::string(kLinePrefix) +
+                             "the screenshot portal did not answer within 30 s; the desktop may "
+                             "be asking for permission to take screenshots (GNOME",
+                         0),
+            0u)
+      << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  // The portal stopped listening to its dialog after 25 s, and GNOME lets only the portal close
+  // it: it is still up, and an answer now is kept by nobody.
   ASSERT_TRUE(DialogShown());
-  gnome_->Move(kDenyX, kButtonsY);
-  gnome_->Click();
-  gnome_->Move(kRestX, kRestY);
+  AnswerDeny();
   EXPECT_TRUE(WaitUntil([&] { return ChangedFromBefore(gnome_->Screen(), {}) == ""; }, 10s));
+  EXPECT_EQ(StoredPermission().find("'': ["), std::string::npos) << StoredPermission();
   EXPECT_EQ(PicturesAtHome(), std::vector<std::string>{});
 }
 

@@ -100,7 +100,7 @@ class KdeDesktopTest : public ::testing::Test {
     return WaitUntil(
         [&] {
           const RgbImage now = kde_->Screen();
-          return !riddled.WaitFor(0ms) && FirstDifference(now, before_, {}) != "" &&
+          return !riddled.WaitFor(0ms) && CreditDrawn(now) &&
                  FirstDifference(now, before_, {kCreditBox, skip}) == "";
         },
         30s);

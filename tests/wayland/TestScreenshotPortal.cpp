@@ -95,8 +95,9 @@ TEST_F(ScreenshotPortalTest, EachFailingAnswerGivesOneReasonAndLeavesNoFile) {
        "permission to take screenshots"},
       {"silent on GNOME", "silent", "GNOME", "",
        "the screenshot portal did not answer within 400 ms; the desktop may be asking for "
-       "permission to take screenshots (GNOME's portal gives up on its dialog after 25 s: start "
-       "riddled again and choose Allow, or allow it in advance: " +
+       "permission to take screenshots (GNOME's portal stops waiting for its dialog after 25 s, "
+       "and an answer given later is not kept: start riddled again and choose Allow, or allow it "
+       "in advance: " +
            allow + ")"},
       {"not a picture", "not-png", "GNOME", "",
        "the portal's screenshot file is not a PNG picture"},

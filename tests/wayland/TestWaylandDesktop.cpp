@@ -514,6 +514,25 @@ TEST_F(WaylandDesktopTest, StopsWithOneLineBeforeAnyWindowWhenTheScreenCannotBeR
   }
 }
 
+// The wlroots portal's back end is installed but stops at once without PipeWire: riddled says
+// so, rather than that there is no back end. Run in a session without PipeWire.
+TEST_F(WaylandDesktopTest, SaysTheBackEndIsInstalledButDidNotStart) {
+  if (std::string_view(std::getenv("RIDDLED_SWAY_PIPEWIRE") ? std::getenv("RIDDLED_SWAY_PIPEWIRE")
+                                                            : "") != "0") {
+    GTEST_SKIP() << "run in a session without PipeWire (RIDDLED_SWAY_PIPEWIRE=0)";
+  }
+  Process windows({"/usr/bin/swaymsg", "-m", "-t", "subscribe", "[\"window\"]"});
+  Process riddled({RIDDLED_BINARY}, {"SDL_AUDIODRIVER=dummy"});
+  EXPECT_EQ(riddled.WaitFor(20s), 1);
+  EXPECT_EQ(riddled.Errors(),
+            "riddled: failed to read the screen: the desktop's screenshot back end is installed "
+            "but did not start (org.freedesktop.impl.portal.desktop.wlr is not on the session "
+            "bus; xdg-desktop-portal-wlr needs PipeWire, which is not running)\n");
+  std::this_thread::sleep_for(200ms);
+  windows.Stop();
+  EXPECT_EQ(windows.Output(), "") << "a window appeared";
+}
+
 // Run through with-own-tmp as well, so that /tmp and /dev/shm hold only the session's files.
 TEST_F(WaylandDesktopTest, LeavesNoTraceWhetherItRunsOrFails) {
   if (std::string_view(std::getenv("RIDDLED_OWN_TMP") ? std::getenv("RIDDLED_OWN_TMP") : "") !=
