@@ -11,7 +11,8 @@
 
 namespace riddled::platform {
 
-// A screen's pixels as 32-bit XRGB words (blue in the lowest byte), rows `pitch` bytes apart.
+// A screen's pixels as 32-bit XRGB words (blue in the lowest byte), rows `pitch` bytes apart; a
+// 30-bit X screen's as its own x2r10g10b10 words, so that none of its pixels loses a bit.
 using ScreenPixelsUse = std::function<void(std::span<const std::uint8_t> pixels, int pitch)>;
 
 // Pixels read ahead of time, in memory of their own that lives as long as this does.

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "platform/x11/X11ShmConnection.h"
@@ -25,6 +26,8 @@ class FrameOutput {
   // The window's size in the pixels it is drawn in: the screen's own, which on a scaled Wayland
   // output are more than SDL's logical ones.
   virtual SDL_Point PixelSize() const = 0;
+  // The SDL pixel format of the surfaces `draw` is given.
+  virtual Uint32 Format() const = 0;
 };
 
 // Through MIT-SHM, for an X11 window: the connection and segment the screen was read through,
@@ -32,7 +35,9 @@ class FrameOutput {
 std::unique_ptr<FrameOutput> CreateX11Output(SDL_Window* window,
                                              std::shared_ptr<x11::ShmConnectionHandoff> handoff);
 // Through a streaming texture of an accelerated renderer, for a window SDL gives us no window
-// system access to (Wayland). Create it before the window is shown. Throws PlatformError.
-std::unique_ptr<FrameOutput> CreateRendererOutput(SDL_Window* window);
+// system access to (Wayland): frames of `size`, stretched over the window, or by default of the
+// window's own size in pixels. Create it before the window is shown. Throws PlatformError.
+std::unique_ptr<FrameOutput> CreateRendererOutput(SDL_Window* window,
+                                                  std::optional<SDL_Point> size = std::nullopt);
 
 }  // namespace riddled::platform::sdl

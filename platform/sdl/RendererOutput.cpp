@@ -1,4 +1,6 @@
 // The window's frames through a streaming texture of an accelerated SDL renderer.
+#include <optional>
+
 #include "platform/PlatformError.h"
 #include "platform/sdl/FrameOutput.h"
 #include "platform/sdl/SdlHandles.h"
@@ -11,12 +13,15 @@ namespace {
 
 class RendererOutput : public FrameOutput {
  public:
-  explicit RendererOutput(SDL_Window* window) {
+  RendererOutput(SDL_Window* window, std::optional<SDL_Point> size) {
     renderer_.reset(SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED));
     if (!renderer_) {
       Fail("failed to create the renderer");
     }
-    if (SDL_GetRendererOutputSize(renderer_.get(), &width_, &height_) != 0) {
+    if (size) {
+      width_ = size->x;
+      height_ = size->y;
+    } else if (SDL_GetRendererOutputSize(renderer_.get(), &width_, &height_) != 0) {
       Fail("failed to find the window's size in pixels");
     }
     // The texture keeps what was drawn into it, so that only changed rectangles are drawn again.
@@ -43,12 +48,13 @@ class RendererOutput : public FrameOutput {
       }
       draw(target.get(), {rect.x, rect.y});
     }
-    const SDL_Rect whole{0, 0, width_, height_};
-    SDL_RenderCopy(renderer_.get(), texture_.get(), &whole, &whole);
+    // Over the whole window: pixel for pixel when the frame is the window's own size.
+    SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
     SDL_RenderPresent(renderer_.get());
   }
 
   SDL_Point PixelSize() const override { return {width_, height_}; }
+  Uint32 Format() const override { return SDL_PIXELFORMAT_RGB888; }
 
  private:
   int width_ = 0;
@@ -60,8 +66,9 @@ class RendererOutput : public FrameOutput {
 
 }  // namespace
 
-std::unique_ptr<FrameOutput> CreateRendererOutput(SDL_Window* window) {
-  return std::make_unique<RendererOutput>(window);
+std::unique_ptr<FrameOutput> CreateRendererOutput(SDL_Window* window,
+                                                  std::optional<SDL_Point> size) {
+  return std::make_unique<RendererOutput>(window, size);
 }
 
 }  // namespace riddled::platform::sdl

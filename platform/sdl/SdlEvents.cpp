@@ -55,6 +55,11 @@ std::optional<Event> Translate(const SDL_Event& native) {
         event.kind = Event::Kind::Exposed;
         return event;
       }
+      // The compositor closing one of several windows: SDL says SDL_QUIT only for the last.
+      if (native.window.event == SDL_WINDOWEVENT_CLOSE) {
+        event.kind = Event::Kind::Closed;
+        return event;
+      }
       return std::nullopt;
     case SDL_QUIT:
       // A window manager's close, or SIGINT/SIGTERM: the user wants the desktop back.

@@ -15,9 +15,10 @@ void Blit(SDL_Surface* from, SDL_Surface* to, SDL_Rect place) {
   }
 }
 
-SurfaceHandle SurfaceOver(const std::uint8_t* pixels, int width, int height, int pitch) {
-  SurfaceHandle surface(SDL_CreateRGBSurfaceWithFormatFrom(
-      const_cast<std::uint8_t*>(pixels), width, height, 32, pitch, SDL_PIXELFORMAT_RGB888));
+SurfaceHandle SurfaceOver(const std::uint8_t* pixels, int width, int height, int pitch,
+                          Uint32 format) {
+  SurfaceHandle surface(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(pixels), width,
+                                                           height, 32, pitch, format));
   if (!surface) {
     Fail("failed to keep the screen's picture");
   }
@@ -27,19 +28,20 @@ SurfaceHandle SurfaceOver(const std::uint8_t* pixels, int width, int height, int
 
 }  // namespace
 
-std::shared_ptr<Canvas> CanvasOver(std::unique_ptr<KeptScreen> kept, int width, int height) {
+std::shared_ptr<Canvas> CanvasOver(std::unique_ptr<KeptScreen> kept, int width, int height,
+                                   Uint32 format) {
   auto canvas = std::make_shared<Canvas>();
-  canvas->surface = SurfaceOver(kept->Pixels().data(), width, height, kept->Pitch());
+  canvas->surface = SurfaceOver(kept->Pixels().data(), width, height, kept->Pitch(), format);
   canvas->kept = std::move(kept);
   return canvas;
 }
 
-std::shared_ptr<Canvas> NewCanvas(int width, int height) {
+std::shared_ptr<Canvas> NewCanvas(int width, int height, Uint32 format) {
   const int pitch = width * 4;
   auto canvas = std::make_shared<Canvas>();
   canvas->memory = std::make_unique<x11::PixelBuffer>(static_cast<std::size_t>(pitch) *
                                                       static_cast<std::size_t>(height));
-  canvas->surface = SurfaceOver(canvas->memory->Bytes(), width, height, pitch);
+  canvas->surface = SurfaceOver(canvas->memory->Bytes(), width, height, pitch, format);
   return canvas;
 }
 
@@ -95,7 +97,7 @@ SDL_Surface* SdlPicture::Surface() const {
   if (!stamps_.empty()) {
     if (canvas_.use_count() > 1) {
       // Something else still shows the canvas's pixels: this picture's changes go into a copy.
-      std::shared_ptr<Canvas> copy = NewCanvas(width_, height_);
+      std::shared_ptr<Canvas> copy = NewCanvas(width_, height_, canvas_->surface->format->format);
       Blit(canvas_->surface.get(), copy->surface.get(), {0, 0, width_, height_});
       canvas_ = std::move(copy);
     }

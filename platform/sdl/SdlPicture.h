@@ -14,8 +14,9 @@
 
 namespace riddled::platform::sdl {
 
-// The pixels of an opaque screen-sized picture, 32-bit XRGB (SDL's RGB888), in memory of its
-// own or in the memory the screen was read ahead into.
+// The pixels of an opaque screen-sized picture, in memory of its own or in the memory the screen
+// was read ahead into: 32-bit XRGB (SDL's RGB888), or a 30-bit screen's own ARGB2101010 with
+// its two alpha bits unused.
 struct Canvas {
   std::unique_ptr<x11::PixelBuffer> memory;
   std::unique_ptr<KeptScreen> kept;
@@ -23,9 +24,10 @@ struct Canvas {
 };
 
 // A canvas over the screen as it was read ahead, without a copy. Throws PlatformError.
-std::shared_ptr<Canvas> CanvasOver(std::unique_ptr<KeptScreen> kept, int width, int height);
+std::shared_ptr<Canvas> CanvasOver(std::unique_ptr<KeptScreen> kept, int width, int height,
+                                   Uint32 format);
 // A canvas of fresh memory, black. Throws PlatformError.
-std::shared_ptr<Canvas> NewCanvas(int width, int height);
+std::shared_ptr<Canvas> NewCanvas(int width, int height, Uint32 format);
 
 // A rectangle of a composed picture with its pixels there, opaque.
 struct Stamp {

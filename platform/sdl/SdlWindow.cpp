@@ -13,8 +13,10 @@
 #include "platform/IconPixels.h"
 #include "platform/PlatformError.h"
 #include "platform/Twips.h"
+#include "platform/sdl/DisplayWindows.h"
 #include "platform/sdl/FontFile.h"
 #include "platform/sdl/FontLookup.h"
+#include "platform/sdl/PictureBlit.h"
 #include "platform/sdl/SdlEvents.h"
 #include "platform/sdl/SdlPicture.h"
 #include "platform/x11/X11DisplayScale.h"
@@ -32,21 +34,6 @@ SDL_Rect DrawnRect(const Layer& layer, float scale) {
 }
 
 [[noreturn]] void Fail(const std::string& what) { throw PlatformError(what, SDL_GetError()); }
-
-// The display under the pointer: the one the user is looking at.
-int DisplayUnderPointer() {
-  int x = 0;
-  int y = 0;
-  SDL_GetGlobalMouseState(&x, &y);
-  const SDL_Point pointer{x, y};
-  for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
-    SDL_Rect bounds;
-    if (SDL_GetDisplayBounds(display, &bounds) == 0 && SDL_PointInRect(&pointer, &bounds)) {
-      return display;
-    }
-  }
-  return 0;
-}
 
 SurfaceHandle DecodeIcon(std::span<const std::uint8_t> ico) {
   const IconPixels pixels = platform::DecodeIcon(ico);
@@ -71,6 +58,8 @@ SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReade
                      std::shared_ptr<x11::ShmConnectionHandoff> handoff)
     : screen_(std::move(screen)), fonts_(std::move(fonts)) {
   x11_ = std::string_view(SDL_GetCurrentVideoDriver()) != "wayland";
+  SurfaceHandle icon = DecodeIcon(settings.icon);
+  std::unique_ptr<DisplayWindows> displays;
   if (x11_) {
     // The union of SDL's displays is the root in all but odd layouts, which the size read from
     // the X server below puts right. SDL does not list monitors made with `xrandr --setmonitor`.
@@ -83,23 +72,24 @@ SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReade
     bounds_.x = 0;
     bounds_.y = 0;
     x11::RequestUnmanagedWindow();
-  } else if (SDL_GetDisplayBounds(DisplayUnderPointer(), &bounds_) != 0) {
-    Fail("failed to find the display's size");
+    // Created at the desktop's own place and size, not through SDL's fullscreen flag: no window
+    // manager places an X window that is not managed.
+    window_.reset(
+        SDL_CreateWindow(settings.caption.c_str(), bounds_.x, bounds_.y, std::max(1, bounds_.w),
+                         std::max(1, bounds_.h),
+                         SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR));
+    if (!window_) {
+      Fail("failed to create the window");
+    }
+    SDL_SetWindowIcon(window_.get(), icon.get());
+  } else {
+    // A Wayland client cannot place itself: the compositor is asked for a fullscreen window on
+    // each display instead.
+    displays = std::make_unique<DisplayWindows>(settings.caption, icon.get());
+    displays_ = displays.get();
+    bounds_ = displays->Desktop();
   }
-  // Created at the desktop's own place and size, not through SDL's fullscreen flag: no window
-  // manager places an X window that is not managed. A Wayland client cannot place itself, so
-  // there the compositor is asked for fullscreen on the display instead, in the display's own
-  // pixels (SDL_WINDOW_ALLOW_HIGHDPI), so that the frozen desktop is drawn one captured pixel on
-  // one screen pixel, not in logical pixels the compositor would enlarge.
-  const Uint32 fullscreen = x11_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI;
-  window_.reset(SDL_CreateWindow(
-      settings.caption.c_str(), bounds_.x, bounds_.y, std::max(1, bounds_.w),
-      std::max(1, bounds_.h),
-      SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | fullscreen));
-  if (!window_) {
-    Fail("failed to create the window");
-  }
-  hold_ = std::make_unique<x11::X11Hold>(window_.get());
+  hold_ = std::make_unique<x11::X11Hold>(x11_ ? window_.get() : displays->First());
   if (hold_->OnX11()) {
     const x11::Desktop& desktop = hold_->Layout();
     if (desktop.width != bounds_.w || desktop.height != bounds_.h) {
@@ -108,17 +98,22 @@ SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReade
     }
   }
   // On X11 the frames go straight to the X server through a small shared segment. SDL's Wayland
-  // driver gives no such access; there they go through a texture of an accelerated renderer.
-  output_ = x11_ ? CreateX11Output(window_.get(), std::move(handoff))
-                 : CreateRendererOutput(window_.get());
+  // driver gives no such access; there they go through a texture of an accelerated renderer on
+  // each display's window.
+  if (x11_) {
+    output_ = CreateX11Output(window_.get(), std::move(handoff));
+  } else {
+    output_ = std::move(displays);
+  }
   const SDL_Point pixels = output_->PixelSize();
   pixels_ = {0, 0, pixels.x, pixels.y};
+  // A 30-bit screen's pixels are kept as read, ten bits a channel; others as 32-bit XRGB, a
+  // 16-bit screen's widened.
+  canvasFormat_ = output_->Format() == SDL_PIXELFORMAT_ARGB2101010 ? SDL_PIXELFORMAT_ARGB2101010
+                                                                   : SDL_PIXELFORMAT_RGB888;
   // On X11 the desktop says its scale in Xft.dpi; on Wayland it is how many pixels SDL's drawable
   // has to each logical one, which SDL 2.26 gets right at 1.25 and 1.5 too.
-  scale_ = x11_ ? x11::DisplayScale(window_.get())
-                : LayoutScale(static_cast<float>(pixels_.w) / static_cast<float>(bounds_.w));
-  SurfaceHandle icon = DecodeIcon(settings.icon);
-  SDL_SetWindowIcon(window_.get(), icon.get());
+  scale_ = x11_ ? x11::DisplayScale(window_.get()) : LayoutScale(displays_->PixelsPerLogical());
   // An icon used as a pointer has its hot spot at its centre. An X pointer is in screen pixels,
   // so it is enlarged to the display's scale; SDL 2.26 gives a Wayland compositor its pointer in
   // logical pixels, and the compositor enlarges it.
@@ -142,10 +137,10 @@ PicturePtr SdlWindow::CaptureScreen() {
   // the memory it was read into.
   std::unique_ptr<KeptScreen> kept = screen_->TakeReadAhead(rect);
   if (kept && !readAheadStale_) {
-    return std::make_unique<SdlPicture>(CanvasOver(std::move(kept), pixels_.w, pixels_.h),
-                                        ++serials_);
+    return std::make_unique<SdlPicture>(
+        CanvasOver(std::move(kept), pixels_.w, pixels_.h, canvasFormat_), ++serials_);
   }
-  std::shared_ptr<Canvas> canvas = NewCanvas(pixels_.w, pixels_.h);
+  std::shared_ptr<Canvas> canvas = NewCanvas(pixels_.w, pixels_.h, canvasFormat_);
   SDL_Surface* surface = canvas->surface.get();
   screen_->Read(rect, pixels_.w, pixels_.h, [&](std::span<const std::uint8_t> pixels, int pitch) {
     const auto row = static_cast<std::size_t>(pixels_.w) * 4;
@@ -160,13 +155,19 @@ PicturePtr SdlWindow::CaptureScreen() {
 }
 
 PixelPoint SdlWindow::ShownPlace(PixelPoint point) const {
+  if (displays_) {
+    return PlaceOnAMonitor(displays_->Parts(), point);
+  }
   return hold_->OnX11() ? PlaceOnAMonitor(hold_->Layout().monitors, point) : point;
 }
 
 void SdlWindow::Show() {
-  SDL_ShowWindow(window_.get());
-  // Without this a Wayland compositor may leave the keyboard focus elsewhere.
-  SDL_RaiseWindow(window_.get());
+  if (displays_) {
+    displays_->Show();
+  } else {
+    SDL_ShowWindow(window_.get());
+    SDL_RaiseWindow(window_.get());
+  }
   hold_->Shown();
 }
 
@@ -182,11 +183,13 @@ std::optional<Event> SdlWindow::NextEvent(bool wait) {
       shownValid_ = false;
     }
     if (std::optional<Event> event = Translate(native)) {
-      if (event->kind == Event::Kind::MouseDown && pixels_.w != bounds_.w) {
-        // SDL reports a press in logical pixels; the screen pixel under the pointer's hot spot
-        // is the one where that logical pixel starts.
-        event->x = event->x * pixels_.w / bounds_.w;
-        event->y = event->y * pixels_.h / bounds_.h;
+      if (event->kind == Event::Kind::MouseDown && displays_) {
+        // SDL reports a press in the logical pixels of the display's window it lands on.
+        if (const std::optional<SDL_Point> point =
+                displays_->FramePoint(native.button.windowID, event->x, event->y)) {
+          event->x = point->x;
+          event->y = point->y;
+        }
       }
       return event;
     }
@@ -207,7 +210,8 @@ void SdlWindow::DrawFrame(const Frame& frame, SDL_Surface* target, SDL_Point ori
   // The black ground shows only where the bottom picture leaves gaps; under an opaque
   // screen-sized one, clearing would be a whole screen written for nothing.
   if (!CoveredByBottom(frame)) {
-    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    // Black is 0 in every format drawn in, with a 30-bit surface's unused alpha bits clear too.
+    SDL_FillRect(target, nullptr, 0);
   }
   for (const Layer& layer : frame) {
     const SDL_Rect drawn = DrawnRect(layer, scale_);
@@ -216,10 +220,7 @@ void SdlWindow::DrawFrame(const Frame& frame, SDL_Surface* target, SDL_Point ori
     }
     SDL_Rect source{0, 0, drawn.w, drawn.h};
     SDL_Rect place{drawn.x - origin.x, drawn.y - origin.y, drawn.w, drawn.h};
-    if (SDL_BlitSurface(static_cast<const SdlPicture*>(layer.picture)->Surface(), &source, target,
-                        &place) != 0) {
-      Fail("failed to draw the window");
-    }
+    BlitPicture(static_cast<const SdlPicture*>(layer.picture)->Surface(), source, target, place);
   }
 }
 
@@ -279,7 +280,7 @@ void SdlWindow::Present(const Frame& frame) {
 
 PicturePtr SdlWindow::Compose(const Frame& frame) {
   if (!CoveredByBottom(frame)) {
-    std::shared_ptr<Canvas> canvas = NewCanvas(pixels_.w, pixels_.h);
+    std::shared_ptr<Canvas> canvas = NewCanvas(pixels_.w, pixels_.h, canvasFormat_);
     DrawFrame(frame, canvas->surface.get(), {0, 0});
     return std::make_unique<SdlPicture>(std::move(canvas), ++serials_);
   }
@@ -310,7 +311,7 @@ PicturePtr SdlWindow::Compose(const Frame& frame) {
       continue;
     }
     Stamp stamp{visible, SurfaceHandle(SDL_CreateRGBSurfaceWithFormat(0, visible.w, visible.h, 32,
-                                                                      SDL_PIXELFORMAT_RGB888))};
+                                                                      canvasFormat_))};
     if (!stamp.pixels) {
       Fail("failed to compose the window's picture");
     }

@@ -8,6 +8,7 @@
 
 #include "platform/Platform.h"
 #include "platform/ScreenReader.h"
+#include "platform/sdl/DisplayWindows.h"
 #include "platform/sdl/FontLookup.h"
 #include "platform/sdl/FrameOutput.h"
 #include "platform/sdl/SdlHandles.h"
@@ -19,11 +20,11 @@ namespace riddled::platform::sdl {
 
 class SdlWindow : public Window {
  public:
-  // Creates the window hidden: on X11 over the whole root, every monitor, with the keyboard and
-  // pointer taken (waiting for them while another client holds them); on Wayland fullscreen on
-  // the display the pointer is on. Captures come from `screen`, the first from what it read ahead
-  // if it did and nothing made that stale; the first text waits for `fonts`. On X11 the frames
-  // go through the connection the screen reader leaves in `handoff`, if it does. Throws
+  // Creates the window hidden: on X11 one window over the whole root, every monitor, with the
+  // keyboard and pointer taken (waiting for them while another client holds them); on Wayland
+  // one fullscreen window on each display. Captures come from `screen`, the first from what it read
+  // ahead if it did and nothing made that stale; the first text waits for `fonts`. On X11 the
+  // frames go through the connection the screen reader leaves in `handoff`, if it does. Throws
   // PlatformError.
   SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReader> screen,
             std::unique_ptr<FontConfigWarmUp> fonts = nullptr,
@@ -52,8 +53,9 @@ class SdlWindow : public Window {
   // the window's pixel `origin`.
   void DrawFrame(const Frame& frame, SDL_Surface* target, SDL_Point origin) const;
 
-  // Where the window is in SDL's coordinates (a Wayland compositor's are logical pixels), and its
-  // size in the screen's own pixels, which its frames are drawn in.
+  // Where the window is in SDL's coordinates (on Wayland, the bounding box of every display in
+  // the compositor's logical pixels), and its size in the screen's own pixels, which its frames
+  // are drawn in.
   SDL_Rect bounds_{};
   SDL_Rect pixels_{};
   float scale_ = 1.0f;
@@ -64,10 +66,15 @@ class SdlWindow : public Window {
   bool x11_ = true;
   // Set when the desktop stayed live after the screen was read ahead.
   bool readAheadStale_ = false;
+  // On X11.
   WindowHandle window_;
   // After the window, which it holds the screen with, and before what is drawn in it.
   std::unique_ptr<x11::X11Hold> hold_;
+  // On Wayland the display windows, which the frames go to.
   std::unique_ptr<FrameOutput> output_;
+  DisplayWindows* displays_ = nullptr;
+  // The pixel format of the screen-sized pictures: the screen's, as read.
+  Uint32 canvasFormat_ = SDL_PIXELFORMAT_RGB888;
   CursorHandle cursor_;
   // What the window shows: each layer's pixels and where they were drawn.
   std::vector<DrawnLayer> shown_;

@@ -11,31 +11,30 @@ namespace {
 class X11FrameOutput : public FrameOutput {
  public:
   X11FrameOutput(SDL_Window* window, std::shared_ptr<x11::ShmConnectionHandoff> handoff)
-      : output_(window, std::move(handoff)),
-        format_(output_.BitsPerPixel() == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888) {}
+      : output_(window, std::move(handoff)) {}
 
   void Send(std::span<const SDL_Rect> rects, const DrawFrame& draw) override {
     for (const SDL_Rect& rect : rects) {
-      output_.Send({rect.x, rect.y, rect.w, rect.h},
-                   [&](std::uint8_t* pixels, int pitch, const Rect& band) {
-                     SurfaceHandle target(SDL_CreateRGBSurfaceWithFormatFrom(
-                         pixels, band.width, band.height, output_.BitsPerPixel(), pitch, format_));
-                     if (!target) {
-                       throw PlatformError("failed to show the window", SDL_GetError());
-                     }
-                     draw(target.get(), {band.x, band.y});
-                   });
+      output_.Send(
+          {rect.x, rect.y, rect.w, rect.h}, [&](std::uint8_t* pixels, int pitch, const Rect& band) {
+            SurfaceHandle target(SDL_CreateRGBSurfaceWithFormatFrom(
+                pixels, band.width, band.height, output_.BitsPerPixel(), pitch, output_.Format()));
+            if (!target) {
+              throw PlatformError("failed to show the window", SDL_GetError());
+            }
+            draw(target.get(), {band.x, band.y});
+          });
     }
     output_.Flush();
   }
 
   SDL_Point PixelSize() const override { return {output_.Width(), output_.Height()}; }
+  // The window's own: the pictures are converted into it as they are drawn, as SDL's software
+  // renderer did into a 16-bit window surface.
+  Uint32 Format() const override { return output_.Format(); }
 
  private:
   x11::X11WindowOutput output_;
-  // The window's own: the pictures are converted into it as they are drawn, as SDL's software
-  // renderer did into a 16-bit window surface.
-  Uint32 format_;
 };
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <string>
 
 #include "platform/PlatformError.h"
+#include "platform/x11/X11Handles.h"
 #include "platform/x11/X11Raiser.h"
+#include "platform/x11/X11SharedSegment.h"
 
 namespace riddled::platform::x11 {
 
@@ -44,8 +46,8 @@ bool Grab(Display* display, ::Window window) {
   return true;
 }
 
-// The window draws in the screen's own format, pixel for pixel, at 24 bits (or 32) and at 16;
-// SDL has no window surface for other depths, and would fail later with a line about its
+// The window draws in the screen's own format, pixel for pixel, at 24 bits (or 32), at 16 and at
+// 30; at other depths the line names the depth, where SDL would fail later with one about its
 // renderer that tells the user nothing.
 void ShowableDepthOrThrow(Display* display) {
   const int screen = DefaultScreen(display);
@@ -55,10 +57,12 @@ void ShowableDepthOrThrow(Display* display) {
                     visual->green_mask == 0xff00 && visual->blue_mask == 0xff;
   const bool rgb565 = depth == 16 && visual->red_mask == 0xf800 && visual->green_mask == 0x07e0 &&
                       visual->blue_mask == 0x001f;
-  if (!xrgb && !rgb565) {
+  const bool xrgb2101010 = depth == 30 && visual->red_mask == 0x3ff00000 &&
+                           visual->green_mask == 0xffc00 && visual->blue_mask == 0x3ff;
+  if (!xrgb && !rgb565 && !xrgb2101010) {
     throw PlatformError("failed to cover the screen",
                         "the screen's colour depth (" + std::to_string(depth) +
-                            " bits) is not one riddled shows: 16 or 24");
+                            " bits) is not one riddled shows: 16, 24 or 30");
   }
 }
 
@@ -99,7 +103,27 @@ X11Hold::X11Hold(SDL_Window* window) : window_(window) {
   }
 }
 
-X11Hold::~X11Hold() = default;
+X11Hold::~X11Hold() {
+  raiser_.reset();
+  GiveFocusBack();
+}
+
+void X11Hold::GiveFocusBack() const {
+  if (!focusTaken_) {
+    return;
+  }
+  // Left to itself the focus would revert to the root when the window goes, and a window manager
+  // that draws focused windows otherwise (mutter's larger shadow) would show a desktop changed by
+  // the program. Over a connection of our own: the window may have gone meanwhile, an error that
+  // must not reach Xlib's process-wide handler.
+  const DisplayHandle own(XOpenDisplay(DisplayString(display_)));
+  if (!own) {
+    return;
+  }
+  IgnoreErrorsOf(own.get());
+  XSetInputFocus(own.get(), focusBefore_, revertBefore_, CurrentTime);
+  XSync(own.get(), False);
+}
 
 unsigned long X11Hold::Xid() const {
   SDL_SysWMinfo info;
@@ -111,6 +135,9 @@ bool X11Hold::TakeInput() {
   if (!display_) {
     return false;
   }
+  ::Window focus = None;
+  XGetInputFocus(display_, &focus, &revertBefore_);
+  focusBefore_ = focus;
   const ::Window root = DefaultRootWindow(display_);
   if (Grab(display_, root)) {
     return false;
@@ -142,6 +169,7 @@ void X11Hold::Shown() {
   // fail, and every key and press now reaches the window whatever has the input focus.
   Grab(display_, window);
   XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+  focusTaken_ = true;
   XRaiseWindow(display_, window);
   XFlush(display_);
 }

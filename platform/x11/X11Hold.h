@@ -36,7 +36,8 @@ class X11Hold {
   // False when they were free at once. Throws PlatformError when asked to end while waiting.
   bool TakeInput();
 
-  // Once the window is mapped: keyboard and pointer go to it from now on, and it is on top.
+  // Once the window is mapped: keyboard and pointer go to it from now on, and it is on top. The
+  // window that had the keyboard focus before gets it back when this ends.
   void Shown();
 
   // From now on keeps the window above whatever comes to lie over it; call once the window
@@ -45,10 +46,16 @@ class X11Hold {
 
  private:
   unsigned long Xid() const;
+  void GiveFocusBack() const;
 
   SDL_Window* window_;
   _XDisplay* display_ = nullptr;  // SDL's own connection
   Desktop desktop_;
+  // What had the keyboard focus before the window took it, and how the focus was to revert;
+  // `focusTaken_` once it did.
+  unsigned long focusBefore_ = 0;
+  int revertBefore_ = 0;
+  bool focusTaken_ = false;
   std::unique_ptr<class X11Raiser> raiser_;
 };
 

@@ -4,6 +4,7 @@
 #include <thread>
 
 struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name for a Display
+union _XEvent;     // NOLINT(bugprone-reserved-identifier): Xlib's own name for an XEvent
 
 namespace riddled::platform::x11 {
 
@@ -19,6 +20,8 @@ class X11Raiser {
 
  private:
   void Run();
+  // Whether the event may mean that something now lies over the window.
+  bool Covers(const _XEvent& event) const;
 
   unsigned long window_;
   _XDisplay* display_ = nullptr;

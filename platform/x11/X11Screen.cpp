@@ -67,13 +67,13 @@ void ReadFrom(const DisplayHandle& display, const Rect& rect, const ScreenPixels
     if (IsBlankUnderWayland(pixels)) {
       throw PlatformError(kWhat, "this Wayland session does not let X programs see the screen");
     }
-    if (IsXrgb(image)) {
+    if (IsXrgb(image) || IsXrgb2101010(image)) {
       use(pixels, image.bytes_per_line);
       return;
     }
     if (!IsRgb565(image)) {
       throw PlatformError(kWhat, "the screen's colour depth (" + std::to_string(image.depth) +
-                                     " bits) is not one riddled shows: 16 or 24");
+                                     " bits) is not one riddled shows: 16, 24 or 30");
     }
     // Widened the way the window's 16-bit surface narrows it again, so every pixel comes back
     // as it was.
@@ -174,7 +174,7 @@ void X11ScreenPrefetch::Read() {
                                       static_cast<unsigned>(DefaultDepth(display.get(), screen)),
                                       ZPixmap, nullptr, nullptr, static_cast<unsigned>(area_.width),
                                       static_cast<unsigned>(bandRows)));
-    if (!image || !IsXrgb(*image) || image->bytes_per_line != pitch_) {
+    if (!image || !(IsXrgb(*image) || IsXrgb2101010(*image)) || image->bytes_per_line != pitch_) {
       return;
     }
     SharedSegment& segment = connection_->segment.emplace(display.get(), kSegmentBytes);

@@ -12,11 +12,11 @@
 
 namespace riddled::platform::x11 {
 
-// Hands the pixels (32-bit XRGB, little-endian, rows `pitch` bytes apart; a 16-bit screen's
-// widened so that narrowing them again gives each pixel back) to `use` while they are valid; they
-// live in shared memory that is released right after. Uses MIT-SHM where the X server offers it and
-// falls back to a plain image request on a remote display. Throws PlatformError when there is no X
-// display or the screen cannot be read (as under XWayland).
+// Hands the pixels (32-bit words as ScreenPixelsUse has them, rows `pitch` bytes apart; a 16-bit
+// screen's widened so that narrowing them again gives each pixel back) to `use` while they are
+// valid; they live in shared memory that is released right after. Uses MIT-SHM where the X server
+// offers it and falls back to a plain image request on a remote display. Throws PlatformError when
+// there is no X display or the screen cannot be read (as under XWayland).
 void ReadX11Screen(const Rect& rect, const ScreenPixelsUse& use);
 
 // Anonymous memory for a screen's pixels, in huge pages where the kernel offers them.

@@ -57,8 +57,7 @@ struct ShmConnection {
   std::optional<SharedSegment> segment;
 };
 
-// Whether an image holds the one pixel format the program reads and draws: 32-bit XRGB,
-// little-endian, the layout of SDL's RGB888.
+// 32-bit XRGB, little-endian, the layout of SDL's RGB888.
 inline bool IsXrgb(const XImage& image) {
   return image.bits_per_pixel == 32 && image.red_mask == 0xff0000 && image.green_mask == 0xff00 &&
          image.blue_mask == 0xff && image.byte_order == LSBFirst;
@@ -68,6 +67,13 @@ inline bool IsXrgb(const XImage& image) {
 inline bool IsRgb565(const XImage& image) {
   return image.bits_per_pixel == 16 && image.red_mask == 0xf800 && image.green_mask == 0x07e0 &&
          image.blue_mask == 0x001f && image.byte_order == LSBFirst;
+}
+
+// 32-bit x2r10g10b10, little-endian, a 30-bit screen's: SDL's ARGB2101010 with the top two bits
+// unused.
+inline bool IsXrgb2101010(const XImage& image) {
+  return image.bits_per_pixel == 32 && image.red_mask == 0x3ff00000 &&
+         image.green_mask == 0xffc00 && image.blue_mask == 0x3ff && image.byte_order == LSBFirst;
 }
 
 // Errors on `display` are seen through the calls' own results. They are kept from Xlib's

@@ -29,6 +29,7 @@ struct X11WindowOutput::State {
   ::Window window = 0;
   int width = 0;
   int height = 0;
+  std::uint32_t format = SDL_PIXELFORMAT_RGB888;
   int bitsPerPixel = 32;
   int pitch = 0;
   int halfRows = 0;
@@ -136,10 +137,13 @@ X11WindowOutput::X11WindowOutput(SDL_Window* window, std::shared_ptr<ShmConnecti
   const ImageHandle probe(XCreateImage(display, attributes.visual,
                                        static_cast<unsigned>(attributes.depth), ZPixmap, 0, nullptr,
                                        1, 1, 32, 0));
-  if (!probe || !(IsXrgb(*probe) || IsRgb565(*probe))) {
-    throw PlatformError(kWhat, "the window takes neither 32-bit RGB nor 16-bit RGB565 pixels");
+  if (!probe || !(IsXrgb(*probe) || IsRgb565(*probe) || IsXrgb2101010(*probe))) {
+    throw PlatformError(kWhat, "the window takes none of 32-bit RGB, 16-bit RGB565 and 30-bit RGB");
   }
   State& state = *state_;
+  state.format = IsRgb565(*probe)        ? SDL_PIXELFORMAT_RGB565
+                 : IsXrgb2101010(*probe) ? SDL_PIXELFORMAT_ARGB2101010
+                                         : SDL_PIXELFORMAT_RGB888;
   state.displayName = DisplayString(display);
   state.window = info.info.x11.window;
   state.width = attributes.width;
@@ -155,6 +159,7 @@ X11WindowOutput::X11WindowOutput(SDL_Window* window, std::shared_ptr<ShmConnecti
 
 X11WindowOutput::~X11WindowOutput() = default;
 
+std::uint32_t X11WindowOutput::Format() const { return state_->format; }
 int X11WindowOutput::BitsPerPixel() const { return state_->bitsPerPixel; }
 int X11WindowOutput::Width() const { return state_->width; }
 int X11WindowOutput::Height() const { return state_->height; }

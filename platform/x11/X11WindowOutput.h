@@ -21,18 +21,21 @@ namespace riddled::platform::x11 {
 class X11WindowOutput {
  public:
   // Fills `band`, a rectangle of window pixels, at `pixels`: in the window's own format (see
-  // BitsPerPixel), rows `pitch` bytes apart, the band's left column first.
+  // Format), rows `pitch` bytes apart, the band's left column first.
   using Draw = std::function<void(std::uint8_t* pixels, int pitch, const Rect& band)>;
 
   // For SDL's X11 window, over the screen reader's connection if `handoff` has it by the time the
   // first band is sent, and over a connection of its own otherwise. Throws PlatformError when the
-  // window is not an X11 one or takes neither 32-bit XRGB nor 16-bit RGB565 pixels.
+  // window is not an X11 one or takes none of 32-bit XRGB, 16-bit RGB565 and 30-bit
+  // x2r10g10b10 pixels.
   X11WindowOutput(SDL_Window* window, std::shared_ptr<ShmConnectionHandoff> handoff);
   ~X11WindowOutput();
   X11WindowOutput(const X11WindowOutput&) = delete;
   X11WindowOutput& operator=(const X11WindowOutput&) = delete;
 
-  // 32 (XRGB, the layout of SDL's RGB888) or 16 (SDL's RGB565).
+  // The window's pixels as SDL names their layout: SDL_PIXELFORMAT_RGB888, RGB565, or
+  // ARGB2101010 (its two alpha bits unused), and how many bits each takes, 32 or 16.
+  std::uint32_t Format() const;
   int BitsPerPixel() const;
   // The window's size when this was made, in pixels.
   int Width() const;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "Polling.h"
 #include "ScreenExpectations.h"
@@ -62,21 +63,42 @@ INSTANTIATE_TEST_SUITE_P(
 
 class Depth : public ::testing::TestWithParam<int> {};
 
-// At 16 bits (VNC's usual) as at 24, the frozen desktop and the holes are the screen's own
-// pixels, exactly.
+// At 16 bits (VNC's usual), 24 and 30 (10-bit displays), the frozen desktop, the holes and the
+// credit line are the screen's own pixels, exactly: at 30 bits down to the two lowest bits of
+// each channel, which the 8-bit pictures of the screen that the other tests compare leave out.
 TEST_P(Depth, FreezesAndShootsPixelForPixel) {
   TestDesktop desktop({.depth = GetParam(), .windowManager = WindowManager::Openbox});
+  const ScreenProbe& probe = desktop.Probe();
+  RgbImage ownExpected = probe.OwnPixels();
   RiddledProcess riddled(desktop.Riddled());
   RgbImage shown;
   ASSERT_TRUE(desktop.WaitUntilFrozen(riddled, &shown));
   EXPECT_TRUE(SameOutside(shown, desktop.Before()));
-  ASSERT_TRUE(desktop.Shoot(300, 400)) << Describe(riddled);
-  ASSERT_TRUE(desktop.Shoot(700, 200, 3)) << Describe(riddled);
+  EXPECT_TRUE(SameOutside(probe.OwnPixels(), ownExpected)) << "frozen";
+  const auto own = [&](std::uint32_t rgb) { return probe.OwnColour(rgb); };
+  for (const auto& [x, y, button] : {std::tuple{300, 400, 1u}, std::tuple{700, 200, 3u}}) {
+    ASSERT_TRUE(desktop.Shoot(x, y, button)) << Describe(riddled);
+    StampHole(ownExpected, x, y, 1, own);
+  }
+  const RgbImage ownShot = probe.OwnPixels();
+  EXPECT_TRUE(SameOutside(ownShot, ownExpected)) << "shot";
+  // Each pixel of the credit line's box is the desktop's or the line's own blue.
+  int blue = 0;
+  int other = 0;
+  for (int y = kCreditBox.y; y < kCreditBox.y + kCreditBox.height; ++y) {
+    for (int x = kCreditBox.x; x < kCreditBox.x + kCreditBox.width; ++x) {
+      const bool isBlue = ownShot.At(x, y) == own(0x0000ff);
+      blue += isBlue;
+      other += !isBlue && ownShot.At(x, y) != ownExpected.At(x, y);
+    }
+  }
+  EXPECT_GE(blue, 100);
+  EXPECT_EQ(other, 0);
   EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << Describe(riddled);
   EXPECT_TRUE(riddled.ProgramStderrLines().empty()) << Describe(riddled);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bits, Depth, ::testing::Values(16, 24),
+INSTANTIATE_TEST_SUITE_P(Bits, Depth, ::testing::Values(16, 24, 30),
                          [](const auto& test) { return std::to_string(test.param); });
 
 struct ChordCase {

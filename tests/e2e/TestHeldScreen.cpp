@@ -83,7 +83,14 @@ INSTANTIATE_TEST_SUITE_P(
                      kSuperEscape}},
         // With its compositor, which draws every window
         // itself, riddled's included.
-        ManagerCase{WindowManager::Xfwm4Compositing, {{"Control_L", "Escape"}}}),
+        ManagerCase{WindowManager::Xfwm4Compositing, {{"Control_L", "Escape"}}},
+        // Plasma's System Activity besides.
+        ManagerCase{WindowManager::Kwin,
+                    {{"Control_L", "Escape"}, {"Alt_L", "Escape"}, kSuperEscape}},
+        ManagerCase{WindowManager::Mutter, {{"Alt_L", "Escape"}, kSuperEscape}},
+        // Compositors beside openbox, which draw every window themselves.
+        ManagerCase{WindowManager::OpenboxPicom, {{"Alt_L", "Escape"}}},
+        ManagerCase{WindowManager::OpenboxXcompmgr, {{"Alt_L", "Escape"}}}),
     [](const auto& test) { return std::string(NameOf(test.param.manager)); });
 
 class ScreenSaverUnder : public ::testing::TestWithParam<WindowManager> {};
@@ -110,7 +117,10 @@ TEST_P(ScreenSaverUnder, GoesUnderAndStaysThere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, ScreenSaverUnder,
-                         ::testing::Values(WindowManager::Openbox, WindowManager::Icewm),
+                         ::testing::Values(WindowManager::Openbox, WindowManager::Icewm,
+                                           WindowManager::Kwin, WindowManager::Mutter,
+                                           WindowManager::OpenboxPicom,
+                                           WindowManager::OpenboxXcompmgr),
                          [](const auto& test) { return std::string(NameOf(test.param)); });
 
 // Another program's grab at start, as an open menu holds one: nothing covers the live desktop

@@ -101,9 +101,10 @@ INSTANTIATE_TEST_SUITE_P(Screens, UnreadableScreen,
                              UnreadableCase{"BlackUnderWayland",
                                             {.blackRoot = true},
                                             {{"WAYLAND_DISPLAY", "wayland-test"}}},
-                             // Depths the window cannot draw in pixel for pixel.
-                             UnreadableCase{"ThirtyBitColour", {.depth = 30}, {}},
-                             UnreadableCase{"EightBitColour", {.depth = 8}, {}}),
+                             // Depths the window cannot draw in pixel for pixel: a palette, and
+                             // 5 bits to each channel.
+                             UnreadableCase{"EightBitColour", {.depth = 8}, {}},
+                             UnreadableCase{"FifteenBitColour", {.depth = 15}, {}}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // Without Wayland a black desktop is just a black desktop, and is frozen like any other.

@@ -2,6 +2,7 @@
 // window on top.
 #include "DesktopScene.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -13,10 +14,24 @@ namespace riddled::e2e {
 
 namespace {
 
+// On a 30-bit screen, the pattern's colour with two more bits below each channel's eight, which
+// differ from pixel to pixel and channel to channel: a copy that went through eight bits a
+// channel loses them. Elsewhere the pattern's value as it is.
+unsigned long ScreenPixel(const Visual* visual, std::uint32_t rgb, int x, int y) {
+  if (visual->red_mask != 0x3ff00000 || visual->green_mask != 0xffc00 ||
+      visual->blue_mask != 0x3ff) {
+    return rgb;
+  }
+  const auto low = static_cast<std::uint32_t>(x + 3 * y);
+  return (rgb >> 16 & 0xff) << 22 | (low & 3) << 20 | (rgb >> 8 & 0xff) << 12 |
+         (low >> 2 & 3) << 10 | (rgb & 0xff) << 2 | (low >> 4 & 3);
+}
+
 // A server-side pixmap holding the pattern, to be a window's background: the server then
 // paints it itself, whenever needed, with no client drawing.
 Pixmap PatternPixmap(Display* display, int width, int height, std::uint32_t (*pattern)(int, int)) {
   const int screen = DefaultScreen(display);
+  const Visual* visual = DefaultVisual(display, screen);
   const ::Window root = RootWindow(display, screen);
   const auto depth = static_cast<unsigned>(DefaultDepth(display, screen));
   const Pixmap pixmap = XCreatePixmap(display, root, static_cast<unsigned>(width),
@@ -27,7 +42,7 @@ Pixmap PatternPixmap(Display* display, int width, int height, std::uint32_t (*pa
       static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height), 1));
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      XPutPixel(image, x, y, pattern(x, y));
+      XPutPixel(image, x, y, ScreenPixel(visual, pattern(x, y), x, y));
     }
   }
   GC gc = XCreateGC(display, pixmap, 0, nullptr);
@@ -54,15 +69,28 @@ std::uint32_t ClientPatternPixel(int x, int y) {
   return 0xe00000u | green << 8 | blue;
 }
 
-RgbImage PaintDesktop(const ScreenProbe& probe) {
+RgbImage PaintDesktop(const ScreenProbe& probe, const SceneOptions& options) {
   Display* display = probe.Native();
   const ::Window root = DefaultRootWindow(display);
 
   const Pixmap background = PatternPixmap(display, probe.Width(), probe.Height(), RootPatternPixel);
   XSetWindowBackgroundPixmap(display, root, background);
-  // The root keeps its own reference to the pixmap.
-  XFreePixmap(display, background);
   XClearWindow(display, root);
+  if (options.desktopWindow) {
+    XSetWindowAttributes attributes{};
+    attributes.background_pixmap = background;
+    const ::Window wallpaper =
+        XCreateWindow(display, root, 0, 0, static_cast<unsigned>(probe.Width()),
+                      static_cast<unsigned>(probe.Height()), 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWBackPixmap, &attributes);
+    const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+    const Atom desktop = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
+    XChangeProperty(display, wallpaper, type, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&desktop), 1);
+    XMapWindow(display, wallpaper);
+  }
+  // The root, and the desktop window, keep their own references to the pixmap.
+  XFreePixmap(display, background);
 
   XSetWindowAttributes attributes{};
   attributes.background_pixmap =
@@ -86,9 +114,10 @@ RgbImage PaintDesktop(const ScreenProbe& probe) {
     XWindowAttributes state;
     return XGetWindowAttributes(display, client, &state) && state.map_state == IsViewable;
   };
-  // A window manager draws its frame a moment after mapping: wait until two pictures a little
-  // apart agree.
+  // A window manager draws its frame a moment after mapping: wait until the pictures taken a
+  // little apart have agreed for long enough.
   RgbImage last;
+  auto sameSince = std::chrono::steady_clock::now();
   std::string state = "the window was never mapped";
   const bool settled = WaitUntil(
       [&] {
@@ -97,9 +126,21 @@ RgbImage PaintDesktop(const ScreenProbe& probe) {
         }
         state = "the screen kept changing";
         RgbImage now = probe.Screen();
-        const bool same = now == last;
+        // A compositor shows the desktop window a while after it is mapped: until then the
+        // screen may stay unchanged, showing its own background.
+        const int right = now.width - 1;
+        const int bottom = now.height - 1;
+        if (options.desktopWindow && (now.At(0, 0) != RootPatternPixel(0, 0) ||
+                                      now.At(right, bottom) != RootPatternPixel(right, bottom))) {
+          state = "the desktop window never showed";
+          return false;
+        }
+        const auto time = std::chrono::steady_clock::now();
+        if (!(now == last)) {
+          sameSince = time;
+        }
         last = std::move(now);
-        return same;
+        return time - sameSince >= options.still;
       },
       kPatience, 150ms);
   if (!settled) {

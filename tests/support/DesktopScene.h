@@ -2,6 +2,7 @@
 // window on top, so that a shifted, scaled or repainted copy of the screen cannot pass.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "RgbImage.h"
@@ -18,9 +19,19 @@ std::uint32_t RootPatternPixel(int x, int y);
 inline constexpr PixelRect kClientWindow{520, 260, 360, 240};
 std::uint32_t ClientPatternPixel(int x, int y);
 
+// How the desktop is laid and when it counts as settled.
+struct SceneOptions {
+  // The root's pattern shown by a window of the desktop's type too, as a desktop shell shows its
+  // wallpaper: KWin and mutter draw a background of their own where the root shows.
+  bool desktopWindow = false;
+  // How long the screen must stay unchanged. A compositor repaints a while after the change that
+  // asks for it (mutter draws a focused window's larger shadow a quarter of a second later).
+  std::chrono::milliseconds still = std::chrono::milliseconds(150);
+};
+
 // Paints the desktop through the probe's connection (which keeps it alive) and waits until
 // the screen has stopped changing, a window manager's frame included. Returns the picture of
 // it. Throws std::runtime_error if it never settles.
-RgbImage PaintDesktop(const ScreenProbe& probe);
+RgbImage PaintDesktop(const ScreenProbe& probe, const SceneOptions& options = {});
 
 }  // namespace riddled::e2e

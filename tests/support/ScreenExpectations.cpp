@@ -73,14 +73,15 @@ PixelRect HoleAt(int pressX, int pressY, float scale) {
   return {pressX + Pixels(-240, scale), pressY + Pixels(-250, scale), side, side};
 }
 
-void StampHole(RgbImage& screen, int pressX, int pressY, float scale) {
+void StampHole(RgbImage& screen, int pressX, int pressY, float scale,
+               const std::function<std::uint32_t(std::uint32_t)>& own) {
   const IconPicture& hole = HolePicture();
   const PixelRect at = HoleAt(pressX, pressY, scale);
   for (int y = 0; y < at.height; ++y) {
     for (int x = 0; x < at.width; ++x) {
       const IconPixel& pixel = hole.At(SourceOf(x, at.width), SourceOf(y, at.height));
       if (pixel.opaque && screen.Has(at.x + x, at.y + y)) {
-        screen.Set(at.x + x, at.y + y, pixel.rgb);
+        screen.Set(at.x + x, at.y + y, own ? own(pixel.rgb) : pixel.rgb);
       }
     }
   }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "IconPicture.h"
 #include "RgbImage.h"
 #include "ScreenProbe.h"
@@ -30,7 +32,10 @@ PixelRect HoleAt(int pressX, int pressY, float scale = 1);
 
 // Draws the hole for a press at (pressX, pressY) into a picture of the screen: black or white
 // where the hole is opaque, the screen unchanged where it is transparent, clipped at the edges.
-void StampHole(RgbImage& screen, int pressX, int pressY, float scale = 1);
+// With `own`, into a picture of the screen's own pixels, each of the hole's colours as `own`
+// gives it (ScreenProbe::OwnColour).
+void StampHole(RgbImage& screen, int pressX, int pressY, float scale = 1,
+               const std::function<std::uint32_t(std::uint32_t)>& own = {});
 
 // Whether two pictures of the screen agree everywhere outside the excluded box; on failure the
 // message counts the differences and shows the first few.

@@ -43,15 +43,28 @@ std::vector<unsigned long> Property32(Display* display, ::Window window, const c
   return {values, values + count};
 }
 
+// Where a channel's mask starts and how many bits it has.
+struct ChannelBits {
+  int shift = 0;
+  int bits = 0;
+};
+
+ChannelBits BitsOf(unsigned long mask) {
+  ChannelBits channel;
+  if (mask == 0) {
+    return channel;
+  }
+  while (!((mask >> channel.shift) & 1)) ++channel.shift;
+  while ((mask >> (channel.shift + channel.bits)) & 1) ++channel.bits;
+  return channel;
+}
+
 // One channel of a pixel, picked out by its mask, as 8 bits.
 std::uint32_t Widened(unsigned long pixel, unsigned long mask) {
   if (mask == 0) {
     return 0;
   }
-  int shift = 0;
-  while (!((mask >> shift) & 1)) ++shift;
-  int bits = 0;
-  while ((mask >> (shift + bits)) & 1) ++bits;
+  const auto [shift, bits] = BitsOf(mask);
   const auto value = static_cast<std::uint32_t>((pixel & mask) >> shift);
   if (bits >= 8) {
     return value >> (bits - 8);
@@ -124,6 +137,38 @@ RgbImage ScreenProbe::Screen(const PixelRect& area) const {
     }
   }
   return picture;
+}
+
+RgbImage ScreenProbe::OwnPixels() const {
+  const ImageHandle image(XGetImage(display_, DefaultRootWindow(display_), 0, 0,
+                                    static_cast<unsigned>(Width()), static_cast<unsigned>(Height()),
+                                    AllPlanes, ZPixmap));
+  if (!image) {
+    throw std::runtime_error("ScreenProbe: XGetImage of the root failed");
+  }
+  RgbImage pixels(image->width, image->height);
+  const unsigned long planes = image->depth >= 32 ? ~0ul : (1ul << image->depth) - 1;
+  for (int y = 0; y < pixels.height; ++y) {
+    for (int x = 0; x < pixels.width; ++x) {
+      pixels.Set(x, y, static_cast<std::uint32_t>(XGetPixel(image.get(), x, y) & planes));
+    }
+  }
+  return pixels;
+}
+
+std::uint32_t ScreenProbe::OwnColour(std::uint32_t rgb) const {
+  const Visual* visual = DefaultVisual(display_, DefaultScreen(display_));
+  auto channel = [](std::uint32_t value, unsigned long mask) {
+    const auto [shift, bits] = BitsOf(mask);
+    if (bits == 0) {
+      return 0u;
+    }
+    const std::uint32_t own =
+        bits >= 8 ? value << (bits - 8) | value >> (16 - bits) : value >> (8 - bits);
+    return static_cast<std::uint32_t>(own << shift);
+  };
+  return channel(rgb >> 16 & 0xff, visual->red_mask) |
+         channel(rgb >> 8 & 0xff, visual->green_mask) | channel(rgb & 0xff, visual->blue_mask);
 }
 
 PointerImage ScreenProbe::Pointer() const {

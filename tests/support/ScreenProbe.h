@@ -42,6 +42,12 @@ class ScreenProbe {
   // The part of it inside `area`: far cheaper than the whole screen when a test must look after
   // every one of thousands of shots, or time a change at one pixel.
   RgbImage Screen(const PixelRect& area) const;
+  // The screen's pixels as the server holds them, in its own format: at 30 bits with all ten
+  // bits of each channel, of which Screen() keeps eight.
+  RgbImage OwnPixels() const;
+  // A colour given as 0xRRGGBB in the screen's own format, as a program draws it: each channel
+  // narrowed to its top bits, or widened by repeating them (255 is all ones at any depth).
+  std::uint32_t OwnColour(std::uint32_t rgb) const;
   // The pointer's current picture through XFixes.
   PointerImage Pointer() const;
 

@@ -26,7 +26,13 @@ std::string Describe(const RiddledProcess& riddled) {
 
 TestDesktop::TestDesktop(const XServerOptions& options, bool paint)
     : server_(options), probe_(server_.DisplayName()) {
-  before_ = paint ? PaintDesktop(probe_) : probe_.Screen();
+  SceneOptions scene;
+  scene.desktopWindow = options.windowManager == WindowManager::Kwin ||
+                        options.windowManager == WindowManager::Mutter;
+  if (Composites(options.windowManager)) {
+    scene.still = 500ms;
+  }
+  before_ = paint ? PaintDesktop(probe_, scene) : probe_.Screen();
   expected_ = before_;
 }
 

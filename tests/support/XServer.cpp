@@ -88,8 +88,29 @@ const char* NameOf(WindowManager manager) {
       return "xfwm4";
     case WindowManager::Xfwm4Compositing:
       return "xfwm4_compositing";
+    case WindowManager::Kwin:
+      return "kwin";
+    case WindowManager::Mutter:
+      return "mutter";
+    case WindowManager::OpenboxPicom:
+      return "openbox_picom";
+    case WindowManager::OpenboxXcompmgr:
+      return "openbox_xcompmgr";
   }
   return "?";
+}
+
+bool Composites(WindowManager manager) {
+  switch (manager) {
+    case WindowManager::Xfwm4Compositing:
+    case WindowManager::Kwin:
+    case WindowManager::Mutter:
+    case WindowManager::OpenboxPicom:
+    case WindowManager::OpenboxXcompmgr:
+      return true;
+    default:
+      return false;
+  }
 }
 
 XServer::XServer(const XServerOptions& options) : options_(options) {
@@ -130,6 +151,7 @@ XServer::XServer(const XServerOptions& options) : options_(options) {
   SetMonitors();
   if (options.windowManager != WindowManager::Bare) {
     StartWindowManager();
+    StartCompositor();
   }
 }
 
@@ -163,7 +185,15 @@ void XServer::StartWindowManager() {
   ChildOptions manager;
   switch (options_.windowManager) {
     case WindowManager::Openbox:
+    case WindowManager::OpenboxPicom:
+    case WindowManager::OpenboxXcompmgr:
       manager.argv = {"openbox", "--sm-disable"};
+      break;
+    case WindowManager::Kwin:
+      manager.argv = {"dbus-run-session", "--", "kwin_x11", "--replace"};
+      break;
+    case WindowManager::Mutter:
+      manager.argv = {"dbus-run-session", "--", "mutter", "--x11", "--replace"};
       break;
     case WindowManager::Icewm:
       manager.argv = {"icewm"};
@@ -188,7 +218,14 @@ void XServer::StartWindowManager() {
       << "TaskBarShowClock=0\nTaskBarShowAPMStatus=0\nTaskBarShowCPUStatus=0\n"
          "TaskBarShowNetStatus=0\nTaskBarShowMEMStatus=0\nTaskBarShowMailboxStatus=0\n"
          "TaskBarShowTray=0\n";
+  // mutter's settings from a file instead of dconf: without its animations, which would go on
+  // changing the screen (a new window's shadow grows for a quarter of a second) after two
+  // pictures of it a moment apart agreed.
+  std::filesystem::create_directories(home / ".config" / "glib-2.0" / "settings");
+  std::ofstream(home / ".config" / "glib-2.0" / "settings" / "keyfile")
+      << "[org/gnome/desktop/interface]\nenable-animations=false\n";
   manager.environment = {"PATH=/usr/bin:/bin",
+                         "GSETTINGS_BACKEND=keyfile",
                          "DISPLAY=" + displayName_,
                          "HOME=" + home.string(),
                          "XDG_CONFIG_HOME=" + (home / ".config").string(),
@@ -215,7 +252,43 @@ void XServer::StartWindowManager() {
   }
 }
 
+void XServer::StartCompositor() {
+  ChildOptions compositor;
+  switch (options_.windowManager) {
+    case WindowManager::OpenboxPicom:
+      // The XRender back end: Xvfb has no GPU, and picom's OpenGL one wants one.
+      compositor.argv = {"picom", "--backend", "xrender"};
+      break;
+    case WindowManager::OpenboxXcompmgr:
+      compositor.argv = {"xcompmgr"};
+      break;
+    default:
+      return;
+  }
+  compositor.environment = {"PATH=/usr/bin:/bin", "DISPLAY=" + displayName_,
+                            "HOME=" + (logs_ / "home").string()};
+  compositor.stderrFile = logs_ / (compositor.argv[0] + ".log");
+  compositor_ = std::make_unique<ChildProcess>(compositor);
+  // A compositor owns the screen's _NET_WM_CM_S0 selection once it draws the windows.
+  const DisplayHandle display(XOpenDisplay(displayName_.c_str()));
+  if (!display) {
+    throw std::runtime_error("XServer: cannot connect to " + displayName_);
+  }
+  const Atom selection = XInternAtom(display.get(), "_NET_WM_CM_S0", False);
+  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+  while (XGetSelectionOwner(display.get(), selection) == None) {
+    if (std::chrono::steady_clock::now() >= deadline || !compositor_->Running()) {
+      throw std::runtime_error(compositor.argv[0] +
+                               " did not start compositing: " + ReadText(compositor.stderrFile));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 XServer::~XServer() {
+  if (compositor_) {
+    compositor_->Stop();
+  }
   if (windowManager_) {
     windowManager_->Stop();
   }

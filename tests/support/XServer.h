@@ -13,10 +13,22 @@
 namespace riddled::e2e {
 
 // The window managers the tests run under, all from Debian, all able to start on Xvfb; Bare is
-// none at all.
-enum class WindowManager { Bare, Openbox, Icewm, Xfwm4, Xfwm4Compositing };
+// none at all. The last two are openbox with a compositor of its own beside it.
+enum class WindowManager {
+  Bare,
+  Openbox,
+  Icewm,
+  Xfwm4,
+  Xfwm4Compositing,
+  Kwin,
+  Mutter,
+  OpenboxPicom,
+  OpenboxXcompmgr
+};
 
 const char* NameOf(WindowManager manager);
+// Whether the screen is drawn by a compositor, which repaints a while after a change.
+bool Composites(WindowManager manager);
 
 struct XServerOptions {
   int width = 1280;
@@ -50,11 +62,13 @@ class XServer {
  private:
   void SetMonitors();
   void StartWindowManager();
+  void StartCompositor();
 
   XServerOptions options_;
   TempDir logs_{"riddled-e2e-x"};
   std::unique_ptr<ChildProcess> xvfb_;
   std::unique_ptr<ChildProcess> windowManager_;
+  std::unique_ptr<ChildProcess> compositor_;
   std::string displayName_;
 };
 

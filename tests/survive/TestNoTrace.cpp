@@ -81,7 +81,7 @@ TEST(NoTrace, NoRunLeavesAFileOrAProcessBehind) {
     std::filesystem::permissions(runtime.Path(), std::filesystem::perms::owner_all);
     std::optional<SessionBus> bus;
     if (run.sessionBus) bus.emplace();
-    e2e::TestDesktop desktop(run.fails ? e2e::XServerOptions{.depth = 30} : e2e::XServerOptions{},
+    e2e::TestDesktop desktop(run.fails ? e2e::XServerOptions{.depth = 8} : e2e::XServerOptions{},
                              /*paint=*/!run.fails);
     const std::string mark = notrace::NewRunMark();
     e2e::RiddledOptions options = desktop.Riddled();

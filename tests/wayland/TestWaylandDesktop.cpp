@@ -124,10 +124,16 @@ class WaylandDesktopTest : public ::testing::Test {
           << "the wallpaper never showed";
     }
     // The pointer moves in the layout's logical pixels, which are the output's own at scale 1.
-    pointer_.emplace(
-        std::vector<std::string>{RIDDLED_VIRTUAL_POINTER, std::to_string(LogicalWidth()),
-                                 std::to_string(LogicalHeight())},
-        std::vector<std::string>{}, true);
+    PointerOver(LogicalWidth(), LogicalHeight());
+  }
+
+  // A pointer that moves over a layout of outputs this large.
+  void PointerOver(int width, int height) {
+    pointer_.reset();
+    pointer_.emplace(std::vector<std::string>{RIDDLED_VIRTUAL_POINTER, std::to_string(width),
+                                              std::to_string(height)},
+                     std::vector<std::string>{}, true);
+    commands_ = 0;
   }
 
   static int LogicalWidth() { return Logical(kWidth); }
@@ -260,6 +266,109 @@ TEST_F(WaylandDesktopTest, FreezesTheDesktopShootsAndGivesItBackOnEscape) {
   MovePointer(1100, 600);
   EXPECT_TRUE(WaitUntil([&] { return FirstDifference(Sway::Screen(), before, {}) == ""; }, 10s));
   EXPECT_FALSE(fs::exists("/tmp/out.png"));
+}
+
+// The part of a picture `width` pixels wide from column `left`, at its own size.
+platform::portal::PixelImage Part(const platform::portal::PixelImage& image, int left, int width) {
+  platform::portal::PixelImage part{width, image.height, {}};
+  for (int y = 0; y < image.height; ++y) {
+    const auto row = image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width + left;
+    part.pixels.insert(part.pixels.end(), row, row + width);
+  }
+  return part;
+}
+
+// Where a press's hole lands: its 32x32 picture's top-left corner is 16 pixels left of and 17
+// above the pixel pressed.
+PixelRect HoleAt(int x, int y) { return {x - 16, y - 17, 32, 32}; }
+
+// Two outputs side by side: each window shows its own output's part of the desktop, a press on
+// either shoots there, in the desktop's coordinates, and Escape, or the compositor closing either
+// window, ends it all.
+TEST_F(WaylandDesktopTest, FreezesEveryOutputAndShootsOnEach) {
+  // A second output right of the first. The two wallpapers are the two halves of one pattern, so
+  // that a part of the desktop shown on the wrong output, or shifted, cannot pass for it.
+  const platform::portal::PixelImage desktop = PatternImage(2 * kWidth, kHeight);
+  const fs::path right = Work() / "right.png";
+  WritePng(right, Part(desktop, kWidth, kWidth));
+  Sway::Run({"/usr/bin/swaymsg", "create_output"});
+  Sway::Run({"/usr/bin/swaymsg",
+             "output HEADLESS-2 mode " + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
+                 " position " + std::to_string(kWidth) + " 0 bg " + right.string() + " stretch"});
+  const RgbImage whole = [&] {
+    RgbImage image(desktop.width, desktop.height);
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < image.width; ++x) {
+        image.Set(x, y, desktop.pixels[static_cast<std::size_t>(y) * desktop.width + x] & 0xffffff);
+      }
+    }
+    return image;
+  }();
+  ASSERT_TRUE(WaitUntil([&] { return Sway::Screen() == whole; }, 20s))
+      << "the two outputs never showed the pattern exactly";
+  PointerOver(2 * kWidth, kHeight);
+  // Away from every place the test looks at: the compositor draws the pointer into every
+  // picture, the frozen one included.
+  const int parkX = 2 * kWidth - 160;
+  const int parkY = kHeight - 70;
+  MovePointer(parkX, parkY);
+  const RgbImage before = Sway::Screen();
+  Process riddled({RIDDLED_BINARY}, {"SDL_AUDIODRIVER=dummy"});
+  // A picture every quarter of a second, not back to back: with grim copying the two outputs
+  // without a pause beside it, the portal's first screenshot at times came only after the 20
+  // seconds this used to wait.
+  ASSERT_TRUE(
+      WaitUntil([&] { return FirstDifference(Sway::Screen(), before, {}) != ""; }, 30s, 250ms))
+      << riddled.Errors();
+  ASSERT_FALSE(riddled.WaitFor(0ms).has_value()) << riddled.Errors();
+  std::this_thread::sleep_for(300ms);
+  // Until the first shot, the whole desktop as it was, on both outputs, the credit line aside.
+  EXPECT_EQ(FirstDifference(Sway::Screen(), before, {kCreditBox, Around(parkX, parkY)}), "");
+
+  // A shot on each output: each leaves its hole, and the other's stays. The right one last, so
+  // that Escape goes to the window there, which the press gave the keyboard.
+  const std::pair<int, int> aims[] = {{400, 500}, {kWidth + 640, 360}};
+  for (const auto& [x, y] : aims) {
+    SCOPED_TRACE("the shot at " + std::to_string(x) + "," + std::to_string(y));
+    MovePointer(x + 1, y + 1);
+    MovePointer(x, y);
+    const RgbImage aimed = Sway::Screen();
+    Click();
+    ASSERT_TRUE(WaitUntil([&] { return FirstDifference(Sway::Screen(), aimed, {}) != ""; }, 10s))
+        << riddled.Errors();
+  }
+  MovePointer(parkX + 1, parkY);
+  MovePointer(parkX, parkY);
+  std::this_thread::sleep_for(300ms);
+  const RgbImage shot = Sway::Screen();
+  EXPECT_EQ(
+      FirstDifference(shot, before,
+                      {kCreditBox, Around(parkX, parkY), HoleAt(aims[0].first, aims[0].second),
+                       HoleAt(aims[1].first, aims[1].second)}),
+      "");
+  for (const auto& [x, y] : aims) {
+    const PixelRect hole = HoleAt(x, y);
+    EXPECT_EQ(
+        PictureDifferences(shot, resources::testing::ReadShownPixels(resources::HolePicture()),
+                           hole.x, hole.y, 32),
+        0)
+        << "the hole at " << x << "," << y;
+  }
+
+  Sway::Run({"/usr/bin/wtype", "-s", "300", "-k", "Escape"});
+  EXPECT_EQ(riddled.WaitFor(10s), 0) << riddled.Errors();
+  // The desktop is given back; the pointer moves, so that the compositor draws its own again.
+  MovePointer(parkX + 1, parkY);
+  MovePointer(parkX, parkY);
+  EXPECT_TRUE(WaitUntil([&] { return FirstDifference(Sway::Screen(), before, {}) == ""; }, 10s));
+
+  // The compositor closing the window on either output ends the program as Escape does.
+  Process closed({RIDDLED_BINARY}, {"SDL_AUDIODRIVER=dummy"});
+  ASSERT_TRUE(WaitUntil([&] { return FirstDifference(Sway::Screen(), before, {}) != ""; }, 20s))
+      << closed.Errors();
+  Sway::Run({"/usr/bin/swaymsg", "[workspace=2] kill"});
+  EXPECT_EQ(closed.WaitFor(10s), 0) << closed.Errors();
+  EXPECT_TRUE(WaitUntil([&] { return FirstDifference(Sway::Screen(), before, {}) == ""; }, 10s));
 }
 
 // On a scaled output the window gets the output's own pixels: the frozen desktop is the
