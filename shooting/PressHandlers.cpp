@@ -8,7 +8,8 @@ namespace {
 // A press relative to an object, made relative to the window: Left is read first, then Top.
 platform::Control::MouseDownHandler FromObject(const platform::Control& object,
                                                std::function<void(float, float)> PMuz) {
-  return [&object, PMuz = std::move(PMuz)](platform::MouseButton, platform::Modifiers, float X, float Y) {
+  return [&object, PMuz = std::move(PMuz)](platform::MouseButton, platform::Modifiers, float X,
+                                           float Y) {
     const float left = object.Left;
     const float top = object.Top;
     PMuz(left + X, top + Y);

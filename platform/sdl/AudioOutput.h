@@ -16,8 +16,9 @@ namespace riddled::platform::sdl {
 class AudioOutput {
  public:
   // Starts SDL's audio and opens the default device, paused, in `format` exactly or, without
-  // one, as near 44.1 kHz stereo as the device plays. `playedOut` is called on SDL's audio thread once the
-  // sound has played to its end and a moment of silence has followed it. Throws PlatformError.
+  // one, as near 44.1 kHz stereo as the device plays. `playedOut` is called on SDL's audio thread
+  // once the sound has played to its end and a moment of silence has followed it. Throws
+  // PlatformError.
   AudioOutput(std::optional<DeviceFormat> format, std::function<void()> playedOut);
   ~AudioOutput();
   AudioOutput(const AudioOutput&) = delete;

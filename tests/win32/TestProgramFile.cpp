@@ -87,8 +87,7 @@ TEST_F(ProgramFileTest, ItsVersionIsTheProjects) {
   EXPECT_EQ(fixed->dwProductVersionLS, low);
   // Shown as Windows shows a version: the major number, then two digits of the minor one.
   wchar_t shown[16];
-  std::swprintf(shown, std::size(shown), L"%d.%02d", RIDDLED_VERSION_MAJOR,
-                RIDDLED_VERSION_MINOR);
+  std::swprintf(shown, std::size(shown), L"%d.%02d", RIDDLED_VERSION_MAJOR, RIDDLED_VERSION_MINOR);
   for (const wchar_t* name : {L"FileVersion", L"ProductVersion"}) {
     wchar_t* text = nullptr;
     const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
