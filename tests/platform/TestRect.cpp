@@ -66,34 +66,22 @@ TEST(Rect, LayerShowsItsPictureCutToItsBox) {
     bool logical = false;
     float scale = 1;
   };
+  // A case a line, as far as they fit.
+  // clang-format off
   const Case cases[] = {
       {"box bigger than the picture", 32, 32, {nullptr, 100, 50, 480, 480}, {100, 50, 32, 32}},
       {"box smaller than the picture", 433, 81, {nullptr, 16, 16, 200, 40}, {16, 16, 200, 40}},
       {"off the window's left and top", 32, 32, {nullptr, -16, -17, 32, 32}, {-16, -17, 32, 32}},
       {"no box", 32, 32, {nullptr, 7, 9, 0, 0}, {7, 9, 0, 0}},
       {"a box of negative size", 32, 32, {nullptr, 7, 9, -4, 10}, {7, 9, 0, 10}},
-      {"screen pixels at scale 2",
-       640,
-       480,
-       {nullptr, 0, 0, 1280, 960},
-       {0, 0, 640, 480},
-       false,
+      {"screen pixels at scale 2", 640, 480, {nullptr, 0, 0, 1280, 960}, {0, 0, 640, 480}, false,
        2},
-      {"logical pixels at scale 1.5",
-       32,
-       32,
-       {nullptr, 10, 20, 480, 480},
-       {10, 20, 48, 48},
-       true,
+      {"logical pixels at scale 1.5", 32, 32, {nullptr, 10, 20, 480, 480}, {10, 20, 48, 48}, true,
        1.5f},
-      {"logical pixels at scale 2, cut to the box",
-       32,
-       32,
-       {nullptr, 10, 20, 40, 100},
-       {10, 20, 40, 64},
-       true,
-       2},
+      {"logical pixels at scale 2, cut to the box", 32, 32, {nullptr, 10, 20, 40, 100},
+       {10, 20, 40, 64}, true, 2},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const fake::FakePicture picture("picture", c.pictureWidth, c.pictureHeight, {}, c.logical);
     Layer layer = c.layer;
