@@ -1,10 +1,12 @@
-// What the Wayland tests share beyond tests/support: output kept, the private bus and PNGs.
+// What the Wayland tests share beyond tests/support: output kept, the private bus, PNGs and the
+// remotes' answer to a wait.
 #include "tests/wayland/TestSupport.h"
 
 #include <png.h>
 #include <signal.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <stdexcept>
 
@@ -113,6 +115,14 @@ e2e::RgbImage ReadPng(const fs::path& file) {
     picture.pixels[i] = decoded.pixels[i] & 0xffffff;
   }
   return picture;
+}
+
+void AnswerWaited(std::chrono::steady_clock::time_point start) {
+  std::cout << "ok "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - start)
+                   .count()
+            << std::endl;
 }
 
 }  // namespace riddled::testing
