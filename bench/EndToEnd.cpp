@@ -282,6 +282,17 @@ Launch MeasureLaunch(Screen& screen, const e2e::ChildProcess& child, bool withCr
   return launch;
 }
 
+// A press held for 100 ms, as a hand clicks; returns when the press went out.
+Clock::time_point Click(Screen& screen) {
+  const auto pressed = Clock::now();
+  screen.Button(true);
+  screen.Sync();
+  SleepMs(100);
+  screen.Button(false);
+  screen.Sync();
+  return pressed;
+}
+
 // Press to hole: presses button 1 at (x, y) and waits until the pixel there changes (the desktop
 // there is never black; the middle of a hole is). -1 when nothing changed within a second.
 double TimeShot(Screen& screen, int x, int y) {
@@ -576,12 +587,7 @@ int RunSession(const std::string& riddled, int shots, int bangs, double idleMs,
     const int y = screen.Height() * 15 / 16;
     screen.MovePointer(x, y);
     SleepMs(600);
-    const auto pressed = Clock::now();
-    screen.Button(true);
-    screen.Sync();
-    SleepMs(100);
-    screen.Button(false);
-    screen.Sync();
+    const auto pressed = Click(screen);
     if (auto sound = tap.FirstSoundAfter(pressed)) {
       bangTimes.push_back(MsSince(pressed, *sound));
     }
@@ -656,13 +662,7 @@ int RunRest(const std::string& riddled, const std::string& driver, int bangs, do
   const int y = screen.Height() * 15 / 16;
   auto bang = [&](int index) {
     screen.MovePointer(x + 8 * index, y);
-    const auto pressed = Clock::now();
-    screen.Button(true);
-    screen.Sync();
-    SleepMs(100);
-    screen.Button(false);
-    screen.Sync();
-    return pressed;
+    return Click(screen);
   };
   // The sound is loaded at start-up; one bang, then its end and a moment more.
   SleepMs(1500);

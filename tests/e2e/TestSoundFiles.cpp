@@ -49,6 +49,13 @@ void WriteLongEightBit(const std::filesystem::path& wav, std::uint32_t rate, std
   WriteBytes(wav, WaveBytes({.sampleRate = rate, .bitsPerSample = 8}, data));
 }
 
+// The options that run `program`, with the sound file the test left beside it.
+RiddledOptions Running(const ProgramCopy& program) {
+  RiddledOptions options;
+  options.binary = program.Binary();
+  return options;
+}
+
 struct CostlessCase {
   const char* name;
   std::function<void(const std::filesystem::path& wav)> make;
@@ -114,9 +121,7 @@ TEST_P(CostlessSound, EscapeEndsTheProgramAtOnce) {
   ProgramCopy program;
   GetParam().make(program.Wav());
   TestDesktop desktop({});
-  RiddledOptions options;
-  options.binary = program.Binary();
-  SoundRun run(desktop, options);
+  SoundRun run(desktop, Running(program));
   ASSERT_TRUE(desktop.WaitUntilFrozen(run.Riddled()));
   const auto pressed = Clock::now();
   EXPECT_EQ(desktop.PressAndWaitForExit(run.Riddled()), 0) << Describe(run.Riddled());
@@ -128,9 +133,7 @@ TEST_P(CostlessSound, PlaysWhatItHoldsInLittleMemoryAndSaysNothing) {
   ProgramCopy program;
   GetParam().make(program.Wav());
   TestDesktop desktop({});
-  RiddledOptions options;
-  options.binary = program.Binary();
-  SoundRun run(desktop, options);
+  SoundRun run(desktop, Running(program));
   ASSERT_TRUE(desktop.WaitUntilFrozen(run.Riddled()));
   ASSERT_TRUE(run.WaitUntilReady()) << Describe(run.Riddled());
   if (kFreedMemoryReturns) {
@@ -159,9 +162,7 @@ TEST(SoundFile, SigtermEndsTheProgramAtOnceWhileTheSoundLoads) {
   ProgramCopy program;
   WriteLongEightBit(program.Wav(), 1000, 16 << 20);
   TestDesktop desktop({});
-  RiddledOptions options;
-  options.binary = program.Binary();
-  SoundRun run(desktop, options);
+  SoundRun run(desktop, Running(program));
   ASSERT_TRUE(desktop.WaitUntilFrozen(run.Riddled()));
   const auto sent = Clock::now();
   ASSERT_EQ(kill(run.Riddled().Pid(), SIGTERM), 0);
@@ -177,9 +178,7 @@ TEST(SoundFile, ReplacedWhileTheProgramRunsIsHeardAtTheNextShot) {
   ProgramCopy program;
   std::filesystem::copy_file(kBoomWav, program.Wav());
   TestDesktop desktop({});
-  RiddledOptions options;
-  options.binary = program.Binary();
-  SoundRun run(desktop, options);
+  SoundRun run(desktop, Running(program));
   ASSERT_TRUE(desktop.WaitUntilFrozen(run.Riddled()));
   ASSERT_TRUE(run.WaitUntilReady()) << Describe(run.Riddled());
   ASSERT_TRUE(desktop.Shoot(300, 300));

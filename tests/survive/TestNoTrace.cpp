@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string_view>
 #include <thread>
 
 #include "NoTrace.h"
 #include "Polling.h"
+#include "SessionBusConfig.h"
 #include "SurviveSupport.h"
 #include "TestDesktop.h"
 
@@ -25,21 +25,7 @@ class SessionBus {
  public:
   SessionBus() {
     const std::filesystem::path config = dir_ / "bus.conf";
-    std::ofstream(config)
-        << R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=)"
-        << (dir_ / "bus").string() << R"(</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
+    e2e::WriteSessionBusConfig(config, dir_ / "bus");
     e2e::ChildOptions options;
     options.argv = {"dbus-daemon", "--nofork", "--nopidfile", "--config-file=" + config.string()};
     options.environment = {"PATH=/usr/bin:/bin"};

@@ -15,56 +15,64 @@
 namespace riddled::survive {
 namespace {
 
-TEST(SoundServerGone, KilledPulseAudioLeavesTheShootingSilentAndQuiet) {
-  if (!Installed("pulseaudio") || !Installed("pactl")) {
-    GTEST_SKIP() << "pulseaudio is not installed (scripts/packages/ship.txt)";
-  }
-  PulseServer pulse;
-  e2e::TestDesktop desktop({});
+bool PulseAudioInstalled() { return Installed("pulseaudio") && Installed("pactl"); }
+
+e2e::RiddledOptions SoundTo(const e2e::TestDesktop& desktop, const PulseServer& pulse) {
   e2e::RiddledOptions options = desktop.Riddled();
   options.environment = pulse.ClientEnvironment();
-  e2e::RiddledProcess riddled(options);
-  ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
+  return options;
+}
 
-  ASSERT_TRUE(desktop.Shoot(300, 300));
-  // The bang really went to this server, so the test below takes a real sound server away.
-  EXPECT_TRUE(e2e::WaitUntil([&] { return pulse.StreamCount() == 1; }))
-      << "riddled's sound never reached the PulseAudio server";
-  pulse.Kill();
+// riddled over a test desktop, its sound going to a PulseAudio server of the test's own.
+struct ShootingIntoPulse {
+  PulseServer pulse;
+  e2e::TestDesktop desktop{e2e::XServerOptions{}};
+  e2e::RiddledProcess riddled{SoundTo(desktop, pulse)};
+
+  // The screen frozen and a first shot's bang played by this server, so that what the test does
+  // to the server next takes a real sound server away.
+  void FirstBangHeard() {
+    ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
+    ASSERT_TRUE(desktop.Shoot(300, 300));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return pulse.StreamCount() == 1; }))
+        << "riddled's sound never reached the PulseAudio server";
+  }
+};
+
+TEST(SoundServerGone, KilledPulseAudioLeavesTheShootingSilentAndQuiet) {
+  if (!PulseAudioInstalled()) {
+    GTEST_SKIP() << "pulseaudio is not installed (scripts/packages/ship.txt)";
+  }
+  ShootingIntoPulse run;
+  ASSERT_NO_FATAL_FAILURE(run.FirstBangHeard());
+  run.pulse.Kill();
 
   // The program notices on its next bangs; every shot must still land.
   for (int shot = 0; shot < 6; ++shot) {
-    ASSERT_TRUE(desktop.Shoot(560 + 60 * shot, 600 - 40 * shot)) << e2e::Describe(riddled);
+    ASSERT_TRUE(run.desktop.Shoot(560 + 60 * shot, 600 - 40 * shot)) << e2e::Describe(run.riddled);
   }
-  EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << e2e::Describe(riddled);
+  EXPECT_EQ(run.desktop.PressAndWaitForExit(run.riddled), 0) << e2e::Describe(run.riddled);
   // Silently: losing the sound is not worth a message once the program is running.
-  EXPECT_TRUE(riddled.ProgramStderrLines().empty()) << e2e::Describe(riddled);
+  EXPECT_TRUE(run.riddled.ProgramStderrLines().empty()) << e2e::Describe(run.riddled);
 }
 
 TEST(SoundServerGone, AFrozenServerNeitherHoldsUpTheShotsNorTheEscape) {
-  if (!Installed("pulseaudio") || !Installed("pactl")) {
+  if (!PulseAudioInstalled()) {
     GTEST_SKIP() << "pulseaudio is not installed (scripts/packages/ship.txt)";
   }
-  PulseServer pulse;
-  e2e::TestDesktop desktop({});
-  e2e::RiddledOptions options = desktop.Riddled();
-  options.environment = pulse.ClientEnvironment();
-  e2e::RiddledProcess riddled(options);
-  ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
-  ASSERT_TRUE(desktop.Shoot(300, 300));
-  EXPECT_TRUE(e2e::WaitUntil([&] { return pulse.StreamCount() == 1; }))
-      << "riddled's sound never reached the PulseAudio server";
+  ShootingIntoPulse run;
+  ASSERT_NO_FATAL_FAILURE(run.FirstBangHeard());
   // The bang over, the program lets go of the server; the next one finds it frozen.
-  ASSERT_TRUE(e2e::WaitUntil([&] { return pulse.StreamCount() == 0; }));
-  pulse.Freeze();
+  ASSERT_TRUE(e2e::WaitUntil([&] { return run.pulse.StreamCount() == 0; }));
+  run.pulse.Freeze();
 
   for (int shot = 0; shot < 3; ++shot) {
-    ASSERT_TRUE(desktop.Shoot(560 + 60 * shot, 500)) << e2e::Describe(riddled);
+    ASSERT_TRUE(run.desktop.Shoot(560 + 60 * shot, 500)) << e2e::Describe(run.riddled);
   }
   const auto pressed = std::chrono::steady_clock::now();
-  EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << e2e::Describe(riddled);
+  EXPECT_EQ(run.desktop.PressAndWaitForExit(run.riddled), 0) << e2e::Describe(run.riddled);
   EXPECT_LT(std::chrono::steady_clock::now() - pressed, 2s);
-  EXPECT_TRUE(riddled.ProgramStderrLines().empty()) << e2e::Describe(riddled);
+  EXPECT_TRUE(run.riddled.ProgramStderrLines().empty()) << e2e::Describe(run.riddled);
 }
 
 TEST(SoundServerGone, UnusableDeviceGivesOneLineAndSilentShooting) {

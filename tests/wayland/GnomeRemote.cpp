@@ -165,11 +165,7 @@ int main() {
             }
           }
           std::filesystem::remove(file);
-          std::cout << "ok "
-                    << std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now() - start)
-                           .count()
-                    << std::endl;
+          riddled::testing::AnswerWaited(start);
           continue;
         } else if (command == "shot" || command == "shot-pointer") {
           std::string file;

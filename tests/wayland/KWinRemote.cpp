@@ -108,11 +108,7 @@ int main() {
           break;
         }
       }
-      std::cout << "ok "
-                << std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::steady_clock::now() - start)
-                       .count()
-                << std::endl;
+      riddled::testing::AnswerWaited(start);
       continue;
     } else if (command == "portal-shot") {
       std::string file;

@@ -1,14 +1,12 @@
 // The portal client against a fake portal on a private bus: each way the exchange can end,
 // with one clear reason, and no picture left on disk.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 
+#include "MuteSocket.h"
 #include "platform/PlatformError.h"
 #include "platform/portal/PortalAdvice.h"
 #include "platform/portal/PortalScreen.h"
@@ -309,22 +307,15 @@ TEST(ScreenshotPortalBus, SaysWhenThereIsNoBus) {
 }
 
 TEST(ScreenshotPortalBus, GivesUpOnABusThatNeverSpeaks) {
-  // A socket that takes connections into its backlog and never answers.
   TempDir dir;
   const std::string path = (dir.Path() / "mute").string();
-  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
+  const e2e::MuteSocket mute(path);
   const auto start = std::chrono::steady_clock::now();
   PortalOptions options = Options("unix:path=" + path);
   options.timeout = 300ms;
   const std::string why = Failure(options);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
   EXPECT_NE(why.find("did not answer within 300 ms"), std::string::npos) << why;
-  close(listener);
 }
 
 }  // namespace

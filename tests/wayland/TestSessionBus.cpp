@@ -1,11 +1,9 @@
 // Finding the session bus, and the address that keeps libdbus from starting one.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
+#include "MuteSocket.h"
 #include "platform/portal/SessionBus.h"
 #include "tests/wayland/TestSupport.h"
 
@@ -18,11 +16,7 @@ using testing::TempDir;
 TEST(SessionBus, PointsLibrariesAwayOnlyWhenThereIsNoBus) {
   TempDir withBus;
   const std::string socketPath = (withBus.Path() / "bus").string();
-  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", socketPath.c_str());
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  const e2e::MuteSocket bus(socketPath);
   TempDir withoutBus;
   const struct {
     const char* name;
@@ -48,7 +42,6 @@ TEST(SessionBus, PointsLibrariesAwayOnlyWhenThereIsNoBus) {
     const char* after = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     EXPECT_EQ(after ? std::optional<std::string>(after) : std::nullopt, c.after);
   }
-  close(listener);
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
-// What the Wayland tests share beyond tests/support: output kept, the private bus and PNGs.
+// What the Wayland tests share beyond tests/support: output kept, the private bus, PNGs and the
+// remotes' answer to a wait.
 #include "tests/wayland/TestSupport.h"
 
 #include <png.h>
 #include <signal.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <iostream>
 #include <memory>
 #include <stdexcept>
+
+#include "SessionBusConfig.h"
 
 namespace riddled::testing {
 
@@ -54,21 +57,7 @@ std::string Process::WaitForOutputLine(std::chrono::milliseconds limit) const {
 PrivateBus::PrivateBus() {
   const fs::path socket = dir_.Path() / "bus";
   const fs::path config = dir_.Path() / "bus.conf";
-  std::ofstream(config)
-      << R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=)"
-      << socket.string() << R"(</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
+  e2e::WriteSessionBusConfig(config, socket);
   daemon_.emplace(std::vector<std::string>{"/usr/bin/dbus-daemon", "--nofork", "--nopidfile",
                                            "--config-file=" + config.string()});
   if (!WaitUntil([&] { return fs::exists(socket); }, std::chrono::seconds(10))) {
@@ -126,6 +115,14 @@ e2e::RgbImage ReadPng(const fs::path& file) {
     picture.pixels[i] = decoded.pixels[i] & 0xffffff;
   }
   return picture;
+}
+
+void AnswerWaited(std::chrono::steady_clock::time_point start) {
+  std::cout << "ok "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - start)
+                   .count()
+            << std::endl;
 }
 
 }  // namespace riddled::testing

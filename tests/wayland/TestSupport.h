@@ -95,4 +95,7 @@ void WritePng(const std::filesystem::path& file, const platform::portal::PixelIm
 // A PNG file, such as grim's screenshot, as the picture the tests compare.
 e2e::RgbImage ReadPng(const std::filesystem::path& file);
 
+// A remote's answer to a wait on stdout: "ok MS", the milliseconds since `start`.
+void AnswerWaited(std::chrono::steady_clock::time_point start);
+
 }  // namespace riddled::testing

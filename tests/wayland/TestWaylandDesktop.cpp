@@ -148,6 +148,18 @@ class WaylandDesktopTest : public ::testing::Test {
     pointer_->Send("click");
     Acknowledged();
   }
+  // riddled's window up over `before` (the screen no longer the desktop) with the program still
+  // running, and a moment more for the compositor to settle. Checked every `step`.
+  static void WaitUntilCovered(const RgbImage& before, Process& riddled,
+                               std::chrono::milliseconds timeout = 20s,
+                               std::chrono::milliseconds step = 20ms) {
+    ASSERT_TRUE(
+        WaitUntil([&] { return FirstDifference(Sway::Screen(), before, {}) != ""; }, timeout, step))
+        << riddled.Errors();
+    ASSERT_FALSE(riddled.WaitFor(0ms).has_value()) << riddled.Errors();
+    std::this_thread::sleep_for(300ms);
+  }
+
   void Acknowledged() {
     ++commands_;
     const std::string expected = [&] {
@@ -230,10 +242,7 @@ TEST_F(WaylandDesktopTest, FreezesTheDesktopShootsAndGivesItBackOnEscape) {
   Process riddled({RIDDLED_BINARY}, {"SDL_AUDIODRIVER=dummy"});
 
   // The credit shows once the window is up; until then the desktop itself is on screen.
-  ASSERT_TRUE(WaitUntil([&] { return FirstDifference(Sway::Screen(), before, {}) != ""; }, 20s))
-      << riddled.Errors();
-  ASSERT_FALSE(riddled.WaitFor(0ms).has_value()) << riddled.Errors();
-  std::this_thread::sleep_for(300ms);
+  ASSERT_NO_FATAL_FAILURE(WaitUntilCovered(before, riddled));
   MovePointer(640, 360);
   MovePointer(641, 361);
   MovePointer(640, 360);
@@ -317,11 +326,7 @@ TEST_F(WaylandDesktopTest, FreezesEveryOutputAndShootsOnEach) {
   // A picture every quarter of a second, not back to back: with grim copying the two outputs
   // without a pause beside it, the portal's first screenshot at times came only after the 20
   // seconds this used to wait.
-  ASSERT_TRUE(
-      WaitUntil([&] { return FirstDifference(Sway::Screen(), before, {}) != ""; }, 30s, 250ms))
-      << riddled.Errors();
-  ASSERT_FALSE(riddled.WaitFor(0ms).has_value()) << riddled.Errors();
-  std::this_thread::sleep_for(300ms);
+  ASSERT_NO_FATAL_FAILURE(WaitUntilCovered(before, riddled, 30s, 250ms));
   // Until the first shot, the whole desktop as it was, on both outputs, the credit line aside.
   EXPECT_EQ(FirstDifference(Sway::Screen(), before, {kCreditBox, Around(parkX, parkY)}), "");
 
@@ -402,10 +407,7 @@ TEST_F(WaylandDesktopTest, AtTheOutputsScaleTheDesktopStaysSharpAndItsOwnThingsG
   MovePointer(awayX, awayY);
   const RgbImage before = Sway::Screen();
   Process riddled({RIDDLED_BINARY}, {"SDL_AUDIODRIVER=dummy"});
-  ASSERT_TRUE(WaitUntil([&] { return FirstDifference(Sway::Screen(), before, {}) != ""; }, 20s))
-      << riddled.Errors();
-  ASSERT_FALSE(riddled.WaitFor(0ms).has_value()) << riddled.Errors();
-  std::this_thread::sleep_for(300ms);
+  ASSERT_NO_FATAL_FAILURE(WaitUntilCovered(before, riddled));
   MovePointer(awayX - 1, awayY);
   MovePointer(awayX, awayY);
   const RgbImage frozen = Sway::Screen();

@@ -2,9 +2,6 @@
 // the globals each case names, and against one that never answers.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 #include <wayland-server.h>
 
 #include <filesystem>
@@ -13,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "MuteSocket.h"
 #include "platform/PlatformError.h"
 #include "platform/wayland/WaylandCompositor.h"
 
@@ -106,19 +104,12 @@ TEST(WaylandCompositor, NamesWhatTheCompositorLacks) {
 
 TEST(WaylandCompositor, GivesUpOnACompositorThatNeverAnswers) {
   Folder runtime;
-  const std::string path = (runtime.Path() / "mute-0").string();
-  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
+  const e2e::MuteSocket mute(runtime.Path() / "mute-0");
   setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
   setenv("WAYLAND_DISPLAY", "mute-0", 1);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Check(), "the Wayland compositor did not answer within 500 ms");
   EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
-  close(listener);
 }
 
 TEST(WaylandCompositor, LeavesTheChoiceToSdlWhenThereIsNoCompositor) {

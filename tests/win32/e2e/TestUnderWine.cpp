@@ -82,6 +82,18 @@ class WineDesktop {
     alsaConfig_ = config;
   }
 
+  // The program's own bang beside it, and its plays captured: how most tests start it.
+  void CaptureTheBoom() {
+    std::filesystem::copy_file(kBoomWav, BoomWav());
+    CaptureSound();
+  }
+  std::filesystem::path BoomWav() const { return programDirectory_ / "Boom.wav"; }
+
+  // Replaces the program's Boom.wav as an editor saves: `made`, a new file, renamed over it.
+  void ReplaceBoomWav(const std::filesystem::path& made) const {
+    std::filesystem::rename(made, BoomWav());
+  }
+
   // What each play wrote, in order.
   std::vector<std::vector<std::uint8_t>> CapturedPlays() const {
     std::vector<std::filesystem::path> names;
@@ -198,8 +210,7 @@ std::vector<std::uint8_t> BoomSamples() {
 TEST(UnderWine, FreezesTheDesktopExactlyWithTheGunSightAndEscapeGivesItBack) {
   WineDesktop wine;
   TestDesktop& desktop = wine.Desktop();
-  std::filesystem::copy_file(kBoomWav, wine.ProgramDirectory() / "Boom.wav");
-  wine.CaptureSound();
+  wine.CaptureTheBoom();
   const auto started = std::chrono::steady_clock::now();
   RiddledProcess riddled(wine.Riddled());
   RgbImage shown;
@@ -229,8 +240,7 @@ TEST(UnderWine, FreezesTheDesktopExactlyWithTheGunSightAndEscapeGivesItBack) {
 TEST(UnderWine, EveryButtonLeavesAHoleThatStaysAndEveryShotPlaysTheBangFromItsStart) {
   WineDesktop wine;
   TestDesktop& desktop = wine.Desktop();
-  std::filesystem::copy_file(kBoomWav, wine.ProgramDirectory() / "Boom.wav");
-  wine.CaptureSound();
+  wine.CaptureTheBoom();
   RiddledProcess riddled(wine.Riddled());
   ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
 
@@ -334,8 +344,7 @@ TEST_P(AtTheDisplaysDpi, DrawsTheWholeCreditLineAndTheHolesUnderTheSightAndAltEs
   const DpiCase& test = GetParam();
   WineDesktop wine;
   TestDesktop& desktop = wine.Desktop();
-  std::filesystem::copy_file(kBoomWav, wine.ProgramDirectory() / "Boom.wav");
-  wine.CaptureSound();
+  wine.CaptureTheBoom();
   // The credit line as it is drawn at 96 dots per inch, which the others are compared with.
   Letters plain;
   {
@@ -407,8 +416,7 @@ TEST(UnderWine, CoversBothMonitorsWithTheDesktopsPictureAndShootsOnEither) {
                     .primaryMonitor = 1});
   wine.SeeEveryMonitor();
   TestDesktop& desktop = wine.Desktop();
-  std::filesystem::copy_file(kBoomWav, wine.ProgramDirectory() / "Boom.wav");
-  wine.CaptureSound();
+  wine.CaptureTheBoom();
   RiddledProcess riddled(wine.Riddled());
   RgbImage shown;
   // The window over the whole X screen, both monitors: the frozen picture all of it, exactly.
@@ -431,8 +439,7 @@ TEST(UnderWine, CoversBothMonitorsWithTheDesktopsPictureAndShootsOnEither) {
 TEST(UnderWine, AWindowThatPopsUpChangesNothingOnScreenAndEscapeStillEnds) {
   WineDesktop wine({.windowManager = WindowManager::Openbox});
   TestDesktop& desktop = wine.Desktop();
-  std::filesystem::copy_file(kBoomWav, wine.ProgramDirectory() / "Boom.wav");
-  wine.CaptureSound();
+  wine.CaptureTheBoom();
   RiddledProcess riddled(wine.Riddled());
   ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
   // Another program of the same Windows opens its window and takes the foreground. Started by
@@ -619,18 +626,15 @@ double Likeness(const std::vector<std::uint8_t>& a, const std::vector<std::uint8
 TEST(UnderWine, EveryKindOfWaveFilePlaysWholeFromItsFirstSample) {
   WineDesktop wine;
   TestDesktop& desktop = wine.Desktop();
-  std::filesystem::copy_file(kBoomWav, wine.ProgramDirectory() / "Boom.wav");
-  wine.CaptureSound();
+  wine.CaptureTheBoom();
   RiddledProcess riddled(wine.Riddled());
   ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
-  const std::filesystem::path boom = wine.ProgramDirectory() / "Boom.wav";
   std::vector<std::vector<std::uint8_t>> handed;
   int x = 40;
   for (const FileKind& kind : kFileKinds) {
-    // Replaced as an editor saves: a new file renamed over the old one.
     const std::filesystem::path made = wine.Files() / "made.wav";
     handed.push_back(MakeFile(kind, made, wine.Files()));
-    std::filesystem::rename(made, boom);
+    wine.ReplaceBoomWav(made);
     ASSERT_TRUE(desktop.Shoot(x, 300)) << kind.name << ": " << Describe(riddled);
     ASSERT_TRUE(wine.WaitUntilPlayed(handed.size())) << kind.name;
     x += 60;
@@ -665,17 +669,15 @@ TEST(UnderWine, EveryKindOfWaveFilePlaysWholeFromItsFirstSample) {
 TEST(UnderWine, EveryChannelCountPlaysEveryFrame) {
   WineDesktop wine;
   TestDesktop& desktop = wine.Desktop();
-  std::filesystem::copy_file(kBoomWav, wine.ProgramDirectory() / "Boom.wav");
-  wine.CaptureSound();
+  wine.CaptureTheBoom();
   RiddledProcess riddled(wine.Riddled());
   ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
-  const std::filesystem::path boom = wine.ProgramDirectory() / "Boom.wav";
   const std::size_t frames = 48000 * 3 / 10;
   for (int channels = 1; channels <= 8; ++channels) {
     const std::filesystem::path made = wine.Files() / "made.wav";
     RunSox({"-n", "-r", "48000", "-c", std::to_string(channels), "-b", "16", made.string(), "synth",
             "0.3", "sine", "440", "vol", "0.45"});
-    std::filesystem::rename(made, boom);
+    wine.ReplaceBoomWav(made);
     ASSERT_TRUE(desktop.Shoot(100 * channels, 300)) << channels << ": " << Describe(riddled);
     ASSERT_TRUE(wine.WaitUntilPlayed(static_cast<std::size_t>(channels))) << channels;
   }
@@ -755,7 +757,7 @@ TEST_P(WithoutAPlayableBang, ItSaysSoOnceAndShootsInSilence) {
   WineDesktop wine;
   TestDesktop& desktop = wine.Desktop();
   if (test.boomWav) {
-    WineDesktop::WriteText(wine.ProgramDirectory() / "Boom.wav", *test.boomWav);
+    WineDesktop::WriteText(wine.BoomWav(), *test.boomWav);
   }
   if (test.soundDevice) {
     wine.CaptureSound();
