@@ -1,7 +1,6 @@
 // Reading the screen under one window through the portal: request, take the file, decode, crop.
 #include "platform/portal/PortalScreen.h"
 
-#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -27,11 +26,9 @@ constexpr int kMostPictures = 10;
 std::chrono::milliseconds ReadPortalScreen(const Rect& window, const Rect& desktop, int width,
                                            int height, const ScreenPixelsUse& use,
                                            const PortalOptions& options) {
-  const char* current = std::getenv("XDG_CURRENT_DESKTOP");
-  const std::string name = options.desktop ? *options.desktop : current ? current : "";
   // On KDE, KWin's own service first: it can leave the pointer out.
   std::optional<PixelImage> shot;
-  if (DesktopFromName(name) == Desktop::Kde) {
+  if (DesktopFromName(CurrentDesktop(options)) == Desktop::Kde) {
     shot = CaptureKWinWorkspace(options);
   }
   std::chrono::milliseconds answerTime{0};
