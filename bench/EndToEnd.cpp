@@ -167,17 +167,6 @@ std::optional<int> WaitMs(e2e::ChildProcess& child, int timeoutMs) {
   return child.WaitForExit(std::chrono::milliseconds(timeoutMs));
 }
 
-// A "Name:   value kB" line of /proc/<pid>/status, or -1.
-long StatusField(const std::string& path, const std::string& name) {
-  std::istringstream lines(e2e::ReadText(path));
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind(name + ":", 0) == 0) {
-      return std::strtol(line.c_str() + name.size() + 1, nullptr, 10);
-    }
-  }
-  return -1;
-}
-
 // utime + stime of /proc/.../stat, in clock ticks.
 long CpuTicks(const std::string& statPath) {
   const std::string text = e2e::ReadText(statPath);
@@ -210,7 +199,7 @@ Usage UsageOf(pid_t pid) {
   usage.ticks = CpuTicks(base + "/stat");
   usage.mainTicks = CpuTicks(base + "/task/" + std::to_string(pid) + "/stat");
   for (const auto& task : std::filesystem::directory_iterator(base + "/task")) {
-    const long switches = StatusField(task.path() / "status", "voluntary_ctxt_switches");
+    const long switches = e2e::StatusField(task.path() / "status", "voluntary_ctxt_switches");
     usage.switches += std::max(0L, switches);
     if (task.path().filename() == std::to_string(pid)) {
       usage.mainSwitches = switches;
@@ -277,7 +266,7 @@ Launch MeasureLaunch(Screen& screen, const e2e::ChildProcess& child, bool withCr
     }
     SleepMs(0.25);
   }
-  launch.hwmKb = StatusField("/proc/" + std::to_string(child.Pid()) + "/status", "VmHWM");
+  launch.hwmKb = e2e::StatusField("/proc/" + std::to_string(child.Pid()) + "/status", "VmHWM");
   launch.bluePixels = CreditPixels(screen);
   return launch;
 }
@@ -564,7 +553,7 @@ int RunSession(const std::string& riddled, int shots, int bangs, double idleMs,
   SleepMs(500);
 
   RunShots(screen, child, shots, "");
-  Report("hwm_riddled_kb", static_cast<double>(StatusField(
+  Report("hwm_riddled_kb", static_cast<double>(e2e::StatusField(
                                "/proc/" + std::to_string(child.Pid()) + "/status", "VmHWM")));
 
   // Idle: after the last bang has died away, nothing happens for idleMs.
@@ -616,7 +605,7 @@ std::map<std::string, ThreadSwitches> ThreadsOf(pid_t pid) {
     std::string name = e2e::ReadText(task.path() / "comm");
     name.erase(std::remove(name.begin(), name.end(), '\n'), name.end());
     threads[task.path().filename().string()] = {
-        name, StatusField((task.path() / "status").string(), "voluntary_ctxt_switches")};
+        name, e2e::StatusField((task.path() / "status").string(), "voluntary_ctxt_switches")};
   }
   return threads;
 }
@@ -721,7 +710,7 @@ int RunFloorSession(const std::string& floor, int shots) {
   }
   SleepMs(500);
   RunShots(screen, *child, shots, "floor_");
-  Report("floor_hwm_kb", static_cast<double>(StatusField(
+  Report("floor_hwm_kb", static_cast<double>(e2e::StatusField(
                              "/proc/" + std::to_string(child->Pid()) + "/status", "VmHWM")));
   screen.Key("Escape");
   const std::optional<int> status = WaitMs(*child, 3000);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Audio.h"
+#include "ChildProcess.h"
 #include "Polling.h"
 #include "SoundRun.h"
 #include "TestDesktop.h"
@@ -25,13 +26,7 @@ using Clock = std::chrono::steady_clock;
 constexpr long kMostKiB = 200 * 1024;
 
 long PeakResidentKiB(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) {
-      return std::stol(line.substr(6));
-    }
-  }
-  return -1;
+  return StatusField("/proc/" + std::to_string(pid) + "/status", "VmHWM");
 }
 
 void PutLittle32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {

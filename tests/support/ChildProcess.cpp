@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -190,6 +191,17 @@ int ChildProcess::Kill() {
     Reap(true);
   }
   return *status_;
+}
+
+long StatusField(const std::filesystem::path& status, const std::string& name) {
+  std::ifstream lines(status);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() > name.size() && line.compare(0, name.size(), name) == 0 &&
+        line[name.size()] == ':') {
+      return std::strtol(line.c_str() + name.size() + 1, nullptr, 10);
+    }
+  }
+  return -1;
 }
 
 }  // namespace riddled::e2e

@@ -70,4 +70,8 @@ std::filesystem::path FindProgram(const std::string& name);
 // The test's own environment with `changes` (NAME=value) in place of the same names.
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes);
 
+// A "Name:   value" field of a /proc status file (a process's or one of its threads'), such as
+// VmRSS or VmHWM in kB; -1 when the file has no such field or is gone.
+long StatusField(const std::filesystem::path& status, const std::string& name);
+
 }  // namespace riddled::e2e

@@ -86,13 +86,11 @@ std::vector<std::string> RiddledProcess::ProgramStderrLines() const {
 }
 
 long RiddledProcess::ResidentKiB() const {
-  std::ifstream status("/proc/" + std::to_string(Pid()) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmRSS:", 0) == 0) {
-      return std::stol(line.substr(6));
-    }
+  const long resident = StatusField("/proc/" + std::to_string(Pid()) + "/status", "VmRSS");
+  if (resident < 0) {
+    throw std::runtime_error("no VmRSS for riddled");
   }
-  throw std::runtime_error("no VmRSS for riddled");
+  return resident;
 }
 
 }  // namespace riddled::e2e
