@@ -130,12 +130,12 @@ Win32Window::WindowClass::~WindowClass() {
 
 Win32Window::Win32Window(const WindowSettings& settings)
     : pointerIcon_(settings.pointer.begin(), settings.pointer.end()) {
-  const std::optional<ScreenArea> screen = VirtualScreen();
+  const std::optional<Rect> screen = VirtualScreen();
   if (!screen) {
     Fail("failed to find the screen's size", "the system reports no monitor");
   }
-  left_ = screen->left;
-  top_ = screen->top;
+  left_ = screen->x;
+  top_ = screen->y;
   width_ = screen->width;
   height_ = screen->height;
   for (Rect monitor : MonitorRects()) {
