@@ -13,6 +13,7 @@
 #include "platform/PlatformError.h"
 #include "platform/portal/BusConnection.h"
 #include "platform/portal/SessionBus.h"
+#include "platform/portal/UniqueFd.h"
 
 namespace riddled::platform::portal {
 
@@ -21,22 +22,6 @@ namespace {
 // QImage's formats whose pixels are 32-bit 0xAARRGGBB words: RGB32, ARGB32, premultiplied
 // ARGB32. Only opaque pictures come from a screen, so premultiplying changes nothing.
 bool IsXrgbWords(std::uint32_t format) { return format >= 4 && format <= 6; }
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { Reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int Get() const { return fd_; }
-  void Reset() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 void AppendOption(DBusMessageIter& dict, const char* key, dbus_bool_t value) {
   DBusMessageIter entry;
@@ -124,8 +109,8 @@ std::optional<PixelImage> CaptureKWinWorkspace(const PortalOptions& options, boo
     ConnectionHandle connection = ConnectToBus(*address, deadline, uniqueName);
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
-    Fd readEnd(ends[0]);
-    Fd writeEnd(ends[1]);
+    UniqueFd readEnd(ends[0]);
+    UniqueFd writeEnd(ends[1]);
 
     MessageHandle call = NewCall("org.kde.KWin", "/org/kde/KWin/ScreenShot2",
                                  "org.kde.KWin.ScreenShot2", "CaptureWorkspace");

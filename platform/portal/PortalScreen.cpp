@@ -1,7 +1,6 @@
 // Reading the screen under one window through the portal: request, take the file, decode, crop.
 #include "platform/portal/PortalScreen.h"
 
-#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -22,47 +21,57 @@ constexpr std::chrono::milliseconds kAnsweredByAPerson{1000};
 constexpr std::chrono::milliseconds kSettle{150};
 constexpr int kMostPictures = 10;
 
+// The picture under the window, and how long the desktop took to answer (see
+// RequestScreenshotUri).
+struct PortalPart {
+  PixelImage part;
+  std::chrono::milliseconds answerTime{0};
+};
+
+PortalPart ReadPortalPart(const Rect& window, const Rect& desktop, int width, int height,
+                          const PortalOptions& options) {
+  // On KDE, KWin's own service first: it can leave the pointer out.
+  std::optional<PixelImage> shot;
+  if (DesktopFromName(CurrentDesktop(options)) == Desktop::Kde) {
+    shot = CaptureKWinWorkspace(options);
+  }
+  PortalPart read;
+  if (!shot) {
+    shot = DecodePng(TakeScreenshotFile(RequestScreenshotUri(options, &read.answerTime)));
+  }
+  read.part = CropToWindow(*shot, window, desktop, width, height);
+  return read;
+}
+
+void Use(const PixelImage& part, const ScreenPixelsUse& use) {
+  use(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(part.pixels.data()),
+                                    part.pixels.size() * sizeof(std::uint32_t)),
+      part.width * static_cast<int>(sizeof(std::uint32_t)));
+}
+
 }  // namespace
 
 std::chrono::milliseconds ReadPortalScreen(const Rect& window, const Rect& desktop, int width,
                                            int height, const ScreenPixelsUse& use,
                                            const PortalOptions& options) {
-  const char* current = std::getenv("XDG_CURRENT_DESKTOP");
-  const std::string name = options.desktop ? *options.desktop : current ? current : "";
-  // On KDE, KWin's own service first: it can leave the pointer out.
-  std::optional<PixelImage> shot;
-  if (DesktopFromName(name) == Desktop::Kde) {
-    shot = CaptureKWinWorkspace(options);
-  }
-  std::chrono::milliseconds answerTime{0};
-  if (!shot) {
-    shot = DecodePng(TakeScreenshotFile(RequestScreenshotUri(options, &answerTime)));
-  }
-  const PixelImage part = CropToWindow(*shot, window, desktop, width, height);
-  use(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(part.pixels.data()),
-                                    part.pixels.size() * sizeof(std::uint32_t)),
-      part.width * static_cast<int>(sizeof(std::uint32_t)));
-  return answerTime;
+  const PortalPart read = ReadPortalPart(window, desktop, width, height, options);
+  Use(read.part, use);
+  return read.answerTime;
 }
 
 void ReadFirstPortalScreen(const Rect& window, const Rect& desktop, int width, int height,
                            const ScreenPixelsUse& use, const PortalOptions& options) {
-  std::vector<std::uint8_t> kept;
-  int keptPitch = 0;
-  const auto keep = [&](std::span<const std::uint8_t> pixels, int pitch) {
-    kept.assign(pixels.begin(), pixels.end());
-    keptPitch = pitch;
-  };
-  if (ReadPortalScreen(window, desktop, width, height, keep, options) > kAnsweredByAPerson) {
-    std::vector<std::uint8_t> previous;
+  PortalPart read = ReadPortalPart(window, desktop, width, height, options);
+  if (read.answerTime > kAnsweredByAPerson) {
     for (int picture = 1; picture < kMostPictures; ++picture) {
       std::this_thread::sleep_for(kSettle);
-      previous.swap(kept);
-      ReadPortalScreen(window, desktop, width, height, keep, options);
-      if (kept == previous) break;
+      PortalPart next = ReadPortalPart(window, desktop, width, height, options);
+      const bool settled = next.part.pixels == read.part.pixels;
+      read = std::move(next);
+      if (settled) break;
     }
   }
-  use(kept, keptPitch);
+  Use(read.part, use);
 }
 
 }  // namespace riddled::platform::portal

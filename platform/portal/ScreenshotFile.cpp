@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/PlatformError.h"
+#include "platform/portal/UniqueFd.h"
 
 namespace riddled::platform::portal {
 
@@ -21,22 +22,6 @@ const char* const kWhat = "failed to read the screen";
 constexpr off_t kMaxFileBytes = off_t{512} << 20;
 
 [[noreturn]] void Refuse(const std::string& why) { throw PlatformError(kWhat, why); }
-
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) {
-      close(fd_);
-    }
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 int HexValue(char digit) {
   if (digit >= '0' && digit <= '9') return digit - '0';

@@ -45,14 +45,6 @@ std::string BusAddress(const PortalOptions& options) {
       "not set)");
 }
 
-std::string CurrentDesktop(const PortalOptions& options) {
-  if (options.desktop) {
-    return *options.desktop;
-  }
-  const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
-  return desktop ? desktop : "";
-}
-
 // A token the request path is made of: letters, digits and underscores only.
 std::string NewToken() {
   std::random_device random;
@@ -315,6 +307,14 @@ void CloseRequest(DBusConnection* connection, const std::string& path) {
 }
 
 }  // namespace
+
+std::string CurrentDesktop(const PortalOptions& options) {
+  if (options.desktop) {
+    return *options.desktop;
+  }
+  const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+  return desktop ? desktop : "";
+}
 
 std::string RequestScreenshotUri(const PortalOptions& options,
                                  std::chrono::milliseconds* answerTime) {

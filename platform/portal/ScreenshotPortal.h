@@ -24,6 +24,9 @@ struct PortalOptions {
   std::optional<std::string> desktop;
 };
 
+// The desktop `options` are for: theirs, or XDG_CURRENT_DESKTOP's, or "" when neither says.
+std::string CurrentDesktop(const PortalOptions& options);
+
 // Calls org.freedesktop.portal.Screenshot.Screenshot without interaction and waits for the
 // request's Response. Returns the URI of the file the portal wrote. Throws PlatformError, with
 // what the desktop said and what helps on it, when there is no bus or portal, the screenshot is

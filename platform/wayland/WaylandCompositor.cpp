@@ -5,10 +5,14 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/PlatformError.h"
 
@@ -19,6 +23,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const char* const kWhat = "failed to open the display";
+
+// The globals the window needs: a surface, shared-memory buffers, a desktop window role, and a
+// seat for the keyboard and the pointer.
+constexpr std::array<std::string_view, 4> kNeededGlobals = {"wl_compositor", "wl_shm",
+                                                            "xdg_wm_base", "wl_seat"};
 
 struct WaylandDeleter {
   void operator()(wl_display* display) const { wl_display_disconnect(display); }
@@ -69,9 +78,6 @@ void WaitFor(wl_display* display, const Listing& listing, std::chrono::milliseco
 
 }  // namespace
 
-const std::vector<std::string> kNeededGlobals = {"wl_compositor", "wl_shm", "xdg_wm_base",
-                                                 "wl_seat"};
-
 void CheckWaylandCompositor(std::chrono::milliseconds limit) {
   if (std::getenv("WAYLAND_SOCKET")) {
     return;
@@ -88,10 +94,11 @@ void CheckWaylandCompositor(std::chrono::milliseconds limit) {
   WaitFor(display.get(), listing, limit);
 
   std::string missing;
-  for (const std::string& needed : kNeededGlobals) {
+  for (const std::string_view needed : kNeededGlobals) {
     if (std::find(listing.globals.begin(), listing.globals.end(), needed) ==
         listing.globals.end()) {
-      missing += (missing.empty() ? "" : ", ") + needed;
+      missing += (missing.empty() ? "" : ", ");
+      missing += needed;
     }
   }
   if (!missing.empty()) {

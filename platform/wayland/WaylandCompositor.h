@@ -3,18 +3,13 @@
 #pragma once
 
 #include <chrono>
-#include <string>
-#include <vector>
 
 namespace riddled::platform::wayland {
 
-// The globals the window needs: a surface, shared-memory buffers, a desktop window role, and a
-// seat for the keyboard and the pointer.
-extern const std::vector<std::string> kNeededGlobals;
-
 // Connects to the compositor WAYLAND_DISPLAY names and lists its globals. Throws PlatformError
-// when any of kNeededGlobals is missing or the compositor does not answer within `limit`. Does
-// nothing when there is no compositor to reach, or when the connection was handed over as
+// when any the window needs is missing (a surface, shared-memory buffers, a desktop window role,
+// and a seat for the keyboard and the pointer) or the compositor does not answer within `limit`.
+// Does nothing when there is no compositor to reach, or when the connection was handed over as
 // WAYLAND_SOCKET (it can be taken only once, and SDL needs it): SDL then decides.
 void CheckWaylandCompositor(std::chrono::milliseconds limit = std::chrono::seconds(5));
 
