@@ -8,17 +8,10 @@
 
 namespace riddled::platform::win32 {
 
-struct ScreenArea {
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-};
-
 // In the desktop's coordinates, which start at the primary monitor's top-left corner, so a
-// monitor left of or above the primary one makes left or top negative. Empty when the system
+// monitor left of or above the primary one makes x or y negative. Empty when the system
 // reports no monitor at all.
-std::optional<ScreenArea> VirtualScreen();
+std::optional<Rect> VirtualScreen();
 
 // Every monitor's rectangle in the same coordinates, in the order the system lists them.
 std::vector<Rect> MonitorRects();

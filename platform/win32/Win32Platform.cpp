@@ -9,6 +9,7 @@
 #include "platform/NativePlatform.h"
 #include "platform/win32/MciSoundDevice.h"
 #include "platform/win32/Report.h"
+#include "platform/win32/SystemFunction.h"
 #include "platform/win32/Win32Window.h"
 
 namespace riddled::platform {
@@ -55,9 +56,8 @@ std::unique_ptr<Platform> CreateNativePlatform() {
   // Windows 7 has it only with an update.
   using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
   if (HMODULE kernel = GetModuleHandleW(L"kernel32.dll")) {
-    // Through a pointer to a function of no arguments, the type that every other converts to.
-    if (auto function = reinterpret_cast<SetDefaultDllDirectoriesFunction>(
-            reinterpret_cast<void (*)()>(GetProcAddress(kernel, "SetDefaultDllDirectories")))) {
+    if (auto function = win32::FindFunction<SetDefaultDllDirectoriesFunction>(
+            kernel, "SetDefaultDllDirectories")) {
       function(LOAD_LIBRARY_SEARCH_SYSTEM32);
     }
   }

@@ -13,6 +13,7 @@
 #include "platform/TextStyle.h"
 #include "platform/win32/IconFile.h"
 #include "platform/win32/Report.h"
+#include "platform/win32/SystemFunction.h"
 #include "platform/win32/Utf16.h"
 #include "platform/win32/VirtualScreen.h"
 #include "platform/win32/Win32Picture.h"
@@ -77,9 +78,7 @@ std::optional<MouseButton> ButtonOf(UINT message) {
 int DpiOf(HWND window) {
   using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
   if (HMODULE user = GetModuleHandleW(L"user32.dll")) {
-    // Through a pointer to a function of no arguments, the type that every other converts to.
-    if (auto function = reinterpret_cast<GetDpiForWindowFunction>(
-            reinterpret_cast<void (*)()>(GetProcAddress(user, "GetDpiForWindow")))) {
+    if (auto function = FindFunction<GetDpiForWindowFunction>(user, "GetDpiForWindow")) {
       if (const UINT dpi = function(window); dpi != 0) {
         return static_cast<int>(dpi);
       }
@@ -131,12 +130,12 @@ Win32Window::WindowClass::~WindowClass() {
 
 Win32Window::Win32Window(const WindowSettings& settings)
     : pointerIcon_(settings.pointer.begin(), settings.pointer.end()) {
-  const std::optional<ScreenArea> screen = VirtualScreen();
+  const std::optional<Rect> screen = VirtualScreen();
   if (!screen) {
     Fail("failed to find the screen's size", "the system reports no monitor");
   }
-  left_ = screen->left;
-  top_ = screen->top;
+  left_ = screen->x;
+  top_ = screen->y;
   width_ = screen->width;
   height_ = screen->height;
   for (Rect monitor : MonitorRects()) {

@@ -9,6 +9,7 @@
 
 #include "platform/PlatformError.h"
 #include "platform/win32/Report.h"
+#include "platform/win32/SystemFunction.h"
 
 namespace riddled::platform::win32 {
 
@@ -20,9 +21,7 @@ static_assert(std::is_same_v<Winmm::WaveOutGetNumDevsFunction, decltype(&waveOut
 
 template <typename Function>
 Function Find(HMODULE module, const char* name) {
-  // Through a pointer to a function of no arguments, the type that every other converts to.
-  auto function =
-      reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+  auto function = FindFunction<Function>(module, name);
   if (!function) {
     throw PlatformError(std::string("failed to find ") + name + " in winmm.dll",
                         LastErrorText("GetProcAddress"));

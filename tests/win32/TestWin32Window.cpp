@@ -109,14 +109,14 @@ TEST(VirtualScreen, IsTheRectangleEveryMonitorLiesIn) {
     right = std::max(right, monitor.x + monitor.width);
     bottom = std::max(bottom, monitor.y + monitor.height);
   }
-  const std::optional<ScreenArea> screen = VirtualScreen();
+  const std::optional<Rect> screen = VirtualScreen();
   ASSERT_TRUE(screen);
-  EXPECT_EQ(screen->left, left);
-  EXPECT_EQ(screen->top, top);
+  EXPECT_EQ(screen->x, left);
+  EXPECT_EQ(screen->y, top);
   EXPECT_EQ(screen->width, right - left);
   EXPECT_EQ(screen->height, bottom - top);
   if (monitors.size() > 1) {
-    EXPECT_LT(screen->left, 0) << "the primary monitor is expected on the right";
+    EXPECT_LT(screen->x, 0) << "the primary monitor is expected on the right";
   }
 }
 
@@ -124,11 +124,11 @@ TEST(VirtualScreen, IsTheRectangleEveryMonitorLiesIn) {
 // virtual screen's: the window's own top-left corner is shown by no monitor.
 TEST_F(Win32WindowTest, PlacesWhatNoMonitorWouldShowOnTheNearestMonitor) {
   std::vector<Rect> monitors = MonitorRects();
-  const std::optional<ScreenArea> screen = VirtualScreen();
+  const std::optional<Rect> screen = VirtualScreen();
   ASSERT_TRUE(screen);
   for (Rect& monitor : monitors) {
-    monitor.x -= screen->left;
-    monitor.y -= screen->top;
+    monitor.x -= screen->x;
+    monitor.y -= screen->y;
   }
   const PixelPoint corner{16, 16};
   bool shown = false;
@@ -152,7 +152,7 @@ TEST_F(Win32WindowTest, PlacesWhatNoMonitorWouldShowOnTheNearestMonitor) {
 
 TEST_F(Win32WindowTest, IsAHiddenBorderlessTopmostToolWindowThatCoversEveryMonitorWhenShown) {
   ASSERT_NE(hwnd_, nullptr);
-  const std::optional<ScreenArea> screen = VirtualScreen();
+  const std::optional<Rect> screen = VirtualScreen();
   ASSERT_TRUE(screen);
   EXPECT_EQ(window_.WidthPixels(), screen->width);
   EXPECT_EQ(window_.HeightPixels(), screen->height);
@@ -174,10 +174,10 @@ TEST_F(Win32WindowTest, IsAHiddenBorderlessTopmostToolWindowThatCoversEveryMonit
   EXPECT_EQ(GetForegroundWindow(), hwnd_);
   RECT placed{};
   GetWindowRect(hwnd_, &placed);
-  EXPECT_EQ(placed.left, screen->left);
-  EXPECT_EQ(placed.top, screen->top);
-  EXPECT_EQ(placed.right, screen->left + screen->width);
-  EXPECT_EQ(placed.bottom, screen->top + screen->height);
+  EXPECT_EQ(placed.left, screen->x);
+  EXPECT_EQ(placed.top, screen->y);
+  EXPECT_EQ(placed.right, screen->x + screen->width);
+  EXPECT_EQ(placed.bottom, screen->y + screen->height);
   // The whole virtual screen in one picture.
   const PicturePtr captured = window_.CaptureScreen();
   EXPECT_EQ(captured->WidthPixels(), screen->width);
