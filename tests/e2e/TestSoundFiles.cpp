@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "Audio.h"
 #include "ChildProcess.h"
@@ -167,8 +168,9 @@ TEST(SoundFile, SigtermEndsTheProgramAtOnceWhileTheSoundLoads) {
   EXPECT_LT(Clock::now() - sent, 2s);
 }
 
-// A file replaced while the program runs is heard at the next shot: the device opened the file
-// anew at every shot. A shot while it is still being decoded plays nothing.
+// A file replaced while the program runs is heard from the next shot on, never the old sound: the
+// device opened the file anew at every shot. The shot that finds the change starts decoding it
+// and plays it if that is done in time (a short file on an idle machine), or else nothing.
 TEST(SoundFile, ReplacedWhileTheProgramRunsIsHeardAtTheNextShot) {
   ProgramCopy program;
   std::filesystem::copy_file(kBoomWav, program.Wav());
@@ -182,18 +184,27 @@ TEST(SoundFile, ReplacedWhileTheProgramRunsIsHeardAtTheNextShot) {
   // Replaced the way an editor saves: a new file renamed over the old one.
   WriteBoomWith(program.Wav().string() + ".new", [](auto& bytes) { bytes.resize(44 + 2 * 5000); });
   std::filesystem::rename(program.Wav().string() + ".new", program.Wav());
-  // The shot that finds the change starts decoding it; the one after plays it.
   ASSERT_TRUE(desktop.Shoot(500, 300));
+  // Time to decode it, and for a bang of it to end.
   std::this_thread::sleep_for(300ms);
+  const DiskAudioRecorder& recorder = run.Recorder();
+  ASSERT_TRUE(
+      WaitUntil([&] { return std::cmp_equal(recorder.Sessions().size(), recorder.Closes()); }));
+  const std::size_t beforeLastShot = recorder.Sessions().size();
   ASSERT_TRUE(desktop.Shoot(700, 300));
   ASSERT_TRUE(WaitUntil([&] {
-    return run.Recorder().Sessions().size() >= 3 && run.Recorder().Closes() >= 3;
+    return recorder.Sessions().size() > beforeLastShot &&
+           std::cmp_greater_equal(recorder.Closes(), beforeLastShot + 1);
   })) << Describe(run.Riddled());
   run.EndAndListen();
-  const std::vector<std::vector<StereoFrame>> sessions = run.Recorder().Sessions();
-  ASSERT_EQ(sessions.size(), 3u);
+  const std::vector<std::vector<StereoFrame>> sessions = recorder.Sessions();
+  ASSERT_EQ(sessions.size(), beforeLastShot + 1);
+  ASSERT_GE(sessions.size(), 3u);
+  ASSERT_LE(sessions.size(), 4u);
   EXPECT_TRUE(OneWholeBoom(sessions[1]));
-  EXPECT_TRUE(OneWholeBoom(sessions[2], 5000));
+  for (std::size_t shot = 2; shot < sessions.size(); ++shot) {
+    EXPECT_TRUE(OneWholeBoom(sessions[shot], 5000)) << "session " << shot;
+  }
 }
 
 }  // namespace
