@@ -19,6 +19,32 @@ namespace riddled::e2e {
 
 namespace {
 
+// Whether a process other than a zombie is still in the process group: one that has ended but
+// waits to be reaped by whoever inherited it runs nothing.
+bool GroupHasLiveMembers(pid_t group) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    std::ifstream file(entry.path() / "stat");
+    std::string stat;
+    if (!std::getline(file, stat)) {
+      continue;
+    }
+    // "pid (name) state ppid pgrp ...": the name may hold anything, parentheses included.
+    const std::size_t end = stat.rfind(')');
+    if (end == std::string::npos) {
+      continue;
+    }
+    std::istringstream fields(stat.substr(end + 1));
+    char state = 0;
+    pid_t parent = 0;
+    pid_t processGroup = 0;
+    if (fields >> state >> parent >> processGroup && processGroup == group && state != 'Z') {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
   for (std::string& string : strings) {
@@ -174,13 +200,27 @@ std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout) 
 }
 
 int ChildProcess::Stop(std::chrono::milliseconds grace) {
-  if (!status_) {
-    // The child's whole process group, which it leads: a wrapper such as dbus-run-session and
-    // whatever it started go with it.
-    kill(-pid_, SIGTERM);
-    if (!WaitForExit(grace)) {
-      return Kill();
+  if (status_) {
+    // Reaped long ago: its number may since be another's.
+    return *status_;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + grace;
+  // The child's whole process group, which it leads: a wrapper such as dbus-run-session and
+  // whatever it started go with it.
+  kill(-pid_, SIGTERM);
+  if (!WaitForExit(grace)) {
+    return Kill();
+  }
+  // What the wrapper started may outlive it: kwin_x11 takes a second or two to quit after
+  // dbus-run-session has gone. Were the X server stopped meanwhile, KWin would start itself
+  // again on the display's number, which the next test's server is then given. While one of the
+  // group is left, its number is no other process's.
+  while (GroupHasLiveMembers(pid_)) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      KillGroup();
+      break;
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return *status_;
 }
@@ -189,8 +229,17 @@ int ChildProcess::Kill() {
   if (!status_) {
     kill(-pid_, SIGKILL);
     Reap(true);
+    KillGroup();
   }
   return *status_;
+}
+
+void ChildProcess::KillGroup() const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (GroupHasLiveMembers(pid_) && std::chrono::steady_clock::now() < deadline) {
+    kill(-pid_, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 long StatusField(const std::filesystem::path& status, const std::string& name) {

@@ -47,9 +47,10 @@ class ChildProcess {
   // The exit code, or 128 + the signal's number; nullopt while it is still running after
   // timeout (the child is left alone).
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
-  // SIGTERM to its process group, then SIGKILL if it has not gone after grace; returns the
-  // status.
+  // SIGTERM to its process group, then SIGKILL to what of the group has not gone after grace;
+  // returns once the whole group has, with the child's status.
   int Stop(std::chrono::milliseconds grace = std::chrono::milliseconds(3000));
+  // SIGKILL to its process group; returns once the whole group has gone.
   int Kill();
   // Writes a line to standard input, which must be the pipe; throws std::runtime_error when the
   // child does not take it.
@@ -57,6 +58,9 @@ class ChildProcess {
 
  private:
   bool Reap(bool block);
+  // SIGKILL to what is left of the process group once the child has been reaped, until none of
+  // it runs (for two seconds at most).
+  void KillGroup() const;
 
   pid_t pid_ = -1;
   int input_ = -1;
