@@ -211,10 +211,10 @@ int ChildProcess::Stop(std::chrono::milliseconds grace) {
   if (!WaitForExit(grace)) {
     return Kill();
   }
-  // What the wrapper started may outlive it: kwin_x11 takes a second or two to quit after
-  // dbus-run-session has gone. Were the X server stopped meanwhile, KWin would start itself
-  // again on the display's number, which the next test's server is then given. While one of the
-  // group is left, its number is no other process's.
+  // What the wrapper started may outlive it: kwin_x11 and its helpers go on for a second or two
+  // after dbus-run-session has gone. Left running past the X server's end, they disturbed the
+  // next test, whose server is given the same display number. While one of the group is left,
+  // its number is no other process's.
   while (GroupHasLiveMembers(pid_)) {
     if (std::chrono::steady_clock::now() >= deadline) {
       KillGroup();
