@@ -1,6 +1,9 @@
 // The program's one window, its stored layout and its start-up, activation and exit.
 #include "app/Form1.h"
 
+#include <string>
+
+#include "platform/PlatformError.h"
 #include "platform/Twips.h"
 #include "resources/Credit.h"
 #include "resources/Pictures.h"
@@ -72,7 +75,14 @@ void Form1::Load() {
 void Form1::Activate() {
   Picture1.Height = Height();
   Picture1.Width = Width();
-  mmc.FileName = GetPlatform().ProgramDirectory() / "Boom.wav";
+  try {
+    mmc.FileName = GetPlatform().ProgramDirectory() / "Boom.wav";
+  } catch (const platform::PlatformError& error) {
+    // Never a sound from anywhere else: with no folder of its own the program is silent.
+    GetPlatform().Warn(platform::Concern::Sound,
+                       std::string(error.what()) + "; carrying on without sound");
+    return;
+  }
   mmc.Command("Open");
 }
 

@@ -17,7 +17,7 @@ void ScreenCapture::RequestCapture() {
     pending_ = window.Compose(form_.CurrentFrame());
   } catch (const platform::PlatformError& error) {
     // The background stays as it was: this shot's hole is then the only one that moves.
-    form_.GetPlatform().Warn(error.what());
+    form_.GetPlatform().Warn(platform::Concern::Capture, error.what());
   }
 }
 

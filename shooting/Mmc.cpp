@@ -29,11 +29,9 @@ void Mmc::Open() {
   try {
     sound_ = platform_.Sound().Load(FileName);
   } catch (const platform::PlatformError& error) {
-    // A bang is not worth stopping for: say so once, then shoot in silence.
-    if (!warned_) {
-      warned_ = true;
-      platform_.Warn(std::string(error.what()) + "; carrying on without sound");
-    }
+    // A bang is not worth stopping for: say so, then shoot in silence.
+    platform_.Warn(platform::Concern::Sound,
+                   std::string(error.what()) + "; carrying on without sound");
   }
 }
 

@@ -31,7 +31,6 @@ class Mmc {
 
   platform::Platform& platform_;
   std::unique_ptr<platform::Sound> sound_;
-  bool warned_ = false;
 };
 
 }  // namespace riddled::shooting

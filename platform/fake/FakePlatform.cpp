@@ -25,6 +25,13 @@ int FakeWindow::HeightPixels() const { return platform_.heightPixels; }
 
 float FakeWindow::Scale() const { return platform_.scale; }
 
+std::filesystem::path FakePlatform::ProgramDirectory() {
+  if (programDirectory.empty()) {
+    throw PlatformError("failed to find the program's own folder", "scripted failure");
+  }
+  return programDirectory;
+}
+
 PicturePtr FakeWindow::CaptureScreen() {
   platform_.calls.push_back("CaptureScreen");
   if (!platform_.screenReadable) {

@@ -122,8 +122,7 @@ class FakePlatform : public Platform {
   explicit FakePlatform(float displayScale = 1.0f);
   std::unique_ptr<Window> CreateWindow(const WindowSettings& settings) override;
   SoundDevice& Sound() override { return sound; }
-  std::filesystem::path ProgramDirectory() override { return programDirectory; }
-  void Warn(std::string_view message) override { warnings.emplace_back(message); }
+  std::filesystem::path ProgramDirectory() override;
 
   // Scripted input: events waiting for the program, delivered in order. When they are used up,
   // a blocking wait takes the next batch of `later`, as if it arrived while the program idled;
@@ -136,15 +135,20 @@ class FakePlatform : public Platform {
   float scale = 1.0f;
   bool screenReadable = true;
   bool displayPresent = true;
+  // Empty: the system does not tell, and ProgramDirectory throws.
   std::filesystem::path programDirectory = "/opt/riddled";
 
   // Every operation asked for, in order: "CreateWindow", "CaptureScreen", "Show", "Present",
   // "Compose", "Load <file>", "Play <file>", "Stop".
   std::vector<std::string> calls;
+  // The lines said through Warn, as the user would read them.
   std::vector<std::string> warnings;
   WindowSettings settings;
   FakeWindow* window = nullptr;  // owned by the form
   FakeSoundDevice sound;
+
+ protected:
+  void Say(std::string_view line) override { warnings.emplace_back(line); }
 };
 
 // Scripted events.

@@ -23,7 +23,7 @@ const Picture* Label::Rendered(Window& window, Platform& platform) {
       rendered_ = window.RenderText(Caption, Style, wrapWidth);
     } catch (const PlatformError& error) {
       failed_ = true;
-      platform.Warn(error.what());
+      platform.Warn(Concern::Text, error.what());
     }
   }
   return rendered_.get();

@@ -73,7 +73,7 @@ std::unique_ptr<Sound> SdlSoundDevice::Load(const std::filesystem::path& file) {
   }
   if (identity.error != 0) {
     lock.unlock();
-    WarnOnce(file.string() + ": " + std::strerror(identity.error));
+    Warn(file.string() + ": " + std::strerror(identity.error));
     return handle;
   }
   decoding_ = latest_;
@@ -120,16 +120,7 @@ bool SdlSoundDevice::Ready(const Sound& sound) {
   return static_cast<const Handle&>(sound).loading->samples != nullptr;
 }
 
-void SdlSoundDevice::WarnOnce(const std::string& why) {
-  {
-    std::lock_guard lock(mutex_);
-    if (warned_) {
-      return;
-    }
-    warned_ = true;
-  }
-  warn_(why + kCarryingOn);
-}
+void SdlSoundDevice::Warn(const std::string& why) { warn_(why + kCarryingOn); }
 
 void SdlSoundDevice::Run() {
   // Named, so that a look at the process's threads says which one this is.
@@ -210,7 +201,7 @@ void SdlSoundDevice::DecodeStep(const std::shared_ptr<Loading>& loading) {
         noDevice_ = true;
         decoding_.reset();
       }
-      WarnOnce(*failure);
+      Warn(*failure);
       return;
     }
     format_ = output_->Format();
@@ -235,11 +226,11 @@ void SdlSoundDevice::DecodeStep(const std::shared_ptr<Loading>& loading) {
     samples = std::make_shared<const Samples>(loading->decoder->TakeSamples());
   } catch (const PlatformError& error) {
     Finished(loading, nullptr);
-    WarnOnce(error.what());
+    Warn(error.what());
     return;
   } catch (const std::bad_alloc&) {
     Finished(loading, nullptr);
-    WarnOnce(loading->file.string() + ": too large to be decoded in the memory there is");
+    Warn(loading->file.string() + ": too large to be decoded in the memory there is");
     return;
   }
   Finished(loading, std::move(samples));

@@ -24,7 +24,8 @@ class WaveDecoder;
 
 class SdlSoundDevice : public SoundDevice {
  public:
-  // `warn` gets the one line that says why nothing will be heard, from whichever thread finds it.
+  // `warn` gets the line that says why nothing will be heard, from whichever thread finds it,
+  // each time it finds it: whoever shows it to the user says it once.
   explicit SdlSoundDevice(std::function<void(std::string_view)> warn);
   ~SdlSoundDevice() override;
   SdlSoundDevice(const SdlSoundDevice&) = delete;
@@ -49,7 +50,7 @@ class SdlSoundDevice : public SoundDevice {
   };
   struct Handle;
 
-  void WarnOnce(const std::string& why);
+  void Warn(const std::string& why);
 
   // On the device's thread.
   void Run();
@@ -70,7 +71,6 @@ class SdlSoundDevice : public SoundDevice {
   std::optional<std::shared_ptr<const Samples>> request_;  // null samples: silence
   bool playedOut_ = false;
   bool noDevice_ = false;
-  bool warned_ = false;
   bool quit_ = false;
   bool threadEnded_ = false;
 

@@ -53,8 +53,9 @@ SurfaceHandle DecodeIcon(std::span<const std::uint8_t> ico) {
 
 }  // namespace
 
-SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReader> screen,
-                     std::unique_ptr<FontConfigWarmUp> fonts,
+SdlWindow::SdlWindow(const WindowSettings& settings,
+                     const std::function<void(std::string_view)>& warn,
+                     std::unique_ptr<ScreenReader> screen, std::unique_ptr<FontConfigWarmUp> fonts,
                      std::shared_ptr<x11::ShmConnectionHandoff> handoff)
     : screen_(std::move(screen)), fonts_(std::move(fonts)) {
   x11_ = std::string_view(SDL_GetCurrentVideoDriver()) != "wayland";
@@ -89,7 +90,7 @@ SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReade
     displays_ = displays.get();
     bounds_ = displays->Desktop();
   }
-  hold_ = std::make_unique<x11::X11Hold>(x11_ ? window_.get() : displays->First());
+  hold_ = std::make_unique<x11::X11Hold>(x11_ ? window_.get() : displays->First(), warn);
   if (hold_->OnX11()) {
     const x11::Desktop& desktop = hold_->Layout();
     if (desktop.width != bounds_.w || desktop.height != bounds_.h) {

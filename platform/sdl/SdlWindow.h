@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -25,9 +27,9 @@ class SdlWindow : public Window {
   // one fullscreen window on each display. Captures come from `screen`, the first from what it read
   // ahead if it did and nothing made that stale; the first text waits for `fonts`. On X11 the
   // frames go through the connection the screen reader leaves in `handoff`, if it does. Throws
-  // PlatformError.
-  SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReader> screen,
-            std::unique_ptr<FontConfigWarmUp> fonts = nullptr,
+  // PlatformError. Its lines for the user go to `warn`.
+  SdlWindow(const WindowSettings& settings, const std::function<void(std::string_view)>& warn,
+            std::unique_ptr<ScreenReader> screen, std::unique_ptr<FontConfigWarmUp> fonts = nullptr,
             std::shared_ptr<x11::ShmConnectionHandoff> handoff = nullptr);
 
   ~SdlWindow() override;

@@ -173,9 +173,8 @@ void MciSoundDevice::Play(const Sound& sound) {
     failure = Send(play_);
   }
   // The device opened the file but cannot play it (its codecs may not take the format): said
-  // once, in the system's words, and the shooting goes on in silence.
-  if (failure && !warned_) {
-    warned_ = true;
+  // in the system's words, and the shooting goes on in silence.
+  if (failure) {
     warn_(Utf8FromWide(file) + ": " + *failure + "; carrying on without sound");
   }
 }

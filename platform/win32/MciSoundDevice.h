@@ -38,7 +38,6 @@ class MciSoundDevice : public SoundDevice {
   void Close();
 
   std::function<void(std::string_view)> warn_;
-  bool warned_ = false;
   // Loaded by the first Load, so that a program that never plays a sound never loads it.
   std::optional<Winmm> winmm_;
   // The file open on the device now, if any, and the command that plays it from its start.

@@ -7,10 +7,10 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 
 #include "platform/PlatformError.h"
+#include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Handles.h"
 #include "platform/x11/X11Raiser.h"
 #include "platform/x11/X11SharedSegment.h"
@@ -77,7 +77,8 @@ void RequestUnmanagedWindow() {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
 }
 
-X11Hold::X11Hold(SDL_Window* window) : window_(window) {
+X11Hold::X11Hold(SDL_Window* window, std::function<void(std::string_view)> warn)
+    : window_(window), warn_(std::move(warn)) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
@@ -116,8 +117,11 @@ void X11Hold::GiveFocusBack() const {
   // that draws focused windows otherwise (mutter's larger shadow) would show a desktop changed by
   // the program. Over a connection of our own: the window may have gone meanwhile, an error that
   // must not reach Xlib's process-wide handler.
-  const DisplayHandle own(XOpenDisplay(DisplayString(display_)));
-  if (!own) {
+  DisplayHandle own;
+  try {
+    own = OpenDisplay("failed to give the focus back", DisplayString(display_));
+  } catch (const PlatformError&) {
+    // The program is ending: the focus then reverts as the window goes, which is all it loses.
     return;
   }
   IgnoreErrorsOf(own.get());
@@ -146,8 +150,7 @@ bool X11Hold::TakeInput() {
   bool said = false;
   while (!Grab(display_, root)) {
     if (!said && Clock::now() - start >= kSayAfter) {
-      std::fputs("riddled: waiting for another program to let go of the keyboard and pointer\n",
-                 stderr);
+      warn_("waiting for another program to let go of the keyboard and pointer");
       said = true;
     }
     // Ctrl+C or a signal to end, while nothing is shown yet.

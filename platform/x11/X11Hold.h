@@ -2,7 +2,9 @@
 // manager touches, above every other window, with the keyboard and the pointer to itself.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string_view>
 
 #include "platform/x11/X11Monitors.h"
 
@@ -19,8 +21,8 @@ class X11Hold {
  public:
   // Does nothing off X11. On X11 claims the screen for this process, so that a second copy
   // started meanwhile stops before it covers anything; throws PlatformError when another copy
-  // holds it.
-  explicit X11Hold(SDL_Window* window);
+  // holds it. Its line for the user goes to `warn`.
+  X11Hold(SDL_Window* window, std::function<void(std::string_view)> warn);
   ~X11Hold();
   X11Hold(const X11Hold&) = delete;
   X11Hold& operator=(const X11Hold&) = delete;
@@ -32,7 +34,7 @@ class X11Hold {
 
   // Takes the keyboard and the pointer while the window is still hidden. While another client
   // holds either (an open menu, a drag, a screen locker), nothing is shown: it tries again every
-  // few milliseconds until both are free, says once on stderr that it waits, and returns true.
+  // few milliseconds until both are free, says through `warn` that it waits, and returns true.
   // False when they were free at once. Throws PlatformError when asked to end while waiting.
   bool TakeInput();
 
@@ -49,6 +51,7 @@ class X11Hold {
   void GiveFocusBack() const;
 
   SDL_Window* window_;
+  std::function<void(std::string_view)> warn_;
   _XDisplay* display_ = nullptr;  // SDL's own connection
   Desktop desktop_;
   // What had the keyboard focus before the window took it, and how the focus was to revert;
