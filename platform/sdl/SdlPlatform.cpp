@@ -17,7 +17,7 @@
 #include "platform/sdl/StartupEnvironment.h"
 #include "platform/wayland/MappedFiles.h"
 #include "platform/wayland/WaylandCompositor.h"
-#include "platform/x11/X11LostDisplay.h"
+#include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Screen.h"
 
 namespace riddled::platform {
@@ -93,8 +93,9 @@ class SdlPlatform : public Platform {
     } else if (!screen) {
       screen = std::make_unique<x11::X11ScreenReader>(handoff);
     }
-    auto window = std::make_unique<sdl::SdlWindow>(settings, std::move(screen), std::move(fonts),
-                                                   std::move(handoff));
+    auto window = std::make_unique<sdl::SdlWindow>(
+        settings, [this](std::string_view message) { Warn(Concern::Input, message); },
+        std::move(screen), std::move(fonts), std::move(handoff));
     if (driver == "wayland") {
       if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
         // The cursor's buffer is mapped by now, and needs no name.
@@ -109,24 +110,30 @@ class SdlPlatform : public Platform {
   std::filesystem::path ProgramDirectory() override {
     std::error_code error;
     std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-      // Never the current directory: a sound lying there is not ours.
-      char* base = SDL_GetBasePath();
-      std::filesystem::path directory = base ? base : "/nonexistent";
-      SDL_free(base);
-      return directory;
+    if (!error) {
+      return program.parent_path();
     }
-    return program.parent_path();
+    // Never the current directory: a sound lying there is not ours.
+    char* base = SDL_GetBasePath();
+    if (!base) {
+      throw PlatformError("failed to find the program's own folder",
+                          "/proc/self/exe: " + error.message());
+    }
+    std::filesystem::path directory = base;
+    SDL_free(base);
+    return directory;
   }
 
-  void Warn(std::string_view message) override {
-    std::fprintf(stderr, "riddled: %.*s\n", static_cast<int>(message.size()), message.data());
+ protected:
+  void Say(std::string_view line) override {
+    const std::string text = "riddled: " + std::string(line) + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
   }
 
  private:
   // Declared first, so it ends after the sound device that uses it.
   SdlLifetime sdl_;
-  sdl::SdlSoundDevice sound_{[this](std::string_view message) { Warn(message); }};
+  sdl::SdlSoundDevice sound_{[this](std::string_view message) { Warn(Concern::Sound, message); }};
 };
 
 }  // namespace

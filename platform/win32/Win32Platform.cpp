@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/NativePlatform.h"
+#include "platform/PlatformError.h"
 #include "platform/win32/MciSoundDevice.h"
 #include "platform/win32/Report.h"
 #include "platform/win32/SystemFunction.h"
@@ -32,7 +33,8 @@ class Win32Platform : public Platform {
           GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
       if (length == 0) {
         // Never the current directory: a sound lying there is not ours.
-        return L"\\nonexistent";
+        throw PlatformError("failed to find the program's own folder",
+                            win32::LastErrorText("GetModuleFileNameW"));
       }
       if (length < name.size()) {
         return std::filesystem::path(std::wstring(name.data(), length)).parent_path();
@@ -41,10 +43,11 @@ class Win32Platform : public Platform {
     }
   }
 
-  void Warn(std::string_view message) override { win32::Warn(message); }
+ protected:
+  void Say(std::string_view line) override { win32::Warn(line); }
 
  private:
-  win32::MciSoundDevice sound_{[](std::string_view line) { win32::Warn(line); }};
+  win32::MciSoundDevice sound_{[this](std::string_view line) { Warn(Concern::Sound, line); }};
 };
 
 }  // namespace

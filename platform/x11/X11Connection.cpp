@@ -1,44 +1,59 @@
-// Ending the program with one clear line when the X server goes away under it.
-#include "platform/x11/X11LostDisplay.h"
+// The program's connections to the X display, each ended with one clear line when it breaks.
+#include "platform/x11/X11Connection.h"
 
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <string>
+
+#include "platform/PlatformError.h"
+#include "platform/Process.h"
 
 namespace riddled::platform::x11 {
 
 namespace {
 
 // Xlib calls this when a connection breaks, and it must not return: Xlib would print its own
-// lines and exit. Nothing may talk to the dead server any more, so instead of running the
-// destructors (which would), it writes the one line and ends the process on the spot.
+// lines and exit, running destructors and exit handlers while other threads still use what they
+// tear down. Nothing may talk to the dead server any more, so the process ends on the spot.
+// Every connection (SDL's, the screen reader's, the one that keeps the window on top) sees the
+// server go at once, each on its own thread: StopWithLine lets only the first say so.
 int OnLostDisplay(Display* display) {
-  // Every connection of the program (SDL's, the screen reader's, the one that keeps the window
-  // on top) sees the server go at once, each on its own thread: only the first says so, and the
-  // others wait for the end it brings. Process-wide, as the handler itself is.
-  static std::atomic_flag said;
-  if (said.test_and_set()) {
-    for (;;) {
-      pause();
-    }
-  }
   char line[256];
   const char* name = display ? DisplayString(display) : nullptr;
   const int length =
-      std::snprintf(line, sizeof line, "riddled: lost the display: the connection to %s broke\n",
+      std::snprintf(line, sizeof line, "lost the display: the connection to %s broke",
                     name && *name ? name : "the X server");
-  if (length > 0) {
-    const auto size = static_cast<std::size_t>(length) < sizeof line
-                          ? static_cast<std::size_t>(length)
-                          : sizeof line - 1;
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, size);
+  StopWithLine(length > 0 ? line : "lost the display");
+}
+
+// Whether the process has no descriptor left: a connection needs one.
+bool OutOfDescriptors() {
+  const int probe = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (probe >= 0) {
+    close(probe);
+    return false;
   }
-  _exit(1);
+  return errno == EMFILE || errno == ENFILE;
 }
 
 }  // namespace
+
+DisplayHandle OpenDisplay(const char* what, const char* name) {
+  // Before the connection exists, so that it never meets Xlib's own handler.
+  ExitWhenDisplayIsLost();
+  DisplayHandle display(XOpenDisplay(name));
+  if (!display) {
+    if (OutOfDescriptors()) {
+      throw PlatformError(what, "out of file descriptors for a connection to the X display");
+    }
+    throw PlatformError(what, "cannot open the X display");
+  }
+  return display;
+}
 
 void ExitWhenDisplayIsLost() { XSetIOErrorHandler(OnLostDisplay); }
 

@@ -7,15 +7,28 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <system_error>
+
+#include "platform/x11/X11Connection.h"
+
 namespace riddled::platform::x11 {
+
+namespace {
+
+const char* const kWhat = "failed to keep the window on top";
+
+}  // namespace
 
 X11Raiser::X11Raiser(unsigned long window) : window_(window) {
   if (pipe2(wake_, O_CLOEXEC) != 0) {
-    return;
+    throw std::system_error(errno, std::generic_category(), kWhat);
   }
-  display_ = XOpenDisplay(nullptr);
-  if (!display_) {
-    return;
+  try {
+    display_ = OpenDisplay(kWhat).release();
+  } catch (...) {
+    Close();
+    throw;
   }
   // Event selections belong to the client that makes them: these events come to this
   // connection alone, and SDL's own stay as they were. Where a compositor draws the windows
@@ -24,7 +37,12 @@ X11Raiser::X11Raiser(unsigned long window) : window_(window) {
   XSelectInput(display_, window_, VisibilityChangeMask);
   XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
   XFlush(display_);
-  thread_ = std::thread([this] { Run(); });
+  try {
+    thread_ = std::thread([this] { Run(); });
+  } catch (...) {
+    Close();
+    throw;
+  }
 }
 
 X11Raiser::~X11Raiser() {
@@ -33,12 +51,18 @@ X11Raiser::~X11Raiser() {
     [[maybe_unused]] const ssize_t written = write(wake_[1], &stop, 1);
     thread_.join();
   }
+  Close();
+}
+
+void X11Raiser::Close() {
   if (display_) {
     XCloseDisplay(display_);
+    display_ = nullptr;
   }
-  for (int fd : wake_) {
+  for (int& fd : wake_) {
     if (fd >= 0) {
       close(fd);
+      fd = -1;
     }
   }
 }

@@ -11,8 +11,9 @@ namespace riddled::platform::x11 {
 class X11Raiser {
  public:
   // Starts watching `window` at once; whenever anything comes to lie over it (a window mapped or
-  // raised, a panel, a notification, another override-redirect window), raises it again. Does
-  // nothing when the display cannot be opened.
+  // raised, a panel, a notification, another override-redirect window), raises it again. Throws
+  // PlatformError when the display cannot be opened, std::system_error when a descriptor or
+  // the thread cannot be had.
   explicit X11Raiser(unsigned long window);
   ~X11Raiser();
   X11Raiser(const X11Raiser&) = delete;
@@ -20,6 +21,7 @@ class X11Raiser {
 
  private:
   void Run();
+  void Close();
   // Whether the event may mean that something now lies over the window.
   bool Covers(const _XEvent& event) const;
 

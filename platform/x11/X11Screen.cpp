@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/PlatformError.h"
+#include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Handles.h"
 #include "platform/x11/X11SharedSegment.h"
 
@@ -44,11 +45,8 @@ bool IsBlankUnderWayland(std::span<const std::uint8_t> pixels) {
 
 namespace {
 
-DisplayHandle OpenDisplay() {
-  DisplayHandle display(XOpenDisplay(nullptr));
-  if (!display) {
-    throw PlatformError(kWhat, "cannot open the X display");
-  }
+DisplayHandle OpenScreenDisplay() {
+  DisplayHandle display = OpenDisplay(kWhat);
   IgnoreErrorsOf(display.get());
   return display;
 }
@@ -117,7 +115,7 @@ void ReadFrom(const DisplayHandle& display, const Rect& rect, const ScreenPixels
 }  // namespace
 
 void ReadX11Screen(const Rect& rect, const ScreenPixelsUse& use) {
-  ReadFrom(OpenDisplay(), rect, use);
+  ReadFrom(OpenScreenDisplay(), rect, use);
 }
 
 PixelBuffer::PixelBuffer(std::size_t size) : size_(size) {
@@ -148,7 +146,7 @@ X11ScreenPrefetch::~X11ScreenPrefetch() {
 
 void X11ScreenPrefetch::Read() {
   try {
-    connection_->display = OpenDisplay();
+    connection_->display = OpenScreenDisplay();
     const DisplayHandle& display = connection_->display;
     const int screen = DefaultScreen(display.get());
     const ::Window root = RootWindow(display.get(), screen);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/PlatformError.h"
+#include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Handles.h"
 #include "platform/x11/X11SharedSegment.h"
 
@@ -72,10 +73,7 @@ struct X11WindowOutput::State {
     }
     if (!connection || !connection->display) {
       connection.reset(new ShmConnection);
-      connection->display.reset(XOpenDisplay(displayName.c_str()));
-      if (!connection->display) {
-        throw PlatformError(kWhat, "cannot open the X display");
-      }
+      connection->display = OpenDisplay(kWhat, displayName.c_str());
       IgnoreErrorsOf(display());
     }
     if (!connection->segment && XShmQueryExtension(display())) {

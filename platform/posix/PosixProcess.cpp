@@ -1,0 +1,77 @@
+// The process on a POSIX system: its standard descriptors, SIGPIPE, and its end with one line.
+#include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include "platform/FailureLine.h"
+#include "platform/OneLine.h"
+#include "platform/Process.h"
+
+namespace riddled::platform {
+
+namespace {
+
+void WriteLine(std::string_view text) {
+  constexpr std::string_view kPrefix = "riddled: ";
+  // One write, so that the line never interleaves with another thread's or a library's.
+  iovec parts[3] = {{const_cast<char*>(kPrefix.data()), kPrefix.size()},
+                    {const_cast<char*>(text.data()), text.size()},
+                    {const_cast<char*>("\n"), 1}};
+  [[maybe_unused]] const ssize_t written = writev(STDERR_FILENO, parts, 3);
+}
+
+// What std::terminate runs instead of abort(): a failure that escaped a thread's function, a
+// destructor or a callback from a library, where no caller can hear of it.
+[[noreturn]] void OnUncaughtFailure() {
+  OneLine line;
+  if (const std::exception_ptr failure = std::current_exception()) {
+    DescribeFailure(failure, line);
+  } else {
+    line << "stopped by a failure in the program itself";
+  }
+  StopWithLine(line.Text());
+}
+
+}  // namespace
+
+void PrepareProcess() {
+  // In order, so that each open takes the lowest free number: the one that is missing.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      const int opened = open("/dev/null", O_RDWR);
+      if (opened > STDERR_FILENO) {
+        close(opened);
+      }
+    }
+  }
+  // A write to a pipe with no reader then fails with EPIPE, which every writer ignores.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::set_terminate(&OnUncaughtFailure);
+}
+
+void ReportFailure(const std::exception_ptr& failure) {
+  OneLine line;
+  DescribeFailure(failure, line);
+  WriteLine(line.Text());
+}
+
+void StopWithLine(std::string_view message) {
+  // Process-wide, as a failure on any thread ends the whole process.
+  static std::atomic_flag said;
+  if (said.test_and_set()) {
+    for (;;) {
+      pause();
+    }
+  }
+  OneLine line;
+  line << message;
+  WriteLine(line.Text());
+  _exit(EXIT_FAILURE);
+}
+
+}  // namespace riddled::platform
