@@ -1,5 +1,7 @@
 // The process on a POSIX system: its standard descriptors, SIGPIPE, and its end with one line.
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -15,6 +17,10 @@
 namespace riddled::platform {
 
 namespace {
+
+// What the program and its libraries take of the address space to start and run at the
+// screen sizes of most desktops, with room to spare.
+constexpr std::size_t kRoomToStart = std::size_t{160} << 20;
 
 void WriteLine(std::string_view text) {
   constexpr std::string_view kPrefix = "riddled: ";
@@ -37,6 +43,23 @@ void WriteLine(std::string_view text) {
   StopWithLine(line.Text());
 }
 
+// Under a limit on the address space, some libraries meet an allocation that fails by crashing
+// instead of saying so (fontconfig, as it reads its configuration, and Xlib). So the room is
+// looked for first, and a limit that leaves too little for the start ends it here, in one line.
+void CheckRoomToStart() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return;
+  }
+  void* room =
+      mmap(nullptr, kRoomToStart, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (room == MAP_FAILED) {
+    StopWithLine(
+        "out of memory: the address space it may use has less room than it needs to start");
+  }
+  munmap(room, kRoomToStart);
+}
+
 }  // namespace
 
 void PrepareProcess() {
@@ -52,6 +75,7 @@ void PrepareProcess() {
   // A write to a pipe with no reader then fails with EPIPE, which every writer ignores.
   std::signal(SIGPIPE, SIG_IGN);
   std::set_terminate(&OnUncaughtFailure);
+  CheckRoomToStart();
 }
 
 void ReportFailure(const std::exception_ptr& failure) {

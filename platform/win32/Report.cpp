@@ -38,12 +38,15 @@ void Warn(std::string_view message) {
   }
 }
 
-void ReportStartFailure(std::string_view message) {
+void SayFailure(std::string_view message) {
+  if (StandardError()) {
+    Warn(message);
+    return;
+  }
   const std::wstring line = WideFromUtf8("riddled: " + std::string(message) + "\n");
   OutputDebugStringW(line.c_str());
-  if (!StandardError()) {
-    MessageBoxW(nullptr, line.c_str(), L"riddled", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
-  }
+  MessageBoxW(nullptr, line.c_str(), L"riddled",
+              MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
 }
 
 std::string LastErrorText(std::string_view call) {

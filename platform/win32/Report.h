@@ -10,10 +10,10 @@ namespace riddled::platform::win32 {
 // error.
 void Warn(std::string_view message);
 
-// A failure that stops the program before its window covers the screen. The caller still
-// throws it on to main, which writes it to standard error; when there is no standard error (the
-// program was started from Explorer), a message box is the only place the user can read it.
-void ReportStartFailure(std::string_view message);
+// The line of a failure that stops the program, to the debugger's output and to standard
+// error; when there is no standard error (the program was started from Explorer), a message box
+// is the only place the user can read it, and this waits until it is closed.
+void SayFailure(std::string_view message);
 
 // Why `call`, which just failed, failed: the system's text for GetLastError(), or the error's
 // number when it has no text. Some calls fail without setting an error; then the text says which

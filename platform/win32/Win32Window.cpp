@@ -204,9 +204,6 @@ void Win32Window::TakeForegroundBack() {
 }
 
 void Win32Window::Fail(const std::string& what, const std::string& why) const {
-  if (!shown_) {
-    ReportStartFailure(what + ": " + why);
-  }
   throw PlatformError(what, why);
 }
 
