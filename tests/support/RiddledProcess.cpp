@@ -9,7 +9,8 @@ namespace riddled::e2e {
 
 RiddledProcess::RiddledProcess(const RiddledOptions& options) {
   ChildOptions child;
-  child.argv = {options.binary.string()};
+  child.argv = options.launcher;
+  child.argv.push_back(options.binary.string());
   // Only what a desktop session would surely give; nothing from the test's own environment
   // (a DISPLAY or WAYLAND_DISPLAY of the machine running the tests) leaks in.
   const char* home = std::getenv("HOME");

@@ -20,6 +20,9 @@ inline const std::filesystem::path kBoomWav = RIDDLED_BOOM_WAV;
 struct RiddledOptions {
   // The program's file; a copy elsewhere looks for its sound beside itself.
   std::filesystem::path binary = RIDDLED_BINARY;
+  // A command that starts the program in its own process, given the program's file as its last
+  // argument (a shell that changes the descriptors and execs it, prlimit); empty: none.
+  std::vector<std::string> launcher;
   // The X display; nullopt leaves DISPLAY unset.
   std::optional<std::string> display;
   // Empty: the test's own.

@@ -2,6 +2,7 @@
 // status, never hang or dump core.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "ScreenProbe.h"
 #include "SurviveSupport.h"
 #include "TempDir.h"
+#include "TestDesktop.h"
 #include "XServer.h"
 
 namespace riddled::survive {
@@ -62,6 +64,45 @@ INSTANTIATE_TEST_SUITE_P(Moments, LostDisplay,
                          ::testing::Values(LostDisplayCase{"Idle", 0},
                                            LostDisplayCase{"WhileShooting", 40}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+struct EarlyLossCase {
+  const char* name;
+  std::chrono::milliseconds after;
+};
+
+void PrintTo(const EarlyLossCase& c, std::ostream* out) { *out << c.name; }
+
+class EarlyLoss : public ::testing::TestWithParam<EarlyLossCase> {};
+
+// In its first 50 ms the program connects (three connections, on three threads), reads the screen
+// and starts SDL; the server going at any point of that is still one line of the program's own,
+// never Xlib's "X connection ... broken" nor a crash. bench/early-display-loss runs this by the
+// hundred.
+TEST_P(EarlyLoss, EndsWithOneLineOfItsOwn) {
+  constexpr int kRuns = 3;
+  for (int run = 0; run < kRuns; ++run) {
+    e2e::XServer server({.width = 1920, .height = 1080});
+    e2e::RiddledOptions options;
+    options.display = server.DisplayName();
+    e2e::RiddledProcess riddled(options);
+    std::this_thread::sleep_for(GetParam().after + std::chrono::milliseconds(run * 3));
+    server.Kill();
+    const std::optional<int> status = riddled.WaitForExit(5s);
+    ASSERT_TRUE(status) << "run " << run
+                        << ": riddled was still running 5 s after the X server died";
+    EXPECT_EQ(*status, 1) << "run " << run << "\n" << e2e::Describe(riddled);
+    const std::vector<std::string> lines = riddled.ProgramStderrLines();
+    ASSERT_EQ(lines.size(), 1u) << "run " << run << "\n" << e2e::Describe(riddled);
+    EXPECT_EQ(lines[0].rfind("riddled: ", 0), 0u) << lines[0];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, EarlyLoss,
+    ::testing::Values(EarlyLossCase{"AtOnce", 0ms}, EarlyLossCase{"After5ms", 5ms},
+                      EarlyLossCase{"After10ms", 10ms}, EarlyLossCase{"After20ms", 20ms},
+                      EarlyLossCase{"After30ms", 30ms}, EarlyLossCase{"After45ms", 45ms}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace riddled::survive
