@@ -26,6 +26,10 @@ void Mmc::Restart() {
 
 void Mmc::Open() {
   sound_.reset();
+  // No file named, no sound: the program's own folder is not known, and no other is looked in.
+  if (FileName.empty()) {
+    return;
+  }
   try {
     sound_ = platform_.Sound().Load(FileName);
   } catch (const platform::PlatformError& error) {

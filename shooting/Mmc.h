@@ -18,9 +18,9 @@ class Mmc {
   // The control is never shown.
   bool Visible = false;
 
-  // Executes a command word at once: "Open" loads FileName, positioned at its start; "Close"
-  // silences the device and releases the sound; "Play" starts the sound and returns without
-  // waiting. Other words do nothing.
+  // Executes a command word at once: "Open" loads FileName (none when it is empty), positioned at
+  // its start; "Close" silences the device and releases the sound; "Play" starts the sound and
+  // returns without waiting. Other words do nothing.
   void Command(std::string_view word);
 
   // What every shot sends: "Close", "Open", "Play".

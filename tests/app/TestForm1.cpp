@@ -149,12 +149,29 @@ TEST(Form1, EscapeEndsWithAnyModifiersAndNoOtherKeyDoesAnything) {
       EXPECT_EQ(platform.events.size(), 1u) << "the press after Escape was handled";
     } else {
       EXPECT_NE(status, 0) << c.key << " ended the program";
-      EXPECT_EQ(std::count_if(platform.calls.begin(), platform.calls.end(),
-                              [](const std::string& call) { return call.starts_with("Play"); }),
-                1)
+      // Every shot silences the sound first. This press comes before the sound is opened, so
+      // nothing plays.
+      EXPECT_EQ(std::count(platform.calls.begin(), platform.calls.end(), "Stop"), 1)
           << "the press after key " << c.key << " did not shoot";
     }
   }
+}
+
+// Without a folder of its own the program looks for its sound nowhere else, says so once, and
+// shoots in silence.
+TEST(Form1, AProgramFolderTheSystemDoesNotTellLeavesItSilentAndShooting) {
+  FakePlatform platform;
+  platform.programDirectory.clear();
+  Form1 form(platform);
+  platform.later = {{MousePress(100, 100)}, {MousePress(300, 200)}};
+  form.Run();
+  EXPECT_EQ(platform.warnings,
+            (std::vector<std::string>{"failed to find the program's own folder: scripted failure; "
+                                      "carrying on without sound"}));
+  EXPECT_EQ(std::count_if(platform.calls.begin(), platform.calls.end(),
+                          [](const std::string& call) { return call.starts_with("Load"); }),
+            0);
+  EXPECT_NE(form.Image1.Top, -1000) << "the shots moved no hole";
 }
 
 TEST(Form1, AnUnreadableScreenStopsStartUpBeforeTheWindowShows) {
