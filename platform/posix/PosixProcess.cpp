@@ -5,6 +5,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -21,6 +22,9 @@ namespace {
 // What the program and its libraries take of the address space to start and run at the
 // screen sizes of most desktops, with room to spare.
 constexpr std::size_t kRoomToStart = std::size_t{160} << 20;
+// The descriptors it holds at once (three X connections, a pipe, the font, the sound file and
+// device, the libraries' own), with room to spare.
+constexpr int kDescriptorsToRun = 24;
 
 void WriteLine(std::string_view text) {
   constexpr std::string_view kPrefix = "riddled: ";
@@ -60,6 +64,27 @@ void CheckRoomToStart() {
   munmap(room, kRoomToStart);
 }
 
+// The same for descriptors: a library that meets too few prints its own lines (fontconfig) or
+// words that do not say why (SDL's "x11 not available"), and the program would run on without
+// its credit line or its sound. Taking them shows whether there are enough.
+void CheckDescriptorsToRun() {
+  std::array<int, kDescriptorsToRun> taken{};
+  int count = 0;
+  while (count < kDescriptorsToRun) {
+    const int fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+      break;
+    }
+    taken[static_cast<std::size_t>(count++)] = fd;
+  }
+  for (int index = 0; index < count; ++index) {
+    close(taken[static_cast<std::size_t>(index)]);
+  }
+  if (count < kDescriptorsToRun) {
+    StopWithLine("out of file descriptors: fewer are left than it needs to run");
+  }
+}
+
 }  // namespace
 
 void PrepareProcess() {
@@ -76,6 +101,7 @@ void PrepareProcess() {
   std::signal(SIGPIPE, SIG_IGN);
   std::set_terminate(&OnUncaughtFailure);
   CheckRoomToStart();
+  CheckDescriptorsToRun();
 }
 
 void ReportFailure(const std::exception_ptr& failure) {

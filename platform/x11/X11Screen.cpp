@@ -107,6 +107,13 @@ void ReadFrom(const DisplayHandle& display, const Rect& rect, const ScreenPixels
   ImageHandle image(
       XGetImage(display.get(), root, rect.x, rect.y, width, height, AllPlanes, ZPixmap));
   if (!image) {
+    // Xlib gives no image as well when it has no memory to put the pixels in.
+    const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+    if (void* room = std::malloc(bytes)) {
+      std::free(room);
+    } else {
+      throw PlatformError(kWhat, "no memory for the screen's picture");
+    }
     throw PlatformError(kWhat, "the X server refused to give the screen's pixels");
   }
   hand(*image);

@@ -111,6 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
         ScarcityCase{"AddressSpace48MiB", "--as=" + std::to_string(48 << 20), false, "memory"},
         ScarcityCase{"AddressSpace96MiB", "--as=" + std::to_string(96 << 20), false, "memory"},
         ScarcityCase{"AddressSpace160MiB", "--as=" + std::to_string(160 << 20), false, "memory"},
+        // The loader's own take only a few; a library that finds none left says so in its own
+        // words, or not at all.
+        ScarcityCase{"TenDescriptors", "--nofile=10", false, "out of file descriptors"},
         // The first thread the program starts fails, and the second.
         ScarcityCase{"OneProcess", "--nproc=1", true, "out of threads"},
         ScarcityCase{"TwoProcesses", "--nproc=2", true, "out of threads"}),
