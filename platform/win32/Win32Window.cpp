@@ -401,16 +401,18 @@ void Win32Window::Draw(HDC dc, const Frame& frame) const {
 }
 
 void Win32Window::Present(const Frame& frame) {
+  // A frame that cannot be drawn is a screen that no longer answers: the program stops and
+  // gives it back rather than stand over it unchanged.
   WindowDc target(window_.get());
   if (!target.Get()) {
-    return;
+    Fail("failed to show the frame", LastErrorText("GetDC"));
   }
   if (!back_) {
     back_ = NewBitmap(target.Get());
   }
   MemoryDcHandle dc(CreateCompatibleDC(target.Get()));
   if (!dc) {
-    return;
+    Fail("failed to show the frame", LastErrorText("CreateCompatibleDC"));
   }
   Selection selected(dc.get(), back_.get());
   // Drawn whole off screen and then copied at once, so no frame ever shows half drawn.
