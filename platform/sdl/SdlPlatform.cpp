@@ -71,6 +71,8 @@ class SdlPlatform : public Platform {
     if (!waylandFirst) {
       screen = std::make_unique<x11::X11ScreenReader>(handoff);
     }
+    // SDL's own connection, made in its start, is the program's too: it ends the same way.
+    x11::ExitWhenDisplayIsLost();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       throw PlatformError("failed to open the display", SDL_GetError());
     }
