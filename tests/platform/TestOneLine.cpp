@@ -18,14 +18,14 @@ TEST(OneLine, ShowsControlCharactersEscapedAndLeavesTheRestAsItIs) {
       {"tab and carriage return", "a\tb\rc", "a\\tb\\rc"},
       // A terminal would act on it: here a colour change.
       {"an escape sequence", "\x1b[31mred", "\\x1b[31mred"},
-      {"other C0 controls and DEL", std::string("\0\x07\x7f", 3), "\\x00\\x07\\x7f"},
+      {"other C0 controls and DEL", std::string("\0\x07\x7f", 3), R"(\x00\x07\x7f)"},
       // U+009B, the one-byte CSI of some terminals, in UTF-8.
       {"a C1 control",
        "a\xc2\x9b"
        "b",
        "a\\u009bb"},
       {"letters of any script", "Программист: ü é", "Программист: ü é"},
-      {"backslashes and quotes", "C:\\Users\\\"me\"", "C:\\Users\\\"me\""},
+      {"backslashes and quotes", R"(C:\Users\"me")", R"(C:\Users\"me")"},
       // Not UTF-8 at all: passed on, since only the terminal knows what it means.
       {"bytes that are no UTF-8", "\xff\xfe", "\xff\xfe"},
   };
