@@ -49,6 +49,25 @@ INSTANTIATE_TEST_SUITE_P(
                       DescriptorsCase{"StderrAPipeNobodyReads", "2> >(:)"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// The program's folder is the user's to name; its line about the missing Boom.wav stays one line.
+TEST(HostileNames, AFolderWithALineBreakInItsNameIsShownEscaped) {
+  TempDir parent("riddled-e2e-folder");
+  const std::filesystem::path folder = parent.Path() / "two\nlines";
+  std::filesystem::create_directory(folder);
+  std::filesystem::copy_file(RIDDLED_BINARY, folder / "riddled");
+  std::filesystem::permissions(folder / "riddled", std::filesystem::perms::owner_all);
+  TestDesktop desktop({});
+  RiddledOptions options = desktop.Riddled();
+  options.binary = folder / "riddled";
+  RiddledProcess riddled(options);
+  ASSERT_TRUE(desktop.WaitUntilFrozen(riddled)) << Describe(riddled);
+  ASSERT_TRUE(desktop.Shoot(300, 300)) << Describe(riddled);
+  EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << Describe(riddled);
+  const std::vector<std::string> lines = riddled.ProgramStderrLines();
+  ASSERT_EQ(lines.size(), 1u) << Describe(riddled);
+  EXPECT_NE(lines[0].find("two\\nlines/Boom.wav"), std::string::npos) << lines[0];
+}
+
 struct ScarcityCase {
   const char* name;
   // prlimit's option.
