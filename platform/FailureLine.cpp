@@ -48,4 +48,12 @@ void DescribeFailure(const std::exception_ptr& failure, OneLine& line) {
   }
 }
 
+void DescribeUncaughtFailure(OneLine& line) {
+  if (const std::exception_ptr failure = std::current_exception()) {
+    DescribeFailure(failure, line);
+  } else {
+    line << "stopped by a failure in the program itself";
+  }
+}
+
 }  // namespace riddled::platform

@@ -12,4 +12,7 @@ namespace riddled::platform {
 // after memory has run out too.
 void DescribeFailure(const std::exception_ptr& failure, OneLine& line);
 
+// The same for what std::terminate was called for: the failure that escaped, if there is one.
+void DescribeUncaughtFailure(OneLine& line);
+
 }  // namespace riddled::platform

@@ -39,11 +39,7 @@ void WriteLine(std::string_view text) {
 // destructor or a callback from a library, where no caller can hear of it.
 [[noreturn]] void OnUncaughtFailure() {
   OneLine line;
-  if (const std::exception_ptr failure = std::current_exception()) {
-    DescribeFailure(failure, line);
-  } else {
-    line << "stopped by a failure in the program itself";
-  }
+  DescribeUncaughtFailure(line);
   StopWithLine(line.Text());
 }
 

@@ -37,11 +37,7 @@ BOOL CALLBACK HideWindowOfThisProcess(HWND window, LPARAM /*unused*/) {
 
 [[noreturn]] void OnUncaughtFailure() {
   OneLine line;
-  if (const std::exception_ptr failure = std::current_exception()) {
-    DescribeFailure(failure, line);
-  } else {
-    line << "stopped by a failure in the program itself";
-  }
+  DescribeUncaughtFailure(line);
   StopWithLine(line.Text());
 }
 
