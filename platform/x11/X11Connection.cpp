@@ -50,7 +50,9 @@ DisplayHandle OpenDisplay(const char* what, const char* name) {
     if (OutOfDescriptors()) {
       throw PlatformError(what, "out of file descriptors for a connection to the X display");
     }
-    throw PlatformError(what, "cannot open the X display");
+    const char* shown = XDisplayName(name);
+    throw PlatformError(what,
+                        std::string("cannot open the X display \"") + (shown ? shown : "") + "\"");
   }
   return display;
 }
