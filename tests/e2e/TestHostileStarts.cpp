@@ -83,22 +83,23 @@ void PrintTo(const ScarcityCase& c, std::ostream* out) { *out << c.name; }
 class ScarceResources : public ::testing::TestWithParam<ScarcityCase> {};
 
 TEST_P(ScarceResources, EndWithOneLineThatSaysWhatRanOut) {
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer reserves terabytes of shadow memory before the program runs, and its leak
+  // check at the exit needs a thread of its own.
+  if (GetParam().limit.starts_with("--as=") || GetParam().ownUser) {
+    GTEST_SKIP() << "AddressSanitizer needs more than this limit leaves";
+  }
+#endif
+  if (GetParam().ownUser && geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to run the program as a user of its own";
+  }
   ProgramCopy program;
   TestDesktop desktop({});
   RiddledOptions options = desktop.Riddled();
   options.binary = program.Binary();
   options.launcher = {"prlimit", GetParam().limit};
-#if defined(__SANITIZE_ADDRESS__)
-  // AddressSanitizer reserves terabytes of shadow memory before the program runs.
-  if (!GetParam().ownUser) {
-    GTEST_SKIP() << "no address-space limit under AddressSanitizer";
-  }
-#endif
   TempDir home("riddled-e2e-home");
   if (GetParam().ownUser) {
-    if (geteuid() != 0) {
-      GTEST_SKIP() << "needs root, to run the program as a user of its own";
-    }
     // A user id nobody has, different for each test running at the same time.
     const std::string user = std::to_string(60000 + getpid() % 4000);
     options.launcher.insert(options.launcher.end(),
