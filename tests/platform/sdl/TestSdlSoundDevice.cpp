@@ -2,6 +2,7 @@
 // user may drop in, played by the device and compared with the same file converted by sox; and
 // files that must cost nothing.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -161,6 +162,7 @@ enum class Match {
   kExactly,      // sample for sample
   kWithinSteps,  // each sample within a few steps: another converter's rounding
   kResampled,    // the same waveform, resampled by another filter
+  kLossy,        // the same waveform through a lossy codec: alike in shape, as long
 };
 
 ::testing::AssertionResult SameSound(const std::vector<StereoFrame>& played,
@@ -168,10 +170,11 @@ enum class Match {
   // Two resamplers may round the length a frame apart, and at the end of a sound that fades out
   // one may round to nothing what the other keeps as a step or two. The 512 frames SDL's audio
   // stream keeps back are far beyond that.
-  const bool resampled = match == Match::kResampled;
+  const bool resampled = match == Match::kResampled || match == Match::kLossy;
   const std::size_t length = SoundLength(played, resampled ? 16 : 0);
   const std::size_t expected = SoundLength(reference, resampled ? 16 : 0);
-  const std::size_t slack = resampled ? 2 : 0;
+  // A lossy codec's last frame may fade into the noise it adds.
+  const std::size_t slack = match == Match::kLossy ? 64 : resampled ? 2 : 0;
   if (length + slack < expected || length > expected + slack) {
     return ::testing::AssertionFailure()
            << "played " << length << " frames of sound, sox makes " << expected;
@@ -198,7 +201,8 @@ enum class Match {
   // dead; a frame's shift is 10 % at these tones, and a lost end more.
   const bool same = match == Match::kExactly       ? worst == 0
                     : match == Match::kWithinSteps ? worst <= 2
-                                                   : relative <= 0.02;
+                    : match == Match::kResampled   ? relative <= 0.02
+                                                   : relative <= 0.25;
   if (!same) {
     return ::testing::AssertionFailure()
            << "the waveforms differ: at most by " << worst << " at frame " << worstAt << " of "
@@ -215,6 +219,9 @@ struct FormatCase {
   // Changes the file sox made, for what sox does not write.
   std::function<void(const std::filesystem::path& wav)> change = nullptr;
   const char* seconds = "0.3";
+  // Whether the reference is sox's reading of the changed file, or, for a kind sox does not
+  // read, of the file it made.
+  bool soxReads = true;
 };
 
 void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
@@ -233,6 +240,8 @@ TEST_P(EveryFormat, PlaysWholeAndAsSoxConvertsIt) {
   const std::vector<std::string> tones = Tones(c.seconds);
   make.insert(make.end(), tones.begin(), tones.end());
   RunSox(make);
+  const std::filesystem::path made = dir / "made.wav";
+  std::filesystem::copy_file(wav, made);
   if (c.change) c.change(wav);
 
   const Played played = Play(wav, dir);
@@ -241,8 +250,8 @@ TEST_P(EveryFormat, PlaysWholeAndAsSoxConvertsIt) {
   // to the sound's own length where compressed blocks pad it out.
   const std::filesystem::path cut = dir / "cut.wav";
   const double seconds = std::min(std::stod(c.seconds), 60.0);
-  RunSox({"-D", wav.string(), "-e", "signed-integer", "-b", "16", cut.string(), "trim", "0",
-          std::to_string(seconds)});
+  RunSox({"-D", (c.soxReads ? wav : made).string(), "-e", "signed-integer", "-b", "16",
+          cut.string(), "trim", "0", std::to_string(seconds)});
   EXPECT_TRUE(SameSound(played.frames, ConvertedBySox(cut, dir / "sox.raw"), c.match));
 }
 
@@ -253,6 +262,94 @@ std::function<void(const std::filesystem::path&)> Rewrapped(bool extensible, boo
     RunSox({wav.string(), "-t", "raw", raw.string()});
     WriteBytes(wav, WrapSamples(ReadBytes(raw), extensible, extraChunks));
   };
+}
+
+// The same samples in an RF64 file, the wave file past 4 GiB: its sizes in a ds64 chunk, the RIFF
+// and data chunks' own all ones.
+void AsRf64(const std::filesystem::path& wav) {
+  const Bytes bytes = ReadBytes(wav);
+  Bytes format;
+  Bytes samples;
+  for (std::size_t at = 12; at + 8 <= bytes.size();) {
+    const std::uint32_t size = static_cast<std::uint32_t>(
+        bytes[at + 4] | bytes[at + 5] << 8 | bytes[at + 6] << 16 | bytes[at + 7] << 24);
+    const auto body = bytes.begin() + static_cast<std::ptrdiff_t>(at + 8);
+    const std::string tag(body - 8, body - 4);
+    if (tag == "fmt ") format.assign(body, body + size);
+    if (tag == "data") samples.assign(body, body + size);
+    at += 8 + size + size % 2;
+  }
+  Bytes file = {'R', 'F', '6', '4', 0xFF, 0xFF, 0xFF, 0xFF, 'W', 'A', 'V', 'E', 'd', 's', '6', '4'};
+  Put(file, 28, 4);
+  const std::uint64_t riff = 4 + 36 + 8 + format.size() + format.size() % 2 + 8 + samples.size();
+  Put(file, static_cast<std::uint32_t>(riff), 4);
+  Put(file, static_cast<std::uint32_t>(riff >> 32), 4);
+  Put(file, static_cast<std::uint32_t>(samples.size()), 4);
+  Put(file, 0, 4);
+  Put(file, 0, 8);  // the sample count, which only a fact chunk would need
+  Put(file, 0, 4);  // no table
+  file.insert(file.end(), {'f', 'm', 't', ' '});
+  Put(file, static_cast<std::uint32_t>(format.size()), 4);
+  file.insert(file.end(), format.begin(), format.end());
+  if (format.size() % 2 == 1) file.push_back(0);
+  file.insert(file.end(), {'d', 'a', 't', 'a', 0xFF, 0xFF, 0xFF, 0xFF});
+  file.insert(file.end(), samples.begin(), samples.end());
+  WriteBytes(wav, file);
+}
+
+// The sound sox made, written again by libsndfile in an encoding sox does not write.
+std::function<void(const std::filesystem::path&)> EncodedAs(int format) {
+  return [=](const std::filesystem::path& wav) {
+    SF_INFO in{};
+    SNDFILE* source = sf_open(wav.c_str(), SFM_READ, &in);
+    ASSERT_NE(source, nullptr) << sf_strerror(nullptr);
+    std::vector<float> samples(static_cast<std::size_t>(in.frames * in.channels));
+    sf_readf_float(source, samples.data(), in.frames);
+    sf_close(source);
+    const std::filesystem::path encoded = wav.parent_path() / "encoded";
+    SF_INFO out{.frames = 0,
+                .samplerate = in.samplerate,
+                .channels = in.channels,
+                .format = format,
+                .sections = 0,
+                .seekable = 0};
+    SNDFILE* target = sf_open(encoded.c_str(), SFM_WRITE, &out);
+    ASSERT_NE(target, nullptr) << sf_strerror(nullptr);
+    sf_writef_float(target, samples.data(), in.frames);
+    sf_close(target);
+    std::filesystem::rename(encoded, wav);
+  };
+}
+
+// MPEG layer 3 inside a wave file, as the old wave device's codec played it: the stream lame
+// makes (through libsndfile), after an MPEGLAYER3WAVEFORMAT header.
+void AsMp3InWave(const std::filesystem::path& wav) {
+  EncodedAs(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III)(wav);
+  const Bytes stream = ReadBytes(wav);
+  Bytes format;
+  Put(format, 0x55, 2);  // WAVE_FORMAT_MPEGLAYER3
+  Put(format, 1, 2);     // mono
+  Put(format, 44100, 4);
+  Put(format, 16000, 4);  // bytes a second, as near as a variable rate says
+  Put(format, 1, 2);      // block align
+  Put(format, 0, 2);      // bits per sample
+  Put(format, 12, 2);     // cbSize
+  Put(format, 1, 2);      // MPEGLAYER3_ID_MPEG
+  Put(format, 2, 4);      // MPEGLAYER3_FLAG_PADDING_OFF
+  Put(format, 418, 2);    // block size
+  Put(format, 1, 2);      // frames per block
+  Put(format, 1393, 2);   // codec delay
+  Bytes file = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+  Put(file, static_cast<std::uint32_t>(format.size()), 4);
+  file.insert(file.end(), format.begin(), format.end());
+  file.insert(file.end(), {'d', 'a', 't', 'a'});
+  Put(file, static_cast<std::uint32_t>(stream.size()), 4);
+  file.insert(file.end(), stream.begin(), stream.end());
+  if (stream.size() % 2 == 1) file.push_back(0);
+  const auto riff = static_cast<std::uint32_t>(file.size() - 8);
+  for (int i = 0; i < 4; ++i)
+    file[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(riff >> (8 * i));
+  WriteBytes(wav, file);
 }
 
 // Cuts the file inside its last frames, as a copy that stopped short would.
@@ -293,6 +390,30 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"ALaw", {"-r", "8000", "-c", "1", "-e", "a-law"}, Match::kResampled},
         FormatCase{"ImaAdpcm", {"-r", "22050", "-c", "1", "-e", "ima-adpcm"}, Match::kResampled},
         FormatCase{"MsAdpcm", {"-r", "22050", "-c", "2", "-e", "ms-adpcm"}, Match::kResampled},
+        FormatCase{"Gsm610", {"-r", "8000", "-c", "1", "-e", "gsm-full-rate"}, Match::kResampled},
+        FormatCase{"G721Adpcm",
+                   {"-r", "8000", "-c", "1", "-b", "16"},
+                   Match::kLossy,
+                   EncodedAs(SF_FORMAT_WAV | SF_FORMAT_G721_32),
+                   "0.3",
+                   false},
+        FormatCase{"Mp3InAWave",
+                   {"-r", "44100", "-c", "1", "-b", "16"},
+                   Match::kLossy,
+                   AsMp3InWave,
+                   "0.3",
+                   false},
+        FormatCase{"Float64",
+                   {"-r", "44100", "-c", "2", "-e", "floating-point", "-b", "64"},
+                   Match::kWithinSteps},
+        FormatCase{
+            "Rf64", {"-r", "44100", "-c", "1", "-b", "16"}, Match::kExactly, AsRf64, "0.3", false},
+        FormatCase{"Wave64",
+                   {"-r", "48000", "-c", "2", "-b", "24"},
+                   Match::kResampled,
+                   EncodedAs(SF_FORMAT_W64 | SF_FORMAT_PCM_24),
+                   "0.3",
+                   false},
         FormatCase{"Pcm16At11025", {"-r", "11025", "-c", "1", "-b", "16"}, Match::kResampled},
         FormatCase{"Pcm16At48000", {"-r", "48000", "-c", "2", "-b", "16"}, Match::kResampled},
         FormatCase{"Pcm16At96000", {"-r", "96000", "-c", "1", "-b", "16"}, Match::kResampled},
