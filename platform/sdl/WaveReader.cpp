@@ -62,8 +62,8 @@ std::string WhyNot(const SoundFile& file) {
   }
   try {
     const WaveHeader header = HeaderOf(file);
-    CheckLayout(header);
     CheckDecodable(header);
+    CheckLayout(header);
   } catch (const WaveRefusal& refusal) {
     return refusal.what();
   }
