@@ -204,7 +204,7 @@ enum class Match {
   const bool same = match == Match::kExactly       ? worst == 0
                     : match == Match::kWithinSteps ? worst <= 2
                     : match == Match::kResampled   ? relative <= 0.02
-                                                   : relative <= 0.25;
+                                                   : relative <= 0.10;
   if (!same) {
     return ::testing::AssertionFailure()
            << "the waveforms differ: at most by " << worst << " at frame " << worstAt << " of "
