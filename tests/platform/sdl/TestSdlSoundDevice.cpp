@@ -22,6 +22,7 @@
 #include "DiskAudioRecorder.h"
 #include "Polling.h"
 #include "TempDir.h"
+#include "WaveKinds.h"
 #include "platform/sdl/SdlSoundDevice.h"
 
 namespace riddled::platform::sdl {
@@ -266,92 +267,9 @@ std::function<void(const std::filesystem::path&)> Rewrapped(bool extensible, boo
   };
 }
 
-// The same samples in an RF64 file, the wave file past 4 GiB: its sizes in a ds64 chunk, the RIFF
-// and data chunks' own all ones.
-void AsRf64(const std::filesystem::path& wav) {
-  const Bytes bytes = ReadBytes(wav);
-  Bytes format;
-  Bytes samples;
-  for (std::size_t at = 12; at + 8 <= bytes.size();) {
-    const std::uint32_t size = static_cast<std::uint32_t>(
-        bytes[at + 4] | bytes[at + 5] << 8 | bytes[at + 6] << 16 | bytes[at + 7] << 24);
-    const auto body = bytes.begin() + static_cast<std::ptrdiff_t>(at + 8);
-    const std::string tag(body - 8, body - 4);
-    if (tag == "fmt ") format.assign(body, body + size);
-    if (tag == "data") samples.assign(body, body + size);
-    at += 8 + size + size % 2;
-  }
-  Bytes file = {'R', 'F', '6', '4', 0xFF, 0xFF, 0xFF, 0xFF, 'W', 'A', 'V', 'E', 'd', 's', '6', '4'};
-  Put(file, 28, 4);
-  const std::uint64_t riff = 4 + 36 + 8 + format.size() + format.size() % 2 + 8 + samples.size();
-  Put(file, static_cast<std::uint32_t>(riff), 4);
-  Put(file, static_cast<std::uint32_t>(riff >> 32), 4);
-  Put(file, static_cast<std::uint32_t>(samples.size()), 4);
-  Put(file, 0, 4);
-  Put(file, 0, 8);  // the sample count, which only a fact chunk would need
-  Put(file, 0, 4);  // no table
-  file.insert(file.end(), {'f', 'm', 't', ' '});
-  Put(file, static_cast<std::uint32_t>(format.size()), 4);
-  file.insert(file.end(), format.begin(), format.end());
-  if (format.size() % 2 == 1) file.push_back(0);
-  file.insert(file.end(), {'d', 'a', 't', 'a', 0xFF, 0xFF, 0xFF, 0xFF});
-  file.insert(file.end(), samples.begin(), samples.end());
-  WriteBytes(wav, file);
-}
-
-// The sound sox made, written again by libsndfile in an encoding sox does not write.
+// The sound sox made, written again in a kind of file sox does not write.
 std::function<void(const std::filesystem::path&)> EncodedAs(int format) {
-  return [=](const std::filesystem::path& wav) {
-    SF_INFO in{};
-    SNDFILE* source = sf_open(wav.c_str(), SFM_READ, &in);
-    ASSERT_NE(source, nullptr) << sf_strerror(nullptr);
-    std::vector<float> samples(static_cast<std::size_t>(in.frames * in.channels));
-    sf_readf_float(source, samples.data(), in.frames);
-    sf_close(source);
-    const std::filesystem::path encoded = wav.parent_path() / "encoded";
-    SF_INFO out{.frames = 0,
-                .samplerate = in.samplerate,
-                .channels = in.channels,
-                .format = format,
-                .sections = 0,
-                .seekable = 0};
-    SNDFILE* target = sf_open(encoded.c_str(), SFM_WRITE, &out);
-    ASSERT_NE(target, nullptr) << sf_strerror(nullptr);
-    sf_writef_float(target, samples.data(), in.frames);
-    sf_close(target);
-    std::filesystem::rename(encoded, wav);
-  };
-}
-
-// MPEG layer 3 inside a wave file, as the old wave device's codec played it: the stream lame
-// makes (through libsndfile), after an MPEGLAYER3WAVEFORMAT header.
-void AsMp3InWave(const std::filesystem::path& wav) {
-  EncodedAs(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III)(wav);
-  const Bytes stream = ReadBytes(wav);
-  Bytes format;
-  Put(format, 0x55, 2);  // WAVE_FORMAT_MPEGLAYER3
-  Put(format, 1, 2);     // mono
-  Put(format, 44100, 4);
-  Put(format, 16000, 4);  // bytes a second, as near as a variable rate says
-  Put(format, 1, 2);      // block align
-  Put(format, 0, 2);      // bits per sample
-  Put(format, 12, 2);     // cbSize
-  Put(format, 1, 2);      // MPEGLAYER3_ID_MPEG
-  Put(format, 2, 4);      // MPEGLAYER3_FLAG_PADDING_OFF
-  Put(format, 418, 2);    // block size
-  Put(format, 1, 2);      // frames per block
-  Put(format, 1393, 2);   // codec delay
-  Bytes file = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
-  Put(file, static_cast<std::uint32_t>(format.size()), 4);
-  file.insert(file.end(), format.begin(), format.end());
-  file.insert(file.end(), {'d', 'a', 't', 'a'});
-  Put(file, static_cast<std::uint32_t>(stream.size()), 4);
-  file.insert(file.end(), stream.begin(), stream.end());
-  if (stream.size() % 2 == 1) file.push_back(0);
-  const auto riff = static_cast<std::uint32_t>(file.size() - 8);
-  for (int i = 0; i < 4; ++i)
-    file[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(riff >> (8 * i));
-  WriteBytes(wav, file);
+  return [=](const std::filesystem::path& wav) { e2e::RewriteWithLibsndfile(wav, format); };
 }
 
 // Cuts the file inside its last frames, as a copy that stopped short would.
@@ -402,14 +320,18 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"Mp3InAWave",
                    {"-r", "44100", "-c", "1", "-b", "16"},
                    Match::kLossy,
-                   AsMp3InWave,
+                   e2e::RewriteAsMp3InWave,
                    "0.3",
                    false},
         FormatCase{"Float64",
                    {"-r", "44100", "-c", "2", "-e", "floating-point", "-b", "64"},
                    Match::kWithinSteps},
-        FormatCase{
-            "Rf64", {"-r", "44100", "-c", "1", "-b", "16"}, Match::kExactly, AsRf64, "0.3", false},
+        FormatCase{"Rf64",
+                   {"-r", "44100", "-c", "1", "-b", "16"},
+                   Match::kExactly,
+                   e2e::RewriteAsRf64,
+                   "0.3",
+                   false},
         FormatCase{"Wave64",
                    {"-r", "48000", "-c", "2", "-b", "24"},
                    Match::kResampled,
