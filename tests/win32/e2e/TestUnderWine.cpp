@@ -694,6 +694,40 @@ TEST(UnderWine, EveryKindOfWaveFilePlaysWholeFromItsFirstSample) {
   }
 }
 
+// Boom.wav replaced, or removed and put back, while the program runs: the very next shot plays
+// the new sound, every time, whether it comes at once or after a pause.
+TEST(UnderWine, ChangedWhileTheProgramRunsIsHeardAtTheVeryNextShot) {
+  WineDesktop wine;
+  TestDesktop& desktop = wine.Desktop();
+  wine.CaptureTheBoom();
+  RiddledProcess riddled(wine.Riddled());
+  ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
+  const std::vector<std::uint8_t> boom = ReadBytes(kBoomWav);
+  const std::size_t lengths[] = {5000, 9000};
+  std::vector<std::vector<std::uint8_t>> handed;
+  for (int round = 0; round < 6; ++round) {
+    const std::size_t bytes = 44 + 2 * lengths[round % 2];
+    const std::vector<std::uint8_t> cut(boom.begin(),
+                                        boom.begin() + static_cast<std::ptrdiff_t>(bytes));
+    const std::filesystem::path made = wine.Files() / "made.wav";
+    WriteBytes(made, cut);
+    if (round % 4 >= 2) {
+      std::filesystem::remove(wine.BoomWav());
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    wine.ReplaceBoomWav(made);
+    if (round % 2 == 1) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    handed.emplace_back(cut.begin() + 44, cut.end());
+    ASSERT_TRUE(desktop.Shoot(100 + 80 * round, 300)) << round << ": " << Describe(riddled);
+    ASSERT_TRUE(wine.WaitUntilPlayed(handed.size())) << "round " << round;
+  }
+  EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << Describe(riddled);
+  EXPECT_TRUE(ProgramLines(riddled).empty()) << Describe(riddled);
+  EXPECT_EQ(wine.CapturedPlays(), handed);
+}
+
 // From mono to eight channels: every frame reaches the device, on as many channels as Wine gives
 // it (it may add silent ones for a layout of its own choosing).
 TEST(UnderWine, EveryChannelCountPlaysEveryFrame) {
