@@ -17,18 +17,16 @@ namespace {
 // A millisecond and a half: short enough to pass unheard, long enough for a gain that changes
 // smoothly.
 constexpr double kLookaheadSeconds = 0.0015;
-// Back to full gain within some 50 ms once the loud part has passed.
-constexpr double kReleaseSeconds = 0.05;
-// A released gain this close to 1 is 1: a gain that only tends to 1 would otherwise never quite
-// leave the sound as it was.
-constexpr double kNearlyOne = 1 - 1e-6;
+// The gain rises again by at most this much a second once the loud part has passed: from half
+// back to full in 50 ms, steadily, and then exactly to full.
+constexpr double kReleasePerSecond = 10;
 
 }  // namespace
 
 Limiter::Limiter(int channels, int rate)
     : channels_(static_cast<std::size_t>(std::max(channels, 1))),
       lookahead_(std::max<std::size_t>(1, static_cast<std::size_t>(rate * kLookaheadSeconds))),
-      release_(1 - std::exp(-1 / (std::max(rate, 1) * kReleaseSeconds))) {}
+      release_(kReleasePerSecond / std::max(rate, 1)) {}
 
 void Limiter::Limit(std::span<const float> in, std::vector<float>& out) {
   for (std::size_t at = 0; at + channels_ <= in.size(); at += channels_) {
@@ -69,10 +67,7 @@ void Limiter::Take(const float* frame, std::vector<float>& out) {
     least_.pop_front();
   }
   const double least = least_.front().second;
-  released_ = std::min(least, released_ + (1 - released_) * release_);
-  if (released_ >= kNearlyOne) {
-    released_ = 1;
-  }
+  released_ = std::min({least, released_ + release_, 1.0});
   recent_.push_back(released_);
   recentSum_ += released_;
   recentBelowOne_ += released_ < 1 ? 1 : 0;

@@ -25,7 +25,7 @@ class Limiter {
 
   std::size_t channels_;
   std::size_t lookahead_;
-  double release_;
+  double release_;  // how much the gain may rise a frame
   // The frames held back, and the gain each needs at most, in order.
   std::deque<float> held_;
   std::deque<double> needed_;
