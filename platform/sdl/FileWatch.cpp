@@ -48,10 +48,8 @@ bool FileWatch::Changed() {
       if (event.mask & IN_IGNORED) {
         // The directory itself went away: nothing more will come.
         inotify_.Reset();
-      } else if (event.mask & IN_Q_OVERFLOW) {
-        // Events were lost: the file's may be among them.
-        changed = true;
-      } else if (event.len > 0 && name_ == name) {
+      } else if ((event.mask & IN_Q_OVERFLOW) || (event.len > 0 && name_ == name)) {
+        // The file's, or lost events that may have been the file's.
         changed = true;
       }
       at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);

@@ -55,11 +55,17 @@ WaveHeader HeaderOf(const SoundFile& file) {
   });
 }
 
-std::string WhyNot(const SoundFile& file) {
-  std::string library = sf_strerror(nullptr);
-  if (!library.empty() && library.back() == '.') {
-    library.pop_back();
+// libsndfile's reason, as a clause: without its full stop.
+std::string LibraryReason(SNDFILE* sndfile) {
+  std::string reason = sf_strerror(sndfile);
+  if (!reason.empty() && reason.back() == '.') {
+    reason.pop_back();
   }
+  return reason;
+}
+
+std::string WhyNot(const SoundFile& file) {
+  const std::string library = LibraryReason(nullptr);
   try {
     const WaveHeader header = HeaderOf(file);
     CheckDecodable(header);
@@ -177,11 +183,7 @@ void WaveReader::Closer::operator()(sf_private_tag* sndfile) const { sf_close(sn
 std::size_t WaveReader::Counted(std::int64_t frames) {
   const auto read = static_cast<std::size_t>(std::max<std::int64_t>(frames, 0));
   if (read == 0 && framesRead_ == 0) {
-    std::string library = sf_strerror(sndfile_.get());
-    if (!library.empty() && library.back() == '.') {
-      library.pop_back();
-    }
-    throw PlatformError(name_, "a damaged wave file (" + library + ")");
+    throw PlatformError(name_, "a damaged wave file (" + LibraryReason(sndfile_.get()) + ")");
   }
   framesRead_ += read;
   return read;
