@@ -55,7 +55,7 @@ AudioOutput::~AudioOutput() { SDL_CloseAudioDevice(device_); }
 bool AudioOutput::TakesLayouts() const {
   const char* driver = SDL_GetCurrentAudioDriver();
   const std::string_view name = driver ? driver : "";
-  return name == "pulseaudio" || name == "pipewire";
+  return name == "pulseaudio";
 }
 
 void AudioOutput::Play(std::shared_ptr<const Samples> samples) {

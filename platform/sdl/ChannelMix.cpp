@@ -52,7 +52,7 @@ StereoWeights InStereo(Speaker speaker) {
 }
 
 // The same places, in any order, for a 5.1 sound whose surround channels are called side or
-// back ones: SDL's layouts name one of the two.
+// back ones: the device's layout names one of the two.
 bool SamePlaces(std::vector<Speaker> a, std::vector<Speaker> b) {
   auto sideAsBack = [](Speaker& speaker) {
     if (speaker == Speaker::kSideLeft) speaker = Speaker::kBackLeft;
@@ -95,13 +95,22 @@ std::vector<Speaker> StandardLayout(int channels) {
   }
 }
 
+std::vector<Speaker> MaskOrderLayout(int channels) {
+  std::vector<Speaker> layout;
+  for (int place = 0; place < channels; ++place) {
+    layout.push_back(place < static_cast<int>(Speaker::kUnknown) ? static_cast<Speaker>(place)
+                                                                 : Speaker::kUnknown);
+  }
+  return layout;
+}
+
 ChannelMix::ChannelMix(const std::vector<Speaker>& layout, int deviceChannels,
                        bool deviceTakesLayouts)
     : inputs_(static_cast<int>(layout.size())) {
   auto weight = [&](int output, int input) -> float& {
     return weights_[static_cast<std::size_t>(output * inputs_ + input)];
   };
-  const std::vector<Speaker> standard = StandardLayout(inputs_);
+  const std::vector<Speaker> standard = MaskOrderLayout(inputs_);
   if (inputs_ > 2 && deviceTakesLayouts && SamePlaces(layout, standard)) {
     outputs_ = inputs_;
     weights_.assign(static_cast<std::size_t>(outputs_ * inputs_), 0);

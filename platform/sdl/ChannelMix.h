@@ -32,15 +32,20 @@ enum class Speaker {
   kUnknown,
 };
 
-// The layout SDL gives a device of `channels` channels, and the one a file that names no
-// places for its channels is taken to have.
+// The layout SDL documents for `channels` channels, which a file that names no places for its
+// channels is taken to have.
 std::vector<Speaker> StandardLayout(int channels);
+// The layout SDL's PulseAudio driver gives a stream of `channels` channels: the first places of
+// WAVEFORMATEXTENSIBLE's channel mask (5.1 as it should be; 4 channels front and centre, 7.1 with
+// front-of-centre pair instead of side channels).
+std::vector<Speaker> MaskOrderLayout(int channels);
 
 class ChannelMix {
  public:
   // For a sound of `layout` on a device of `deviceChannels`. Where `deviceTakesLayouts` (a sound
-  // server that mixes for its own speakers), a surround sound in one of SDL's layouts keeps its
-  // channels, put in SDL's order; any other sound of more than two channels is mixed down to
+  // server that mixes for its own speakers, in MaskOrderLayout), a surround sound with the places
+  // of that layout keeps its channels, put in its order; any other sound of more than two
+  // channels is mixed down to
   // stereo (ITU-R BS.775: left = front left + 0.707 × centre + 0.707 × surround left, and the
   // mirror; the low-frequency channel left out), so that the front channels keep their loudness.
   // A mono sound plays on every channel.

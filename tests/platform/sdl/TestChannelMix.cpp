@@ -1,5 +1,6 @@
-// How a sound's channels reach the device: kept in their own layout, put in SDL's order, where the
-// sound server mixes them; mixed down to stereo elsewhere, and for layouts SDL has no name for.
+// How a sound's channels reach the device: kept in their own layout, put in the device's order,
+// where the sound server mixes them; mixed down to stereo elsewhere, and for layouts the device
+// lays out otherwise.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -22,7 +23,7 @@ std::vector<float> MixOfCounting(const ChannelMix& mix) {
   return out;
 }
 
-TEST(ChannelMix, KeepsASurroundLayoutWhereTheDeviceTakesItInSdlsOrder) {
+TEST(ChannelMix, KeepsASurroundLayoutWhereTheDeviceTakesItInTheDevicesOrder) {
   struct Case {
     const char* name;
     std::vector<Speaker> layout;
@@ -36,8 +37,8 @@ TEST(ChannelMix, KeepsASurroundLayoutWhereTheDeviceTakesItInSdlsOrder) {
       {"5.1 in another order",
        {kFrontLeft, kFrontCentre, kFrontRight, kBackLeft, kBackRight, kLowFrequency},
        {1, 3, 2, 6, 4, 5}},
-      {"7.1", StandardLayout(8), {1, 2, 3, 4, 5, 6, 7, 8}},
-      {"quad", StandardLayout(4), {1, 2, 3, 4}},
+      {"7.1 with front-of-centre channels", MaskOrderLayout(8), {1, 2, 3, 4, 5, 6, 7, 8}},
+      {"3.1", {kFrontCentre, kFrontLeft, kFrontRight, kLowFrequency}, {2, 3, 1, 4}},
   };
   for (const Case& c : cases) {
     const ChannelMix mix(c.layout, 2, true);
@@ -67,6 +68,11 @@ TEST(ChannelMix, MixesDownToStereoWithTheStandardCoefficients) {
        true,
        1 + 3 * k + 4 * 0.5f,
        2 + 3 * k + 4 * 0.5f},
+      // Layouts the device lays out otherwise: its 7.1 has no side channels, its four channels
+      // no back ones.
+      {"7.1 where the device mixes", StandardLayout(8), true, 1 + 3 * k + 5 * k + 7 * k,
+       2 + 3 * k + 6 * k + 8 * k},
+      {"quad where the device mixes", StandardLayout(4), true, 1 + 3 * k, 2 + 4 * k},
       {"stereo", StandardLayout(2), true, 1, 2},
   };
   for (const Case& c : cases) {
