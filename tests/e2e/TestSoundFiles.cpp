@@ -168,6 +168,31 @@ TEST(SoundFile, SigtermEndsTheProgramAtOnceWhileTheSoundLoads) {
   EXPECT_LT(Clock::now() - sent, 2s);
 }
 
+// A large Boom.wav takes a while to decode at the start; a shot in that while plays the sound as
+// soon as it is ready, rather than nothing.
+TEST(SoundFile, AShotWhileALargeFileDecodesPlaysItOnceReady) {
+  ProgramCopy program;
+  // A minute at four times the device's rate, some 46 MB: every frame is converted.
+  ChildOptions sox;
+  sox.argv = {"sox", "-V1", "-n", "-r", "192000", "-c", "2", "-b", "16"};
+  sox.argv.insert(sox.argv.end(),
+                  {program.Wav().string(), "synth", "60", "sine", "440", "vol", "0.5"});
+  sox.environment = {"PATH=/usr/bin:/bin"};
+  ASSERT_EQ(ChildProcess(sox).WaitForExit(60s), 0);
+  TestDesktop desktop({});
+  SoundRun run(desktop, Running(program));
+  ASSERT_TRUE(desktop.WaitUntilFrozen(run.Riddled()));
+  ASSERT_TRUE(desktop.Shoot(640, 360));
+  // A fifth of a second of the bang, whenever it starts.
+  EXPECT_TRUE(WaitUntil([&] {
+    const std::vector<StereoFrame> frames = run.Recorder().Frames();
+    const std::optional<std::size_t> start = FirstSound(frames);
+    return start && frames.size() - *start >= 44100 / 5;
+  })) << Describe(run.Riddled());
+  run.EndAndListen();
+  EXPECT_TRUE(run.Riddled().ProgramStderrLines().empty()) << Describe(run.Riddled());
+}
+
 // A file replaced while the program runs, or removed and put back, is heard at the very next
 // shot, every time: the program sees the change as it happens and decodes the new sound at once,
 // and a shot that comes before that is done plays the new sound as soon as it is ready. Never the
