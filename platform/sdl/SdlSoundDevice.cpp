@@ -43,7 +43,8 @@ struct SdlSoundDevice::Handle : public Sound {
 
 SdlSoundDevice::SdlSoundDevice(std::function<void(std::string_view)> warn)
     : warn_(std::move(warn)),
-      wake_(std::make_unique<portal::UniqueFd>(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))) {}
+      wake_(std::make_unique<portal::UniqueFd>(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))),
+      wakeError_(wake_->Get() < 0 ? errno : 0) {}
 
 SdlSoundDevice::~SdlSoundDevice() {
   std::unique_lock lock(mutex_);
@@ -105,7 +106,7 @@ std::unique_ptr<Sound> SdlSoundDevice::Load(const std::filesystem::path& file) {
     if (wake_->Get() < 0) {
       noDevice_ = true;
       lock.unlock();
-      WarnOnce(std::string("no sound device: ") + std::strerror(errno));
+      WarnOnce(std::string("no sound device: ") + std::strerror(wakeError_));
       return handle;
     }
     // Before the device's thread uses SDL at all.
@@ -160,6 +161,11 @@ void SdlSoundDevice::WarnOnce(const std::string& why) {
 }
 
 void SdlSoundDevice::Wake() {
+  // A thread at work looks at everything again before it sleeps: only a sleeping one needs the
+  // system call.
+  if (!sleeping_) {
+    return;
+  }
   const std::uint64_t one = 1;
   // Only a counter that is full could refuse, and a full one wakes the thread anyway.
   [[maybe_unused]] const ssize_t written = write(wake_->Get(), &one, sizeof one);
@@ -195,9 +201,13 @@ void SdlSoundDevice::Run() {
         output_.reset();
       }
     } else {
+      sleeping_ = true;
       lock.unlock();
       // Waits with no timeout: between bangs this thread, like the rest of the program, sleeps.
       WaitForWork();
+      lock.lock();
+      sleeping_ = false;
+      continue;
     }
     lock.lock();
   }
@@ -237,10 +247,8 @@ std::optional<std::string> SdlSoundDevice::OpenOutput(std::optional<DeviceFormat
   }
   try {
     output_ = std::make_unique<AudioOutput>(format, [this] {
-      {
-        std::lock_guard lock(mutex_);
-        playedOut_ = true;
-      }
+      std::lock_guard lock(mutex_);
+      playedOut_ = true;
       Wake();
     });
     return std::nullopt;

@@ -68,7 +68,7 @@ class SdlSoundDevice : public SoundDevice {
   std::shared_ptr<Loading> VersionOf(const std::filesystem::path& file,
                                      const FileIdentity& identity);
   void WarnOnce(const std::string& why);
-  // Wakes the device's thread.
+  // Wakes the device's thread; under mutex_.
   void Wake();
 
   // On the device's thread.
@@ -85,6 +85,7 @@ class SdlSoundDevice : public SoundDevice {
   std::function<void(std::string_view)> warn_;
   // What wakes the device's thread: an eventfd.
   std::unique_ptr<portal::UniqueFd> wake_;
+  int wakeError_;  // why there is no eventfd, if there is none
 
   std::mutex mutex_;
   std::condition_variable ended_;
@@ -98,6 +99,7 @@ class SdlSoundDevice : public SoundDevice {
   bool warned_ = false;
   bool quit_ = false;
   bool threadEnded_ = false;
+  bool sleeping_ = false;  // the device's thread waits in WaitForWork
 
   std::unique_ptr<SdlLogSilenced> logSilenced_;
   // The device's thread's alone.
