@@ -26,6 +26,10 @@ std::uint32_t Little32(std::span<const std::uint8_t> bytes, std::size_t at) {
          static_cast<std::uint32_t>(bytes[at + 3]) << 24;
 }
 
+std::uint64_t Little64(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint64_t>(Little32(bytes, at + 4)) << 32 | Little32(bytes, at);
+}
+
 std::uint16_t Little16(std::span<const std::uint8_t> bytes, std::size_t at) {
   return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
 }
@@ -61,7 +65,7 @@ class WindowedFile {
   std::vector<std::uint8_t> window_;
 };
 
-// Formats that some system codec plays and no decoder here does, named as users know them.
+// Formats that some system codec plays and libsndfile does not, named as users know them.
 std::optional<std::string_view> CompressedFormatName(std::uint16_t encoding) {
   switch (encoding) {
     case 0x0010:
@@ -70,10 +74,6 @@ std::optional<std::string_view> CompressedFormatName(std::uint16_t encoding) {
       return "Yamaha ADPCM";
     case 0x0022:
       return "TrueSpeech";
-    case 0x0031:
-      return "GSM 6.10";
-    case 0x0040:
-      return "G.721 ADPCM";
     case 0x0042:
       return "G.723";
     case 0x0045:
@@ -81,8 +81,6 @@ std::optional<std::string_view> CompressedFormatName(std::uint16_t encoding) {
       return "G.726 ADPCM";
     case 0x0050:
       return "MPEG";
-    case 0x0055:
-      return "MPEG layer 3";
     case 0x00FF:
     case 0x1600:
     case 0x1610:
@@ -164,29 +162,8 @@ std::uint16_t WaveHeader::BitsPerSample() const {
 
 bool WaveHeader::Compressed() const {
   const std::uint16_t encoding = Encoding();
-  return encoding == wave_encoding::kMsAdpcm || encoding == wave_encoding::kImaAdpcm;
-}
-
-std::vector<std::uint8_t> WaveHeader::FileHeadFor(std::uint32_t dataBytes) const {
-  // RIFF, its size, WAVE; fmt, its size, the format and its pad byte; data and its size.
-  const std::size_t formatBytes = format.size();
-  const std::size_t dataTag = 20 + formatBytes + (formatBytes & 1);
-  std::vector<std::uint8_t> head(dataTag + 8);
-  auto put = [&](std::size_t at, std::string_view tag, std::uint32_t value) {
-    std::copy(tag.begin(), tag.end(), head.begin() + static_cast<std::ptrdiff_t>(at));
-    for (std::size_t i = 0; i < 4; ++i) {
-      head[at + 4 + i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
-  };
-  // Saturates rather than wraps for a data chunk near 4 GiB; nothing reads past the data anyway.
-  const std::uint64_t riffBytes = head.size() - 8 + std::uint64_t{dataBytes};
-  put(0, "RIFF", static_cast<std::uint32_t>(std::min<std::uint64_t>(riffBytes, 0xFFFFFFFFu)));
-  const std::string_view wave = "WAVE";
-  std::copy(wave.begin(), wave.end(), head.begin() + 8);
-  put(12, "fmt ", static_cast<std::uint32_t>(formatBytes));
-  std::copy(format.begin(), format.end(), head.begin() + 20);
-  put(dataTag, "data", dataBytes);
-  return head;
+  return encoding == wave_encoding::kMsAdpcm || encoding == wave_encoding::kImaAdpcm ||
+         encoding == wave_encoding::kGsm610 || encoding == wave_encoding::kG721Adpcm;
 }
 
 void CheckDecodable(const WaveHeader& header) {
@@ -198,9 +175,12 @@ void CheckDecodable(const WaveHeader& header) {
     case kMuLaw:
     case kMsAdpcm:
     case kImaAdpcm:
+    case kGsm610:
+    case kG721Adpcm:
+    case kMpegLayer3:
       return;
     case kFloat:
-      if (header.BitsPerSample() != 32) {
+      if (header.BitsPerSample() != 32 && header.BitsPerSample() != 64) {
         throw WaveRefusal(std::to_string(header.BitsPerSample()) +
                           "-bit floating-point samples, which cannot be played");
       }
@@ -222,9 +202,13 @@ WaveHeader ReadWaveHeader(std::uint64_t fileSize, const ReadAt& read) {
   }
   WindowedFile file(fileSize, read);
   const std::span<const std::uint8_t> riff = file.Bytes(0, 12);
-  if (riff.size() < 12 || !IsTag(riff, 0, "RIFF") || !IsTag(riff, 8, "WAVE")) {
+  if (riff.size() < 12 || !(IsTag(riff, 0, "RIFF") || IsTag(riff, 0, "RF64")) ||
+      !IsTag(riff, 8, "WAVE")) {
     throw WaveRefusal("not a wave file");
   }
+  // RF64, the wave file past 4 GiB: its ds64 chunk gives the sizes that do not fit in 32 bits.
+  const bool rf64 = IsTag(riff, 0, "RF64");
+  std::optional<std::uint64_t> longDataSize;
   // The RIFF size is not trusted: writers that stream leave it wrong. Chunks are walked to the
   // end of the file, each padded to an even length.
   WaveHeader header;
@@ -239,7 +223,9 @@ WaveHeader ReadWaveHeader(std::uint64_t fileSize, const ReadAt& read) {
     if (chunk.size() < 8) {
       break;
     }
-    const std::uint32_t size = Little32(chunk, 4);
+    const bool longData =
+        rf64 && longDataSize && IsTag(chunk, 0, "data") && Little32(chunk, 4) == 0xFFFFFFFFu;
+    const std::uint64_t size = longData ? *longDataSize : Little32(chunk, 4);
     const std::uint64_t body = at + 8;
     const std::uint64_t held = std::min<std::uint64_t>(size, fileSize - body);
     if (IsTag(chunk, 0, "fmt ") && !haveFormat) {
@@ -250,6 +236,11 @@ WaveHeader ReadWaveHeader(std::uint64_t fileSize, const ReadAt& read) {
       }
       header.format.assign(fields.begin(), fields.end());
       haveFormat = true;
+    } else if (rf64 && IsTag(chunk, 0, "ds64") && !longDataSize && held >= 16) {
+      const std::span<const std::uint8_t> sizes = file.Bytes(body, 16);
+      if (sizes.size() == 16) {
+        longDataSize = Little64(sizes, 8);
+      }
     } else if (IsTag(chunk, 0, "fact") && !header.factFrames && held >= 4) {
       // Writers that stream leave a zero here: that says nothing about the length.
       const std::span<const std::uint8_t> fact = file.Bytes(body, 4);
@@ -261,7 +252,7 @@ WaveHeader ReadWaveHeader(std::uint64_t fileSize, const ReadAt& read) {
       header.dataSize = held;
       haveData = true;
     }
-    at = body + size + (size & 1);
+    at = size < fileSize - body ? body + size + (size & 1) : fileSize;
   }
   if (!haveFormat) {
     throw WaveRefusal("a damaged wave file (it gives no format)");

@@ -25,6 +25,9 @@ constexpr std::uint16_t kFloat = 0x0003;
 constexpr std::uint16_t kALaw = 0x0006;
 constexpr std::uint16_t kMuLaw = 0x0007;
 constexpr std::uint16_t kImaAdpcm = 0x0011;
+constexpr std::uint16_t kGsm610 = 0x0031;
+constexpr std::uint16_t kG721Adpcm = 0x0040;
+constexpr std::uint16_t kMpegLayer3 = 0x0055;
 constexpr std::uint16_t kExtensible = 0xFFFE;
 }  // namespace wave_encoding
 
@@ -45,10 +48,6 @@ struct WaveHeader {
   std::uint16_t BitsPerSample() const;
   // Whether the samples come in compressed blocks, whose last one a fact chunk may cut short.
   bool Compressed() const;
-
-  // The head of a well-formed wave file with this format whose data chunk holds `dataBytes`:
-  // followed by that many bytes of the samples, it is a file any decoder reads.
-  std::vector<std::uint8_t> FileHeadFor(std::uint32_t dataBytes) const;
 };
 
 // Why a file cannot be played, in words for the user of the program.
@@ -62,13 +61,14 @@ class WaveRefusal : public std::runtime_error {
 constexpr std::uint32_t kHighestSampleRate = 1'000'000;
 constexpr std::uint16_t kMostChannels = 8;
 
-// Reads the header of a file of `fileSize` bytes. Sizes that run past the end of the file are cut
-// to it: a file cut short plays what it holds. Throws WaveRefusal when the file is not a wave
-// file, gives no format or holds no sound. What the format says is judged by the checks below.
+// Reads the header of a RIFF or RF64 file of `fileSize` bytes. Sizes that run past the end of the
+// file are cut to it: a file cut short plays what it holds. Throws WaveRefusal when the file is not
+// a wave file, gives no format or holds no sound. What the format says is judged by the checks
+// below.
 WaveHeader ReadWaveHeader(std::uint64_t fileSize, const ReadAt& read);
 
 // Throws WaveRefusal, naming the format as users know it, when the samples are in an encoding
-// that SDL's decoder does not play. (A system's own wave device plays what its codecs play.)
+// that libsndfile does not decode. (A system's own wave device plays what its codecs play.)
 void CheckDecodable(const WaveHeader& header);
 
 // Throws WaveRefusal when the format describes no sound any device could play: no channels, rate

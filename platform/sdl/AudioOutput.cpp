@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "platform/PlatformError.h"
 
@@ -51,6 +52,12 @@ AudioOutput::AudioOutput(std::optional<DeviceFormat> format, std::function<void(
 
 AudioOutput::~AudioOutput() { SDL_CloseAudioDevice(device_); }
 
+bool AudioOutput::TakesLayouts() const {
+  const char* driver = SDL_GetCurrentAudioDriver();
+  const std::string_view name = driver ? driver : "";
+  return name == "pulseaudio";
+}
+
 void AudioOutput::Play(std::shared_ptr<const Samples> samples) {
   SDL_LockAudioDevice(device_);
   samples_ = std::move(samples);
@@ -77,9 +84,9 @@ void SDLCALL AudioOutput::Fill(void* self, Uint8* stream, int bytes) {
 void AudioOutput::Fill(Uint8* stream, std::size_t bytes) {
   const std::size_t wanted = bytes / sizeof(std::int16_t);
   std::size_t given = 0;
-  if (samples_ && position_ < samples_->size()) {
-    given = std::min(wanted, samples_->size() - position_);
-    std::memcpy(stream, samples_->data() + position_, given * sizeof(std::int16_t));
+  if (samples_ && position_ < samples_->data.size()) {
+    given = std::min(wanted, samples_->data.size() - position_);
+    std::memcpy(stream, samples_->data.data() + position_, given * sizeof(std::int16_t));
     position_ += given;
   }
   std::memset(stream + given * sizeof(std::int16_t), 0, bytes - given * sizeof(std::int16_t));

@@ -25,6 +25,9 @@ class AudioOutput {
   AudioOutput& operator=(const AudioOutput&) = delete;
 
   DeviceFormat Format() const { return format_; }
+  // Whether the sound server behind the device takes a surround sound and mixes it for its own
+  // speakers: PulseAudio does (and PipeWire through it), in the layouts of MaskOrderLayout.
+  bool TakesLayouts() const;
 
   // Plays the samples from their first one, cutting off what plays; null plays silence. The
   // device plays from the first call on.

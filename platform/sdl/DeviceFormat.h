@@ -13,7 +13,11 @@ struct DeviceFormat {
   bool operator==(const DeviceFormat&) const = default;
 };
 
-// A whole sound in the device's format, its channels interleaved.
-using Samples = std::vector<std::int16_t>;
+// A whole sound at the device's rate, its channels interleaved: as many as the device has, or a
+// surround sound's own where the device takes them and mixes them itself.
+struct Samples {
+  int channels = 2;
+  std::vector<std::int16_t> data;
+};
 
 }  // namespace riddled::platform::sdl

@@ -2,9 +2,14 @@
 #include "platform/sdl/SdlSoundDevice.h"
 
 #include <SDL.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +18,9 @@
 #include <string>
 
 #include "platform/PlatformError.h"
+#include "platform/portal/UniqueFd.h"
 #include "platform/sdl/AudioOutput.h"
+#include "platform/sdl/FileWatch.h"
 #include "platform/sdl/LibraryMessages.h"
 #include "platform/sdl/WaveDecoder.h"
 
@@ -35,12 +42,14 @@ struct SdlSoundDevice::Handle : public Sound {
 };
 
 SdlSoundDevice::SdlSoundDevice(std::function<void(std::string_view)> warn)
-    : warn_(std::move(warn)) {}
+    : warn_(std::move(warn)),
+      wake_(std::make_unique<portal::UniqueFd>(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))),
+      wakeError_(wake_->Get() < 0 ? errno : 0) {}
 
 SdlSoundDevice::~SdlSoundDevice() {
   std::unique_lock lock(mutex_);
   quit_ = true;
-  wake_.notify_one();
+  Wake();
   if (!thread_.joinable()) {
     return;
   }
@@ -57,62 +66,82 @@ SdlSoundDevice::~SdlSoundDevice() {
   thread_.join();
 }
 
-std::unique_ptr<Sound> SdlSoundDevice::Load(const std::filesystem::path& file) {
-  // A stat, a few microseconds: the only file work on the caller's thread.
-  const FileIdentity identity = IdentityOf(file);
-  std::unique_lock lock(mutex_);
+std::shared_ptr<SdlSoundDevice::Loading> SdlSoundDevice::VersionOf(
+    const std::filesystem::path& file, const FileIdentity& identity) {
   if (latest_ && latest_->file == file && latest_->identity == identity) {
-    return std::make_unique<Handle>(latest_);
+    return latest_;
   }
   latest_ = std::make_shared<Loading>();
   latest_->file = file;
   latest_->identity = identity;
-  auto handle = std::make_unique<Handle>(latest_);
+  if (identity.error != 0) {
+    latest_->refusal = file.string() + ": " + std::strerror(identity.error);
+  } else if (!noDevice_) {
+    decoding_ = latest_;
+  }
+  if (pending_) {
+    // A shot waiting for its sound hears the newest version of it, never an older one.
+    pending_ = latest_;
+  }
+  return latest_;
+}
+
+std::unique_ptr<Sound> SdlSoundDevice::Load(const std::filesystem::path& file) {
+  // A stat, a few microseconds: the only file work on the caller's thread.
+  const FileIdentity identity = IdentityOf(file);
+  std::unique_lock lock(mutex_);
+  const std::shared_ptr<Loading> loading = VersionOf(file, identity);
+  loading->asked = true;
+  auto handle = std::make_unique<Handle>(loading);
+  if (loading->refusal) {
+    const std::string refusal = *loading->refusal;
+    lock.unlock();
+    Warn(refusal);
+    return handle;
+  }
   if (noDevice_) {
     return handle;
   }
-  if (identity.error != 0) {
-    lock.unlock();
-    Warn(file.string() + ": " + std::strerror(identity.error));
-    return handle;
-  }
-  decoding_ = latest_;
   if (!thread_.joinable()) {
-    // Before the device's thread uses SDL at all. A decoder is handed pieces of a file, and the
-    // last piece of a file cut short may end inside a compressed block: it decodes what it holds.
+    if (wake_->Get() < 0) {
+      noDevice_ = true;
+      lock.unlock();
+      Warn(std::string("no sound device: ") + std::strerror(wakeError_));
+      return handle;
+    }
+    // Before the device's thread uses SDL at all.
     logSilenced_ = std::make_unique<SdlLogSilenced>();
-    SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "dropframe");
     // SDL's audio starts and stops around every bang; nobody needs to hear of its devices.
     SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
     SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
     thread_ = std::thread(&SdlSoundDevice::Run, this);
   }
-  lock.unlock();
-  wake_.notify_one();
+  Wake();
   return handle;
 }
 
 void SdlSoundDevice::Play(const Sound& sound) {
   const std::shared_ptr<Loading>& loading = static_cast<const Handle&>(sound).loading;
-  {
-    std::lock_guard lock(mutex_);
-    if (!loading->samples) {
-      return;
+  std::lock_guard lock(mutex_);
+  pending_.reset();
+  if (!loading->samples) {
+    if (!loading->refusal && !noDevice_) {
+      pending_ = loading;
     }
-    request_ = loading->samples;
+    return;
   }
-  wake_.notify_one();
+  request_ = loading->samples;
+  Wake();
 }
 
 void SdlSoundDevice::Stop() {
-  {
-    std::lock_guard lock(mutex_);
-    if (!thread_.joinable()) {
-      return;
-    }
-    request_ = std::shared_ptr<const Samples>();
+  std::lock_guard lock(mutex_);
+  pending_.reset();
+  if (!thread_.joinable()) {
+    return;
   }
-  wake_.notify_one();
+  request_ = std::shared_ptr<const Samples>();
+  Wake();
 }
 
 bool SdlSoundDevice::Ready(const Sound& sound) {
@@ -122,15 +151,28 @@ bool SdlSoundDevice::Ready(const Sound& sound) {
 
 void SdlSoundDevice::Warn(const std::string& why) { warn_(why + kCarryingOn); }
 
+void SdlSoundDevice::Wake() {
+  // A thread at work looks at everything again before it sleeps: only a sleeping one needs the
+  // system call.
+  if (!sleeping_) {
+    return;
+  }
+  const std::uint64_t one = 1;
+  // Only a counter that is full could refuse, and a full one wakes the thread anyway.
+  [[maybe_unused]] const ssize_t written = write(wake_->Get(), &one, sizeof one);
+}
+
 void SdlSoundDevice::Run() {
   // Named, so that a look at the process's threads says which one this is.
   pthread_setname_np(pthread_self(), "riddled-sound");
   std::unique_lock lock(mutex_);
-  while (true) {
-    // Waits with no timeout: between bangs this thread, like the rest of the program, sleeps.
-    wake_.wait(lock, [&] { return quit_ || request_ || playedOut_ || decoding_; });
-    if (quit_) {
-      break;
+  while (!quit_) {
+    if (latest_ && latest_->file != watched_) {
+      watched_ = latest_->file;
+      lock.unlock();
+      watch_ = std::make_unique<FileWatch>(watched_);
+      lock.lock();
+      continue;
     }
     // What the user hears comes first; decoding goes on between requests, a step at a time;
     // the device closes once it has played out and nothing is left to decode for it.
@@ -143,12 +185,20 @@ void SdlSoundDevice::Run() {
       std::shared_ptr<Loading> loading = decoding_;
       lock.unlock();
       DecodeStep(loading);
-    } else {
+    } else if (playedOut_) {
       playedOut_ = false;
       lock.unlock();
       if (output_ && output_->PlayedOut()) {
         output_.reset();
       }
+    } else {
+      sleeping_ = true;
+      lock.unlock();
+      // Waits with no timeout: between bangs this thread, like the rest of the program, sleeps.
+      WaitForWork();
+      lock.lock();
+      sleeping_ = false;
+      continue;
     }
     lock.lock();
   }
@@ -161,7 +211,25 @@ void SdlSoundDevice::Run() {
   ended_.notify_one();
 }
 
-std::optional<std::string> SdlSoundDevice::OpenOutput() {
+void SdlSoundDevice::WaitForWork() {
+  pollfd waits[2] = {{.fd = wake_->Get(), .events = POLLIN, .revents = 0},
+                     {.fd = watch_ ? watch_->Descriptor() : -1, .events = POLLIN, .revents = 0}};
+  if (poll(waits, 2, -1) < 0) {
+    return;
+  }
+  if (waits[0].revents != 0) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t read = ::read(wake_->Get(), &count, sizeof count);
+  }
+  if (waits[1].revents != 0 && watch_->Changed()) {
+    // The new version is decoded now, so that the next shot finds it ready.
+    const FileIdentity identity = IdentityOf(watched_);
+    std::lock_guard lock(mutex_);
+    VersionOf(watched_, identity);
+  }
+}
+
+std::optional<std::string> SdlSoundDevice::OpenOutput(std::optional<DeviceFormat> format) {
   if (output_) {
     return std::nullopt;
   }
@@ -169,12 +237,10 @@ std::optional<std::string> SdlSoundDevice::OpenOutput() {
     alsaSilenced_ = std::make_unique<AlsaMessagesSilenced>();
   }
   try {
-    output_ = std::make_unique<AudioOutput>(format_, [this] {
-      {
-        std::lock_guard lock(mutex_);
-        playedOut_ = true;
-      }
-      wake_.notify_one();
+    output_ = std::make_unique<AudioOutput>(format, [this] {
+      std::lock_guard lock(mutex_);
+      playedOut_ = true;
+      Wake();
     });
     return std::nullopt;
   } catch (const PlatformError& error) {
@@ -183,9 +249,20 @@ std::optional<std::string> SdlSoundDevice::OpenOutput() {
 }
 
 void SdlSoundDevice::PlayNow(std::shared_ptr<const Samples> samples) {
-  // Silence needs no device; a bang opens it if it was closed. If it does not open now (the sound
-  // server went away), the bang is lost quietly: the program said what it had to at the start.
-  if (!output_ && (!samples || OpenOutput())) {
+  // Silence needs no device; a bang opens it if it was closed, in the bang's own channels. If it
+  // does not open now (the sound server went away), the bang is lost quietly: the program said
+  // what it had to at the start.
+  if (!samples) {
+    if (output_) {
+      output_->Play(nullptr);
+    }
+    return;
+  }
+  const DeviceFormat wanted{format_->frequency, samples->channels};
+  if (output_ && output_->Format() != wanted) {
+    output_.reset();
+  }
+  if (!output_ && OpenOutput(wanted)) {
     return;
   }
   output_->Play(std::move(samples));
@@ -195,16 +272,18 @@ void SdlSoundDevice::DecodeStep(const std::shared_ptr<Loading>& loading) {
   if (!format_) {
     // The first sound: the device is opened to learn its rate and channels, which the sound is
     // decoded for. It closes again once its silence has gone out.
-    if (std::optional<std::string> failure = OpenOutput()) {
+    if (std::optional<std::string> failure = OpenOutput(std::nullopt)) {
       {
         std::lock_guard lock(mutex_);
         noDevice_ = true;
         decoding_.reset();
+        pending_.reset();
       }
       Warn(*failure);
       return;
     }
     format_ = output_->Format();
+    takesLayouts_ = output_->TakesLayouts();
     output_->Play(nullptr);
   }
   if (current_ != loading) {
@@ -217,7 +296,7 @@ void SdlSoundDevice::DecodeStep(const std::shared_ptr<Loading>& loading) {
   std::shared_ptr<const Samples> samples;
   try {
     if (!loading->decoder) {
-      loading->decoder = std::make_unique<WaveDecoder>(loading->file, *format_);
+      loading->decoder = std::make_unique<WaveDecoder>(loading->file, *format_, takesLayouts_);
       return;
     }
     if (loading->decoder->Step()) {
@@ -225,25 +304,41 @@ void SdlSoundDevice::DecodeStep(const std::shared_ptr<Loading>& loading) {
     }
     samples = std::make_shared<const Samples>(loading->decoder->TakeSamples());
   } catch (const PlatformError& error) {
-    Finished(loading, nullptr);
-    Warn(error.what());
+    Finished(loading, nullptr, error.what());
     return;
   } catch (const std::bad_alloc&) {
-    Finished(loading, nullptr);
-    Warn(loading->file.string() + ": too large to be decoded in the memory there is");
+    Finished(loading, nullptr,
+             loading->file.string() + ": too large to be decoded in the memory there is");
     return;
   }
-  Finished(loading, std::move(samples));
+  Finished(loading, std::move(samples), std::nullopt);
 }
 
 void SdlSoundDevice::Finished(const std::shared_ptr<Loading>& loading,
-                              std::shared_ptr<const Samples> samples) {
+                              std::shared_ptr<const Samples> samples,
+                              std::optional<std::string> refusal) {
   loading->decoder.reset();
   current_.reset();
-  std::lock_guard lock(mutex_);
-  loading->samples = std::move(samples);
-  if (decoding_ == loading) {
-    decoding_.reset();
+  bool asked = false;
+  {
+    std::lock_guard lock(mutex_);
+    loading->samples = samples;
+    loading->refusal = refusal;
+    asked = loading->asked;
+    if (decoding_ == loading) {
+      decoding_.reset();
+    }
+    if (pending_ == loading) {
+      pending_.reset();
+      if (samples) {
+        request_ = std::move(samples);
+      }
+    }
+  }
+  // A version only seen as it changed (a file half copied, say) says nothing until a shot asks
+  // for it.
+  if (refusal && asked) {
+    Warn(*refusal);
   }
 }
 

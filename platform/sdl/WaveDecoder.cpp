@@ -1,4 +1,4 @@
-// Decoding a wave file with SDL_LoadWAV_RW, piece by piece, and converting it with
+// Decoding a wave file with libsndfile, piece by piece, and converting it with
 // SDL_ConvertAudio, block by block.
 #include "platform/sdl/WaveDecoder.h"
 
@@ -14,8 +14,8 @@ namespace riddled::platform::sdl {
 
 namespace {
 
-// About 64 KiB of the file at a time: a piece is read and decoded in well under a millisecond.
-constexpr std::size_t kPieceBytes = 64 * 1024;
+// Some 8192 frames of the file at a time: a piece is read and decoded in about a millisecond.
+constexpr std::size_t kPieceFrames = 8 * 1024;
 // Each block makes about this many frames for the device, some 0.4 s.
 constexpr std::size_t kBlockOutputFrames = 16 * 1024;
 
@@ -25,84 +25,76 @@ std::size_t RoundUp(std::size_t value, std::size_t step) {
 
 }  // namespace
 
-WaveDecoder::WaveDecoder(const std::filesystem::path& file, DeviceFormat device)
-    : name_(file.string()), file_(file), device_(device) {
-  try {
-    header_ =
-        ReadWaveHeader(file_.Size(), [this](std::uint64_t offset, std::span<std::uint8_t> into) {
-          return file_.ReadAt(offset, into);
-        });
-    CheckDecodable(header_);
-    CheckLayout(header_);
-  } catch (const WaveRefusal& refusal) {
-    throw PlatformError(name_, refusal.what());
+WaveDecoder::WaveDecoder(const std::filesystem::path& file, DeviceFormat device,
+                         bool deviceTakesLayouts)
+    : name_(file.string()),
+      reader_(file),
+      device_(device),
+      mix_(reader_.Layout(), device.channels, deviceTakesLayouts),
+      limiter_(mix_.OutputChannels(), reader_.Rate()),
+      channels_(static_cast<std::size_t>(mix_.OutputChannels())) {
+  framesLeft_ = std::min(
+      static_cast<std::uint64_t>(kLongestSeconds) * static_cast<std::uint64_t>(reader_.Rate()),
+      reader_.Frames());
+  exact_ = reader_.Pcm16() && reader_.Rate() == device_.frequency &&
+           (reader_.Channels() == 1 || (reader_.Channels() == 2 && channels_ == 2));
+  out_.channels = static_cast<int>(channels_);
+  // What the whole sound will come to at the device's rate, so that the samples are allocated
+  // once; the file's own count of frames is never more than its bytes hold.
+  out_.data.reserve(
+      static_cast<std::size_t>(framesLeft_ * static_cast<std::uint64_t>(device_.frequency) /
+                                   static_cast<std::uint64_t>(reader_.Rate()) +
+                               1) *
+      channels_);
+  if (!exact_) {
+    SetUpConversion();
   }
-  framesLeft_ = static_cast<std::uint64_t>(kLongestSeconds) * header_.SampleRate();
-  if (header_.Compressed() && header_.factFrames) {
-    // The last block of a compressed sound is padded out; the fact chunk says where it ends.
-    framesLeft_ = std::min<std::uint64_t>(framesLeft_, *header_.factFrames);
-  }
-  const std::size_t block = header_.BlockAlign();
-  pieceBytes_ = std::max(block, kPieceBytes / block * block);
   if (!DecodePiece()) {
     throw PlatformError(name_, "a wave file that holds no sound");
   }
-  SetUpConversion();
-  TakePiece();
 }
 
 WaveDecoder::~WaveDecoder() = default;
 
 bool WaveDecoder::DecodePiece() {
-  if (framesLeft_ == 0 || dataRead_ >= header_.dataSize) {
+  if (framesLeft_ == 0) {
     return false;
   }
-  const bool first = frameBytes_ == 0;
-  std::vector<std::uint8_t> samples(
-      static_cast<std::size_t>(std::min<std::uint64_t>(pieceBytes_, header_.dataSize - dataRead_)));
-  samples.resize(file_.ReadAt(header_.dataOffset + dataRead_, samples));
-  if (samples.empty()) {
-    return false;
-  }
-  dataRead_ += samples.size();
-  // Each piece is handed to SDL as a small file of its own: the file's format chunk, then a data
-  // chunk of exactly the bytes read. SDL then never sees a size it could trust too far.
-  std::vector<std::uint8_t> piece = header_.FileHeadFor(static_cast<std::uint32_t>(samples.size()));
-  piece.insert(piece.end(), samples.begin(), samples.end());
-  SDL_AudioSpec spec{};
-  Uint8* decoded = nullptr;
-  Uint32 decodedSize = 0;
-  if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(piece.data(), static_cast<int>(piece.size())), 1, &spec,
-                      &decoded, &decodedSize)) {
-    if (first) {
-      throw PlatformError(name_, std::string("a damaged wave file (") + SDL_GetError() + ")");
+  const auto inputs = static_cast<std::size_t>(reader_.Channels());
+  const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kPieceFrames, framesLeft_));
+  std::size_t frames = 0;
+  if (exact_) {
+    std::vector<std::int16_t> samples(wanted * inputs);
+    frames = reader_.ReadSamples(samples);
+    const std::size_t start = out_.data.size();
+    out_.data.resize(start + frames * channels_);
+    if (inputs == channels_) {
+      std::memcpy(out_.data.data() + start, samples.data(), frames * inputs * sizeof(std::int16_t));
+    } else {
+      for (std::size_t frame = 0; frame < frames; ++frame) {
+        std::fill_n(out_.data.begin() + static_cast<std::ptrdiff_t>(start + frame * channels_),
+                    channels_, samples[frame]);
+      }
     }
-    // A later piece that does not decode ends the sound there, as the end of a file cut short.
-    return false;
+  } else {
+    read_.resize(wanted * inputs);
+    frames = reader_.ReadFloat(read_);
+    mixed_.clear();
+    mix_.Mix(read_, frames, mixed_);
+    limiter_.Limit(mixed_, waiting_);
   }
-  decoded_.assign(decoded, decoded + decodedSize);
-  SDL_FreeWAV(decoded);
-  if (first) {
-    spec_ = spec;
-    frameBytes_ = static_cast<std::size_t>(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
-  }
-  return decoded_.size() >= frameBytes_;
+  framesLeft_ -= frames;
+  framesTaken_ += frames;
+  return frames > 0;
 }
 
 void WaveDecoder::SetUpConversion() {
-  const bool exact = spec_.format == AUDIO_S16SYS && spec_.freq == device_.frequency &&
-                     (spec_.channels == device_.channels || spec_.channels == 1);
-  // Played as it is, each mono sample on every channel: SDL's converter goes through floating
-  // point and can move a sample by a step, and a 16-bit sound at the device's rate should leave
-  // the program exactly as it was made.
-  converting_ = !exact;
-  if (converting_ &&
-      SDL_BuildAudioCVT(&cvt_, spec_.format, spec_.channels, spec_.freq, AUDIO_S16SYS,
-                        static_cast<Uint8>(device_.channels), device_.frequency) < 0) {
+  if (SDL_BuildAudioCVT(&cvt_, AUDIO_F32SYS, static_cast<Uint8>(channels_), reader_.Rate(),
+                        AUDIO_S16SYS, static_cast<Uint8>(channels_), device_.frequency) < 0) {
     throw PlatformError(
         name_, std::string("cannot be converted for the sound device (") + SDL_GetError() + ")");
   }
-  const auto rate = static_cast<std::size_t>(spec_.freq);
+  const auto rate = static_cast<std::size_t>(reader_.Rate());
   const auto deviceRate = static_cast<std::size_t>(device_.frequency);
   const std::size_t common = std::gcd(rate, deviceRate);
   grid_ = rate / common;
@@ -114,70 +106,38 @@ void WaveDecoder::SetUpConversion() {
         RoundUp(8 * std::max<std::size_t>(1, (rate + deviceRate - 1) / deviceRate) + 8, grid_);
   }
   block_ = std::max(RoundUp(kBlockOutputFrames * rate / deviceRate, grid_), 4 * context_);
-  waiting_.assign(context_ * frameBytes_, spec_.format == AUDIO_U8 ? 0x80 : 0x00);
-
-  // What the whole sound will come to, judged from the first piece, so that the samples are
-  // allocated once.
-  const std::uint64_t firstPiece = std::min<std::uint64_t>(pieceBytes_, header_.dataSize);
-  const std::uint64_t frames = std::min<std::uint64_t>(
-      framesLeft_, decoded_.size() / frameBytes_ * header_.dataSize / firstPiece);
-  out_.reserve(static_cast<std::size_t>(frames * deviceRate / rate + 1) *
-               static_cast<std::size_t>(device_.channels));
-}
-
-void WaveDecoder::TakePiece() {
-  const std::size_t frames =
-      static_cast<std::size_t>(std::min<std::uint64_t>(decoded_.size() / frameBytes_, framesLeft_));
-  framesLeft_ -= frames;
-  framesTaken_ += frames;
-  if (converting_) {
-    waiting_.insert(waiting_.end(), decoded_.begin(),
-                    decoded_.begin() + static_cast<std::ptrdiff_t>(frames * frameBytes_));
-    return;
-  }
-  const std::size_t start = out_.size();
-  const auto channels = static_cast<std::size_t>(device_.channels);
-  out_.resize(start + frames * channels);
-  if (static_cast<std::size_t>(spec_.channels) == channels) {
-    std::memcpy(out_.data() + start, decoded_.data(), frames * frameBytes_);
-    return;
-  }
-  for (std::size_t frame = 0; frame < frames; ++frame) {
-    std::int16_t sample;
-    std::memcpy(&sample, decoded_.data() + frame * frameBytes_, sizeof sample);
-    std::fill_n(out_.begin() + static_cast<std::ptrdiff_t>(start + frame * channels), channels,
-                sample);
-  }
+  waiting_.assign(context_ * channels_, 0.0f);
 }
 
 void WaveDecoder::ConvertBlock(std::size_t frames, bool last) {
   // The block, rounded up to the grid, with its context on either side; past the end of the
   // sound there is silence.
   const std::size_t total = context_ + RoundUp(frames, grid_) + context_;
-  std::vector<Uint8> buffer(total * frameBytes_ * static_cast<std::size_t>(cvt_.len_mult),
-                            spec_.format == AUDIO_U8 ? 0x80 : 0x00);
-  std::memcpy(buffer.data(), waiting_.data(), std::min(waiting_.size(), total * frameBytes_));
+  const std::size_t frameBytes = channels_ * sizeof(float);
+  std::vector<Uint8> buffer(total * frameBytes * static_cast<std::size_t>(cvt_.len_mult), 0);
+  std::memcpy(buffer.data(), waiting_.data(),
+              std::min(waiting_.size() * sizeof(float), total * frameBytes));
   cvt_.buf = buffer.data();
-  cvt_.len = static_cast<int>(total * frameBytes_);
+  cvt_.len = static_cast<int>(total * frameBytes);
   if (SDL_ConvertAudio(&cvt_) != 0) {
     throw PlatformError(
         name_, std::string("cannot be converted for the sound device (") + SDL_GetError() + ")");
   }
-  const auto channels = static_cast<std::size_t>(device_.channels);
-  const std::size_t converted = static_cast<std::size_t>(cvt_.len_cvt) / (2 * channels);
+  const std::size_t converted =
+      static_cast<std::size_t>(cvt_.len_cvt) / (sizeof(std::int16_t) * channels_);
   const std::size_t skip = context_ / grid_ * gridOut_;
   std::size_t take = frames / grid_ * gridOut_;
   if (last) {
     const auto wanted = static_cast<std::size_t>(
-        std::llround(static_cast<double>(framesTaken_) * device_.frequency / spec_.freq));
-    take = wanted - std::min(wanted, out_.size() / channels);
+        std::llround(static_cast<double>(framesTaken_) * device_.frequency / reader_.Rate()));
+    take = wanted - std::min(wanted, out_.data.size() / channels_);
   }
   take = std::min(take, converted - std::min(converted, skip));
-  const auto* samples = reinterpret_cast<const std::int16_t*>(buffer.data()) + skip * channels;
-  out_.insert(out_.end(), samples, samples + take * channels);
+  const auto* samples = reinterpret_cast<const std::int16_t*>(buffer.data()) + skip * channels_;
+  out_.data.insert(out_.data.end(), samples, samples + take * channels_);
   if (!last) {
     waiting_.erase(waiting_.begin(),
-                   waiting_.begin() + static_cast<std::ptrdiff_t>(frames * frameBytes_));
+                   waiting_.begin() + static_cast<std::ptrdiff_t>(frames * channels_));
   }
 }
 
@@ -185,19 +145,19 @@ bool WaveDecoder::Step() {
   if (done_) {
     return false;
   }
-  const std::size_t waiting = waiting_.size() / std::max<std::size_t>(frameBytes_, 1);
-  if (converting_ && waiting >= context_ + block_ + context_) {
+  const std::size_t waiting = waiting_.size() / channels_;
+  if (!exact_ && waiting >= context_ + block_ + context_) {
     ConvertBlock(block_, false);
     return true;
   }
   if (!ended_) {
     ended_ = !DecodePiece();
-    if (!ended_) {
-      TakePiece();
+    if (ended_ && !exact_) {
+      limiter_.Finish(waiting_);
     }
     return true;
   }
-  if (converting_ && waiting > context_) {
+  if (!exact_ && waiting > context_) {
     ConvertBlock(waiting - context_, true);
   }
   done_ = true;

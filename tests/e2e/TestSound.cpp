@@ -147,13 +147,21 @@ INSTANTIATE_TEST_SUITE_P(
               WriteBytes(wav, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
             },
             "Boom.wav: not a wave file"},
-        SoundTroubleCase{"Mp3",
+        SoundTroubleCase{"Aac",
+                         [](const std::filesystem::path& wav) {
+                           const std::vector<std::uint8_t> data(4180, 0x5A);
+                           WriteBytes(wav,
+                                      WaveBytes({.formatTag = 0xFF, .bitsPerSample = 0}, data));
+                         },
+                         "Boom.wav: a compressed format that cannot be played (AAC)"},
+        // MPEG layer 3 whose data holds no frame of it.
+        SoundTroubleCase{"Mp3WithNoFrames",
                          [](const std::filesystem::path& wav) {
                            const std::vector<std::uint8_t> data(4180, 0xFF);
                            WriteBytes(wav,
                                       WaveBytes({.formatTag = 0x55, .bitsPerSample = 0}, data));
                          },
-                         "Boom.wav: a compressed format that cannot be played (MPEG layer 3)"},
+                         "Boom.wav: a damaged wave file"},
         // MS ADPCM whose block is too small to hold even a block's header.
         SoundTroubleCase{"AdpcmWithNoRoomForItsBlocks",
                          [](const std::filesystem::path& wav) {

@@ -168,43 +168,73 @@ TEST(SoundFile, SigtermEndsTheProgramAtOnceWhileTheSoundLoads) {
   EXPECT_LT(Clock::now() - sent, 2s);
 }
 
-// A file replaced while the program runs is heard from the next shot on, never the old sound: the
-// device opened the file anew at every shot. The shot that finds the change starts decoding it
-// and plays it if that is done in time (a short file on an idle machine), or else nothing.
-TEST(SoundFile, ReplacedWhileTheProgramRunsIsHeardAtTheNextShot) {
+// A large Boom.wav takes a while to decode at the start; a shot in that while plays the sound as
+// soon as it is ready, rather than nothing.
+TEST(SoundFile, AShotWhileALargeFileDecodesPlaysItOnceReady) {
+  ProgramCopy program;
+  // A minute at four times the device's rate, some 46 MB: every frame is converted.
+  ChildOptions sox;
+  sox.argv = {"sox", "-V1", "-n", "-r", "192000", "-c", "2", "-b", "16"};
+  sox.argv.insert(sox.argv.end(),
+                  {program.Wav().string(), "synth", "60", "sine", "440", "vol", "0.5"});
+  sox.environment = {"PATH=/usr/bin:/bin"};
+  ASSERT_EQ(ChildProcess(sox).WaitForExit(60s), 0);
+  TestDesktop desktop({});
+  SoundRun run(desktop, Running(program));
+  ASSERT_TRUE(desktop.WaitUntilFrozen(run.Riddled()));
+  ASSERT_TRUE(desktop.Shoot(640, 360));
+  // A fifth of a second of the bang, whenever it starts.
+  EXPECT_TRUE(WaitUntil([&] {
+    const std::vector<StereoFrame> frames = run.Recorder().Frames();
+    const std::optional<std::size_t> start = FirstSound(frames);
+    return start && frames.size() - *start >= 44100 / 5;
+  })) << Describe(run.Riddled());
+  run.EndAndListen();
+  EXPECT_TRUE(run.Riddled().ProgramStderrLines().empty()) << Describe(run.Riddled());
+}
+
+// A file replaced while the program runs, or removed and put back, is heard at the very next
+// shot, every time: the program sees the change as it happens and decodes the new sound at once,
+// and a shot that comes before that is done plays the new sound as soon as it is ready. Never the
+// old one, and never nothing.
+TEST(SoundFile, ChangedWhileTheProgramRunsIsHeardAtTheVeryNextShot) {
   ProgramCopy program;
   std::filesystem::copy_file(kBoomWav, program.Wav());
   TestDesktop desktop({});
   SoundRun run(desktop, Running(program));
   ASSERT_TRUE(desktop.WaitUntilFrozen(run.Riddled()));
   ASSERT_TRUE(run.WaitUntilReady()) << Describe(run.Riddled());
-  ASSERT_TRUE(desktop.Shoot(300, 300));
-  ASSERT_TRUE(run.WaitForCloses(2)) << Describe(run.Riddled());
-
-  // Replaced the way an editor saves: a new file renamed over the old one.
-  WriteBoomWith(program.Wav().string() + ".new", [](auto& bytes) { bytes.resize(44 + 2 * 5000); });
-  std::filesystem::rename(program.Wav().string() + ".new", program.Wav());
-  ASSERT_TRUE(desktop.Shoot(500, 300));
-  // Time to decode it, and for a bang of it to end.
-  std::this_thread::sleep_for(300ms);
-  const DiskAudioRecorder& recorder = run.Recorder();
-  ASSERT_TRUE(
-      WaitUntil([&] { return std::cmp_equal(recorder.Sessions().size(), recorder.Closes()); }));
-  const std::size_t beforeLastShot = recorder.Sessions().size();
-  ASSERT_TRUE(desktop.Shoot(700, 300));
-  ASSERT_TRUE(WaitUntil([&] {
-    return recorder.Sessions().size() > beforeLastShot &&
-           std::cmp_greater_equal(recorder.Closes(), beforeLastShot + 1);
-  })) << Describe(run.Riddled());
-  run.EndAndListen();
-  const std::vector<std::vector<StereoFrame>> sessions = recorder.Sessions();
-  ASSERT_EQ(sessions.size(), beforeLastShot + 1);
-  ASSERT_GE(sessions.size(), 3u);
-  ASSERT_LE(sessions.size(), 4u);
-  EXPECT_TRUE(OneWholeBoom(sessions[1]));
-  for (std::size_t shot = 2; shot < sessions.size(); ++shot) {
-    EXPECT_TRUE(OneWholeBoom(sessions[shot], 5000)) << "session " << shot;
+  const std::filesystem::path made = program.Wav().string() + ".new";
+  // Two sounds taken in turn: Boom.wav cut to one length or the other.
+  const std::size_t lengths[] = {5000, 9000};
+  std::vector<std::size_t> played;
+  for (int round = 0; round < 8; ++round) {
+    const std::size_t length = lengths[round % 2];
+    WriteBoomWith(made, [&](auto& bytes) { bytes.resize(44 + 2 * length); });
+    if (round % 4 < 2) {
+      // As an editor saves: a new file renamed over the old one.
+      std::filesystem::rename(made, program.Wav());
+    } else {
+      std::filesystem::remove(program.Wav());
+      std::this_thread::sleep_for(100ms);
+      std::filesystem::rename(made, program.Wav());
+    }
+    // At once, or after a pause in which the new sound is long decoded.
+    if (round % 2 == 1) {
+      std::this_thread::sleep_for(300ms);
+    }
+    played.push_back(length);
+    ASSERT_TRUE(desktop.Shoot(200 + 100 * round, 300)) << Describe(run.Riddled());
+    ASSERT_TRUE(run.WaitForCloses(static_cast<int>(played.size()) + 1))
+        << "round " << round << ": " << Describe(run.Riddled());
   }
+  run.EndAndListen();
+  const std::vector<std::vector<StereoFrame>> sessions = run.Recorder().Sessions();
+  ASSERT_EQ(sessions.size(), played.size() + 1);
+  for (std::size_t shot = 0; shot < played.size(); ++shot) {
+    EXPECT_TRUE(OneWholeBoom(sessions[shot + 1], played[shot])) << "shot " << shot;
+  }
+  EXPECT_TRUE(run.Riddled().ProgramStderrLines().empty()) << Describe(run.Riddled());
 }
 
 }  // namespace

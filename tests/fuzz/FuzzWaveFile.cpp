@@ -1,6 +1,7 @@
-// A fuzz target for the part of reading a wave file that is the program's own: walking its chunks
-// (ReadWaveHeader), and the pieces the decoder then hands to SDL and converts. Any input must
-// end in a refusal or a sound, never a crash, a leak or a read out of bounds.
+// A fuzz target for whatever reads a wave file: libsndfile through the program's own reads, the
+// header walk that explains a refusal, the channel mix, the limiter, and the conversion of the
+// decoded pieces. Any input must end in a refusal or a sound, never a crash, a leak or a read out
+// of bounds.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -32,8 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   try {
+    // A stereo device that leaves the mix to the program: every path through the mix down.
     riddled::platform::sdl::WaveDecoder decoder("/proc/self/fd/" + std::to_string(fd),
-                                                riddled::platform::sdl::DeviceFormat{});
+                                                riddled::platform::sdl::DeviceFormat{}, false);
     for (int step = 0; step < kMostSteps && decoder.Step(); ++step) {
     }
     decoder.TakeSamples();

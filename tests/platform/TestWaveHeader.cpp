@@ -126,6 +126,39 @@ TEST(WaveHeader, FindsTheFormatAndTheSamplesWhereverTheChunksLie) {
   }
 }
 
+// RF64: the data chunk's size of all ones stands for the 64-bit one in the ds64 chunk before it.
+TEST(WaveHeader, ReadsAnRf64FileByTheSizesOfItsDs64Chunk) {
+  auto rf64 = [](std::uint64_t dataSize, std::uint32_t declared, std::size_t held) {
+    Bytes ds64;
+    Put(ds64, 0xFFFFFFFFu, 4);
+    Put(ds64, 0, 4);  // the RIFF size, which nothing trusts
+    Put(ds64, static_cast<std::uint32_t>(dataSize), 4);
+    Put(ds64, static_cast<std::uint32_t>(dataSize >> 32), 4);
+    Put(ds64, 0, 8);  // the sample count
+    Put(ds64, 0, 4);  // no table
+    Bytes file =
+        Riff({{"ds64", ds64}, Fmt({}), {"data", Bytes(held, 0x11), declared}}, 0xFFFFFFFFu);
+    std::copy_n("RF64", 4, file.begin());
+    return file;
+  };
+  struct Case {
+    std::string name;
+    Bytes file;
+    std::uint64_t dataSize;
+  };
+  const Case cases[] = {
+      {"its 64-bit size", rf64(100, 0xFFFFFFFFu, 100), 100},
+      {"a 64-bit size beyond the file", rf64(1ull << 40, 0xFFFFFFFFu, 300), 300},
+      {"a 32-bit size of its own", rf64(1ull << 40, 200, 200), 200},
+  };
+  for (const Case& c : cases) {
+    const WaveHeader header = Read(c.file);
+    EXPECT_EQ(header.Encoding(), wave_encoding::kPcm) << c.name;
+    EXPECT_EQ(header.dataOffset, c.file.size() - c.dataSize) << c.name;
+    EXPECT_EQ(header.dataSize, c.dataSize) << c.name;
+  }
+}
+
 TEST(WaveHeader, SizesBeyondTheFileAreCutToWhatItHolds) {
   struct Case {
     std::string name;
@@ -177,6 +210,10 @@ TEST(WaveHeader, KnowsEveryEncodingThatPlaysUnderEitherHeader) {
       {"24-bit", {.blockAlign = 3, .bits = 24}, wave_encoding::kPcm},
       {"32-bit", {.blockAlign = 4, .bits = 32}, wave_encoding::kPcm},
       {"float", {.tag = 3, .blockAlign = 4, .bits = 32}, wave_encoding::kFloat},
+      {"64-bit float", {.tag = 3, .blockAlign = 8, .bits = 64}, wave_encoding::kFloat},
+      {"GSM 6.10", {.tag = 0x31, .blockAlign = 65, .bits = 0}, wave_encoding::kGsm610},
+      {"G.721", {.tag = 0x40, .blockAlign = 1, .bits = 4}, wave_encoding::kG721Adpcm},
+      {"MP3", {.tag = 0x55, .blockAlign = 1, .bits = 0}, wave_encoding::kMpegLayer3},
       {"A-law", {.tag = 6, .blockAlign = 1, .bits = 8}, wave_encoding::kALaw},
       {"mu-law", {.tag = 7, .blockAlign = 1, .bits = 8}, wave_encoding::kMuLaw},
       {"MS ADPCM", {.tag = 2, .blockAlign = 256, .bits = 4}, wave_encoding::kMsAdpcm},
@@ -187,12 +224,14 @@ TEST(WaveHeader, KnowsEveryEncodingThatPlaysUnderEitherHeader) {
       {"extensible mu-law", Extensible(7, 8, 1), wave_encoding::kMuLaw},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Read(Riff({Fmt(c.format), Data(512)})).Encoding(), c.encoding) << c.name;
+    const WaveHeader header = Read(Riff({Fmt(c.format), Data(512)}));
+    EXPECT_EQ(header.Encoding(), c.encoding) << c.name;
+    EXPECT_NO_THROW(CheckDecodable(header)) << c.name;
   }
 }
 
-// A damaged header is refused whoever plays the file; an encoding SDL does not decode is refused
-// only for SDL's decoder, and left to a system's own wave device to play or to refuse.
+// A damaged header is refused whoever plays the file; an encoding libsndfile does not decode is
+// named for the Linux back end, and left to a system's own wave device to play or to refuse.
 TEST(WaveHeader, RefusesWhatCannotBePlayedWithAReasonForTheUser) {
   struct Case {
     std::string name;
@@ -218,19 +257,19 @@ TEST(WaveHeader, RefusesWhatCannotBePlayedWithAReasonForTheUser) {
       {"no format", Riff({Data(10)}), "a damaged wave file (it gives no format)"},
       {"no samples", Riff({Fmt({})}), "a wave file that holds no sound"},
       {"empty samples", Riff({Fmt({}), Data(0)}), "a wave file that holds no sound"},
-      {"MP3", Riff({Fmt({.tag = 0x55, .blockAlign = 1, .bits = 0}), Data(10)}),
-       "a compressed format that cannot be played (MPEG layer 3)", true},
-      {"GSM", Riff({Fmt({.tag = 0x31, .blockAlign = 65, .bits = 0}), Data(10)}),
-       "a compressed format that cannot be played (GSM 6.10)", true},
+      {"AAC", Riff({Fmt({.tag = 0xFF, .blockAlign = 1, .bits = 0}), Data(10)}),
+       "a compressed format that cannot be played (AAC)", true},
+      {"TrueSpeech", Riff({Fmt({.tag = 0x22, .blockAlign = 32, .bits = 1}), Data(10)}),
+       "a compressed format that cannot be played (TrueSpeech)", true},
       {"a tag nobody knows", Riff({Fmt({.tag = 0x1234}), Data(10)}),
        "a format that cannot be played (number 0x1234)", true},
       {"an extensible GUID nobody knows", Riff({Fmt(Extensible(1, 16, 2, false)), Data(10)}),
        "a format that cannot be played (an extensible format of unknown kind)", true},
-      {"extensible MP3", Riff({Fmt(Extensible(0x55, 0, 1)), Data(10)}),
-       "a compressed format that cannot be played (MPEG layer 3)", true},
+      {"extensible Dolby AC-3", Riff({Fmt(Extensible(0x2000, 0, 1)), Data(10)}),
+       "a compressed format that cannot be played (Dolby AC-3)", true},
       {"12-bit", Riff({Fmt({.bits = 12}), Data(10)}), "12-bit samples, which cannot be played"},
-      {"64-bit float", Riff({Fmt({.tag = 3, .blockAlign = 8, .bits = 64}), Data(16)}),
-       "64-bit floating-point samples, which cannot be played", true},
+      {"16-bit float", Riff({Fmt({.tag = 3, .blockAlign = 2, .bits = 16}), Data(16)}),
+       "16-bit floating-point samples, which cannot be played", true},
       {"no channels", Riff({Fmt({.channels = 0}), Data(10)}),
        "a damaged wave file (it gives no channels)"},
       {"nine channels", Riff({Fmt({.channels = 9, .blockAlign = 18}), Data(18)}),
@@ -245,7 +284,8 @@ TEST(WaveHeader, RefusesWhatCannotBePlayedWithAReasonForTheUser) {
        "a damaged wave file (it holds too many chunks)"},
   };
   for (const Case& c : cases) {
-    // As SDL's decoder judges a file: the encoding first, whose name says most.
+    // As the Linux back end explains a file libsndfile refused: the encoding first, whose name
+    // says most.
     try {
       const WaveHeader header = Read(c.file);
       CheckDecodable(header);
@@ -259,21 +299,6 @@ TEST(WaveHeader, RefusesWhatCannotBePlayedWithAReasonForTheUser) {
       EXPECT_NO_THROW(CheckLayout(Read(c.file))) << c.name;
     }
   }
-}
-
-TEST(WaveHeader, TheHeadItWritesReadsBackAsTheSameFormat) {
-  // An odd-sized format (IMA ADPCM's, with cbSize and samples per block) gets its pad byte.
-  Format ima{.tag = 0x11, .blockAlign = 256, .bits = 4};
-  Put(ima.extra, 2, 2);
-  Put(ima.extra, 505, 2);
-  ima.extra.push_back(0);
-  const WaveHeader original = Read(Riff({Chunk{"LIST", Bytes(7, 1)}, Fmt(ima), Data(1024)}));
-  Bytes piece = original.FileHeadFor(300);
-  piece.insert(piece.end(), 300, 0x33);
-  const WaveHeader again = Read(piece);
-  EXPECT_EQ(again.format, original.format);
-  EXPECT_EQ(again.dataSize, 300u);
-  EXPECT_EQ(again.dataOffset, piece.size() - 300);
 }
 
 }  // namespace

@@ -60,10 +60,14 @@ std::vector<std::pair<std::string, std::string>> PulseServer::ClientEnvironment(
 
 void PulseServer::Freeze() { kill(pulse_->Pid(), SIGSTOP); }
 
+std::string PulseServer::Streams() const {
+  return Output({"pactl", "list", "short", "sink-inputs"},
+                {"PATH=/usr/bin:/bin", "HOME=" + home_.Path().string(),
+                 "PULSE_SERVER=unix:" + (home_ / "native").string()});
+}
+
 int PulseServer::StreamCount() const {
-  const std::string list = Output({"pactl", "list", "short", "sink-inputs"},
-                                  {"PATH=/usr/bin:/bin", "HOME=" + home_.Path().string(),
-                                   "PULSE_SERVER=unix:" + (home_ / "native").string()});
+  const std::string list = Streams();
   int lines = 0;
   for (char c : list) {
     lines += c == '\n';

@@ -29,6 +29,9 @@ class PulseServer {
   std::vector<std::pair<std::string, std::string>> ClientEnvironment() const;
   // How many streams are playing into the server now, through pactl.
   int StreamCount() const;
+  // The streams playing into the server now, one line each as `pactl list short sink-inputs`
+  // gives them (with their sample format, channels and rate).
+  std::string Streams() const;
   void Kill() { pulse_->Kill(); }
   // SIGSTOP: the server keeps its clients connected and answers none of them.
   void Freeze();

@@ -39,6 +39,59 @@ struct ShootingIntoPulse {
   }
 };
 
+// A sound server that mixes for its own speakers gets a 5.1 sound in its six channels, as the
+// sound's own; a 7.1 sound, which SDL's PulseAudio driver would lay out with front-of-centre
+// channels in place of the side ones, comes mixed down to stereo.
+TEST(SoundServer, GetsASurroundSoundInItsOwnChannelsWhereItLaysThemOutAlike) {
+  if (!PulseAudioInstalled()) {
+    GTEST_SKIP() << "pulseaudio is not installed (scripts/packages/ship.txt)";
+  }
+  struct Case {
+    int channels;
+    const char* stream;
+  };
+  for (const Case& c : {Case{6, " 6ch "}, Case{8, " 2ch "}}) {
+    PulseServer pulse;
+    e2e::TestDesktop desktop{e2e::XServerOptions{}};
+    e2e::ProgramCopy program;
+    // Two seconds, time enough to find its stream while it plays.
+    e2e::ChildOptions sox;
+    sox.argv = {"sox",
+                "-V1",
+                "-n",
+                "-r",
+                "44100",
+                "-c",
+                std::to_string(c.channels),
+                "-b",
+                "16",
+                program.Wav().string(),
+                "synth",
+                "2",
+                "sine",
+                "440",
+                "vol",
+                "0.2"};
+    sox.environment = {"PATH=/usr/bin:/bin"};
+    ASSERT_EQ(e2e::ChildProcess(sox).WaitForExit(30s), 0);
+    e2e::RiddledOptions options = SoundTo(desktop, pulse);
+    options.binary = program.Binary();
+    e2e::RiddledProcess riddled(options);
+    ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
+    // The device, opened at the start to learn the server's format, closed again.
+    ASSERT_TRUE(e2e::WaitUntil([&] { return pulse.StreamCount() == 0; }));
+    ASSERT_TRUE(desktop.Shoot(300, 300));
+    std::string streams;
+    EXPECT_TRUE(e2e::WaitUntil([&] {
+      streams = pulse.Streams();
+      return streams.find(c.stream) != std::string::npos;
+    })) << c.channels
+        << " channels: " << streams;
+    EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << e2e::Describe(riddled);
+    EXPECT_TRUE(riddled.ProgramStderrLines().empty()) << e2e::Describe(riddled);
+  }
+}
+
 TEST(SoundServerGone, KilledPulseAudioLeavesTheShootingSilentAndQuiet) {
   if (!PulseAudioInstalled()) {
     GTEST_SKIP() << "pulseaudio is not installed (scripts/packages/ship.txt)";

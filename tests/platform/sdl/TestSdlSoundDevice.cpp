@@ -2,6 +2,7 @@
 // user may drop in, played by the device and compared with the same file converted by sox; and
 // files that must cost nothing.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -11,7 +12,9 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Audio.h"
@@ -19,6 +22,7 @@
 #include "DiskAudioRecorder.h"
 #include "Polling.h"
 #include "TempDir.h"
+#include "WaveKinds.h"
 #include "platform/sdl/SdlSoundDevice.h"
 
 namespace riddled::platform::sdl {
@@ -161,6 +165,7 @@ enum class Match {
   kExactly,      // sample for sample
   kWithinSteps,  // each sample within a few steps: another converter's rounding
   kResampled,    // the same waveform, resampled by another filter
+  kLossy,        // the same waveform through a lossy codec: alike in shape, as long
 };
 
 ::testing::AssertionResult SameSound(const std::vector<StereoFrame>& played,
@@ -168,10 +173,11 @@ enum class Match {
   // Two resamplers may round the length a frame apart, and at the end of a sound that fades out
   // one may round to nothing what the other keeps as a step or two. The 512 frames SDL's audio
   // stream keeps back are far beyond that.
-  const bool resampled = match == Match::kResampled;
+  const bool resampled = match == Match::kResampled || match == Match::kLossy;
   const std::size_t length = SoundLength(played, resampled ? 16 : 0);
   const std::size_t expected = SoundLength(reference, resampled ? 16 : 0);
-  const std::size_t slack = resampled ? 2 : 0;
+  // A lossy codec's last frame may fade into the noise it adds.
+  const std::size_t slack = match == Match::kLossy ? 64 : resampled ? 2 : 0;
   if (length + slack < expected || length > expected + slack) {
     return ::testing::AssertionFailure()
            << "played " << length << " frames of sound, sox makes " << expected;
@@ -198,7 +204,8 @@ enum class Match {
   // dead; a frame's shift is 10 % at these tones, and a lost end more.
   const bool same = match == Match::kExactly       ? worst == 0
                     : match == Match::kWithinSteps ? worst <= 2
-                                                   : relative <= 0.02;
+                    : match == Match::kResampled   ? relative <= 0.02
+                                                   : relative <= 0.10;
   if (!same) {
     return ::testing::AssertionFailure()
            << "the waveforms differ: at most by " << worst << " at frame " << worstAt << " of "
@@ -215,6 +222,9 @@ struct FormatCase {
   // Changes the file sox made, for what sox does not write.
   std::function<void(const std::filesystem::path& wav)> change = nullptr;
   const char* seconds = "0.3";
+  // Whether the reference is sox's reading of the changed file, or, for a kind sox does not
+  // read, of the file it made.
+  bool soxReads = true;
 };
 
 void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
@@ -233,6 +243,8 @@ TEST_P(EveryFormat, PlaysWholeAndAsSoxConvertsIt) {
   const std::vector<std::string> tones = Tones(c.seconds);
   make.insert(make.end(), tones.begin(), tones.end());
   RunSox(make);
+  const std::filesystem::path made = dir / "made.wav";
+  std::filesystem::copy_file(wav, made);
   if (c.change) c.change(wav);
 
   const Played played = Play(wav, dir);
@@ -241,8 +253,8 @@ TEST_P(EveryFormat, PlaysWholeAndAsSoxConvertsIt) {
   // to the sound's own length where compressed blocks pad it out.
   const std::filesystem::path cut = dir / "cut.wav";
   const double seconds = std::min(std::stod(c.seconds), 60.0);
-  RunSox({"-D", wav.string(), "-e", "signed-integer", "-b", "16", cut.string(), "trim", "0",
-          std::to_string(seconds)});
+  RunSox({"-D", (c.soxReads ? wav : made).string(), "-e", "signed-integer", "-b", "16",
+          cut.string(), "trim", "0", std::to_string(seconds)});
   EXPECT_TRUE(SameSound(played.frames, ConvertedBySox(cut, dir / "sox.raw"), c.match));
 }
 
@@ -253,6 +265,11 @@ std::function<void(const std::filesystem::path&)> Rewrapped(bool extensible, boo
     RunSox({wav.string(), "-t", "raw", raw.string()});
     WriteBytes(wav, WrapSamples(ReadBytes(raw), extensible, extraChunks));
   };
+}
+
+// The sound sox made, written again in a kind of file sox does not write.
+std::function<void(const std::filesystem::path&)> EncodedAs(int format) {
+  return [=](const std::filesystem::path& wav) { e2e::RewriteWithLibsndfile(wav, format); };
 }
 
 // Cuts the file inside its last frames, as a copy that stopped short would.
@@ -293,6 +310,34 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"ALaw", {"-r", "8000", "-c", "1", "-e", "a-law"}, Match::kResampled},
         FormatCase{"ImaAdpcm", {"-r", "22050", "-c", "1", "-e", "ima-adpcm"}, Match::kResampled},
         FormatCase{"MsAdpcm", {"-r", "22050", "-c", "2", "-e", "ms-adpcm"}, Match::kResampled},
+        FormatCase{"Gsm610", {"-r", "8000", "-c", "1", "-e", "gsm-full-rate"}, Match::kResampled},
+        FormatCase{"G721Adpcm",
+                   {"-r", "8000", "-c", "1", "-b", "16"},
+                   Match::kLossy,
+                   EncodedAs(SF_FORMAT_WAV | SF_FORMAT_G721_32),
+                   "0.3",
+                   false},
+        FormatCase{"Mp3InAWave",
+                   {"-r", "44100", "-c", "1", "-b", "16"},
+                   Match::kLossy,
+                   e2e::RewriteAsMp3InWave,
+                   "0.3",
+                   false},
+        FormatCase{"Float64",
+                   {"-r", "44100", "-c", "2", "-e", "floating-point", "-b", "64"},
+                   Match::kWithinSteps},
+        FormatCase{"Rf64",
+                   {"-r", "44100", "-c", "1", "-b", "16"},
+                   Match::kExactly,
+                   e2e::RewriteAsRf64,
+                   "0.3",
+                   false},
+        FormatCase{"Wave64",
+                   {"-r", "48000", "-c", "2", "-b", "24"},
+                   Match::kResampled,
+                   EncodedAs(SF_FORMAT_W64 | SF_FORMAT_PCM_24),
+                   "0.3",
+                   false},
         FormatCase{"Pcm16At11025", {"-r", "11025", "-c", "1", "-b", "16"}, Match::kResampled},
         FormatCase{"Pcm16At48000", {"-r", "48000", "-c", "2", "-b", "16"}, Match::kResampled},
         FormatCase{"Pcm16At96000", {"-r", "96000", "-c", "1", "-b", "16"}, Match::kResampled},
@@ -349,6 +394,213 @@ TEST(SdlSoundDevice, EveryChannelCountPlaysItsWholeSound) {
         << channels << " channels";
     EXPECT_GT(Likeness(played.frames, reference), 0.999) << channels << " channels";
   }
+}
+
+// A device on SDL's disk driver, unpaced, into a pipe of its own; and sounds made by sox.
+class DeviceOnPipe {
+ public:
+  explicit DeviceOnPipe(const TempDir& dir) : recorder_(dir / "device.pipe") {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", recorder_.Pipe().c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    device_.emplace([this](std::string_view line) { warnings_.emplace_back(line); });
+  }
+
+  SdlSoundDevice& Device() { return *device_; }
+  const DiskAudioRecorder& Recorder() const { return recorder_; }
+  const std::vector<std::string>& Warnings() const { return warnings_; }
+
+  // Ends the device and returns what it played each time it was opened.
+  std::vector<std::vector<StereoFrame>> End() {
+    device_.reset();
+    recorder_.Settle();
+    return recorder_.Sessions();
+  }
+
+ private:
+  DiskAudioRecorder recorder_;
+  std::vector<std::string> warnings_;
+  std::optional<SdlSoundDevice> device_;
+};
+
+// A 16-bit mono sound at the device's rate, which the device plays exactly as it is: a tone of
+// its own frequency, so that one sound is never taken for another.
+std::vector<StereoFrame> MakeTone(const std::filesystem::path& wav, int frequency,
+                                  const char* seconds = "0.2") {
+  RunSox({"-n", "-r", "44100", "-c", "1", "-b", "16", wav.string(), "synth", seconds, "sine",
+          std::to_string(frequency), "vol", "0.5"});
+  return ConvertedBySox(wav, wav.string() + ".raw");
+}
+
+// The frames from the first that is not silence.
+std::vector<StereoFrame> FromItsStart(const std::vector<StereoFrame>& session) {
+  return {session.begin() +
+              static_cast<std::ptrdiff_t>(e2e::FirstSound(session).value_or(session.size())),
+          session.end()};
+}
+
+// A sound asked to play while it is still being decoded plays once it is ready, whole; one
+// stopped before then never plays.
+TEST(SdlSoundDevice, ASoundPlayedBeforeItIsDecodedPlaysOnceReadyUnlessStopped) {
+  for (const bool stopped : {false, true}) {
+    TempDir dir("riddled-sound");
+    const std::filesystem::path wav = dir / "Boom.wav";
+    // Half a minute at another rate: some tens of milliseconds to decode.
+    RunSox({"-n", "-r", "48000", "-c", "2", "-b", "16", wav.string(), "synth", "30", "sine", "440",
+            "vol", "0.5"});
+    DeviceOnPipe pipe(dir);
+    const std::unique_ptr<Sound> sound = pipe.Device().Load(wav);
+    pipe.Device().Play(*sound);
+    const bool early = !pipe.Device().Ready(*sound);
+    if (stopped) {
+      pipe.Device().Stop();
+    }
+    ASSERT_TRUE(e2e::WaitUntil([&] { return pipe.Device().Ready(*sound); }));
+    // The bang plays in the device's first opening, kept open while the sound decodes, or in a
+    // second one; either way all of it, or nothing.
+    const std::size_t whole = 30 * 44100;
+    auto heard = [&] { return SoundLength(FromItsStart(pipe.Recorder().Frames()), 16); };
+    if (stopped) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    } else {
+      EXPECT_TRUE(e2e::WaitUntil([&] { return heard() >= whole; }, std::chrono::seconds(60)));
+    }
+    pipe.End();
+    if (!early) {
+      GTEST_SKIP() << "the sound was decoded before it was played";
+    }
+    EXPECT_TRUE(pipe.Warnings().empty());
+    EXPECT_NEAR(static_cast<double>(heard()), stopped ? 0 : whole, stopped ? 0 : 441)
+        << (stopped ? "a stopped sound was played" : "the sound was not played whole");
+  }
+}
+
+// However Boom.wav is changed, its new sound is decoded as soon as it is there, so that it is
+// ready at the very next shot; each time, the new sound is the one that plays.
+TEST(SdlSoundDevice, ANewVersionOfTheFileIsReadyBeforeItIsAskedFor) {
+  struct Change {
+    const char* name;
+    std::function<void(const std::filesystem::path& made, const std::filesystem::path& wav)> make;
+  };
+  const Change changes[] = {
+      {"renamed over it",
+       [](const auto& made, const auto& wav) { std::filesystem::rename(made, wav); }},
+      {"written over it in place",
+       [](const auto& made, const auto& wav) { WriteBytes(wav, ReadBytes(made)); }},
+      {"removed, then copied back",
+       [](const auto& made, const auto& wav) {
+         std::filesystem::remove(wav);
+         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+         std::filesystem::copy_file(made, wav);
+       }},
+  };
+  TempDir dir("riddled-sound");
+  const std::filesystem::path wav = dir / "Boom.wav";
+  MakeTone(wav, 300);
+  DeviceOnPipe pipe(dir);
+  {
+    const std::unique_ptr<Sound> first = pipe.Device().Load(wav);
+    ASSERT_TRUE(e2e::WaitUntil([&] { return pipe.Device().Ready(*first); }));
+  }
+  std::vector<std::vector<StereoFrame>> expected;
+  int frequency = 400;
+  for (int round = 0; round < 3; ++round) {
+    for (const Change& change : changes) {
+      const std::filesystem::path made = dir / "made.wav";
+      expected.push_back(MakeTone(made, frequency += 100));
+      change.make(made, wav);
+      // Long after a decode of some milliseconds, and before the next shot.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      const std::unique_ptr<Sound> sound = pipe.Device().Load(wav);
+      EXPECT_TRUE(pipe.Device().Ready(*sound)) << change.name << ", round " << round;
+      pipe.Device().Play(*sound);
+      const int closes = static_cast<int>(expected.size()) + 1;
+      ASSERT_TRUE(e2e::WaitUntil([&] { return pipe.Recorder().Closes() >= closes; }))
+          << change.name;
+    }
+  }
+  const std::vector<std::vector<StereoFrame>> sessions = pipe.End();
+  EXPECT_TRUE(pipe.Warnings().empty()) << pipe.Warnings().front();
+  ASSERT_EQ(sessions.size(), expected.size() + 1);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_TRUE(SameSound(FromItsStart(sessions[i + 1]), expected[i], Match::kExactly))
+        << changes[i % std::size(changes)].name << ", round " << i / std::size(changes);
+  }
+}
+
+// Surround sounds on a stereo device that does not mix them itself: the front channels at their own
+// loudness, the centre and surround ones at -3 dB, the low-frequency channel left out, as sox
+// mixes them down with the same coefficients. Each channel has a tone of its own, so that one in
+// the wrong place or at the wrong level shows.
+TEST(SdlSoundDevice, SurroundIsMixedDownAsSoxMixesItWithTheStandardCoefficients) {
+  struct Case {
+    const char* name;
+    int channels;
+    // sox's remix of the left and the right channel.
+    const char* left;
+    const char* right;
+  };
+  const Case cases[] = {
+      {"5.1", 6, "1v1,3v0.7071,5v0.7071", "2v1,3v0.7071,6v0.7071"},
+      {"7.1", 8, "1v1,3v0.7071,5v0.7071,7v0.7071", "2v1,3v0.7071,6v0.7071,8v0.7071"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir("riddled-sound");
+    const std::filesystem::path wav = dir / "Boom.wav";
+    std::vector<std::string> make = {"-n", "-r", "44100",      "-c",    std::to_string(c.channels),
+                                     "-b", "16", wav.string(), "synth", "0.3"};
+    for (int channel = 0; channel < c.channels; ++channel) {
+      make.insert(make.end(), {"sine", std::to_string(300 + 170 * channel)});
+    }
+    // Loud, and below full scale once mixed.
+    make.insert(make.end(), {"vol", "0.24"});
+    RunSox(make);
+    const std::filesystem::path mixed = dir / "mixed.wav";
+    RunSox({wav.string(), mixed.string(), "remix", "-m", c.left, c.right});
+    const Played played = Play(wav, dir);
+    EXPECT_TRUE(played.warnings.empty()) << c.name;
+    EXPECT_TRUE(
+        SameSound(played.frames, ConvertedBySox(mixed, dir / "sox.raw"), Match::kWithinSteps))
+        << c.name;
+  }
+}
+
+// A mix down that would go beyond full scale is turned down only where it would: the quiet
+// half of the sound, the front channels alone, keeps its level, and the loud half, every channel
+// at once, reaches full scale without a clipped top.
+TEST(SdlSoundDevice, AMixDownThatWouldClipIsLimitedWhereItWouldAlone) {
+  TempDir dir("riddled-sound");
+  const std::filesystem::path quiet = dir / "quiet.wav";
+  const std::filesystem::path loud = dir / "loud.wav";
+  const std::filesystem::path wav = dir / "Boom.wav";
+  // 0.2 s of the front pair alone, then 0.2 s of all six channels near full scale.
+  RunSox({"-n",    "-r",  "44100", "-c",  "6",    "-b",  "16",   quiet.string(),
+          "synth", "0.2", "sine",  "440", "sine", "440", "sine", "0",
+          "sine",  "0",   "sine",  "0",   "sine", "0",   "vol",  "0.5"});
+  RunSox({"-n", "-r", "44100", "-c", "6", "-b", "16", loud.string(), "synth", "0.2", "sine", "440",
+          "vol", "0.9"});
+  RunSox({quiet.string(), loud.string(), wav.string()});
+  const Played played = Play(wav, dir);
+  ASSERT_TRUE(played.warnings.empty());
+  const std::filesystem::path fronts = dir / "fronts.wav";
+  RunSox({quiet.string(), fronts.string(), "remix", "1", "2"});
+  const std::vector<StereoFrame> reference = ConvertedBySox(fronts, dir / "fronts.raw");
+  ASSERT_GE(played.frames.size(), 2 * reference.size());
+  const std::vector<StereoFrame> first(
+      played.frames.begin(),
+      played.frames.begin() + static_cast<std::ptrdiff_t>(reference.size()) - 100);
+  EXPECT_TRUE(SameSound(first, {reference.begin(), reference.end() - 100}, Match::kWithinSteps));
+  int peak = 0;
+  int longestFlatTop = 0;
+  int flat = 0;
+  for (std::size_t i = reference.size(); i + 1 < 2 * reference.size(); ++i) {
+    const int sample = played.frames[i].left;
+    peak = std::max(peak, std::abs(sample));
+    flat = std::abs(sample) > 30000 && sample == played.frames[i + 1].left ? flat + 1 : 0;
+    longestFlatTop = std::max(longestFlatTop, flat);
+  }
+  EXPECT_GT(peak, 31000) << "the loud half was turned down further than full scale";
+  EXPECT_LT(longestFlatTop, 2) << "the loud half was clipped";
 }
 
 }  // namespace

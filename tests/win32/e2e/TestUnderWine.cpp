@@ -19,6 +19,7 @@
 #include "ScreenExpectations.h"
 #include "TempDir.h"
 #include "TestDesktop.h"
+#include "WaveKinds.h"
 
 namespace riddled::e2e {
 namespace {
@@ -509,7 +510,9 @@ void RunSox(const std::vector<std::string>& arguments) {
 
 // What the system's device is handed for a kind of file: the file's own samples, or for a
 // compressed encoding the 16-bit samples its codec decodes them to.
-enum class Handed { kTheSamples, kDecoded, kDecodedAsLong };
+// kWithTheCodecsDelay: decoded by an MPEG layer 3 codec that keeps the encoder's delay before the
+// sound and its padding after it, as Wine's does: some frames of 1152 samples longer.
+enum class Handed { kTheSamples, kDecoded, kDecodedAsLong, kWithTheCodecsDelay };
 
 struct FileKind {
   const char* name;
@@ -522,6 +525,9 @@ struct FileKind {
   // Played for a time, not to its end: the device stops at the first of its buffers to end after
   // it, some milliseconds on.
   bool cutByTime = false;
+  // Whether what the device is handed is sox's reading of the changed file, or, for a kind sox
+  // does not read, of the file it made.
+  bool soxReads = true;
 };
 
 // A LIST chunk of odd size, with its pad byte, before the format and after the samples.
@@ -581,6 +587,15 @@ const FileKind kFileKinds[] = {
      "61",
      nullptr,
      true},
+    {"Float64", {"-r", "44100", "-c", "2", "-e", "floating-point", "-b", "64"}},
+    {"Gsm610", {"-r", "8000", "-c", "1", "-e", "gsm-full-rate"}, Handed::kDecoded},
+    {"Mp3InAWave",
+     {"-r", "44100", "-c", "1", "-b", "16"},
+     Handed::kWithTheCodecsDelay,
+     "0.3",
+     RewriteAsMp3InWave,
+     false,
+     false},
 };
 
 // Makes the file, and what the device should be handed for it: its samples as sox reads them
@@ -592,11 +607,13 @@ std::vector<std::uint8_t> MakeFile(const FileKind& kind, const std::filesystem::
   make.insert(make.end(), {wav.string(), "synth", kind.seconds, "sine", "440", "0", "25", "sine",
                            "mix", "1500", "0", "25", "vol", "0.45"});
   RunSox(make);
+  const std::filesystem::path made = work / "as-sox-made.wav";
+  std::filesystem::copy_file(wav, made, std::filesystem::copy_options::overwrite_existing);
   if (kind.change) {
     kind.change(wav);
   }
   const std::filesystem::path raw = work / "handed.raw";
-  std::vector<std::string> read = {wav.string(), "-t", "raw"};
+  std::vector<std::string> read = {(kind.soxReads ? wav : made).string(), "-t", "raw"};
   if (kind.handed != Handed::kTheSamples) {
     read.insert(read.end(), {"-e", "signed-integer", "-b", "16"});
   }
@@ -656,12 +673,59 @@ TEST(UnderWine, EveryKindOfWaveFilePlaysWholeFromItsFirstSample) {
     } else if (kind.handed == Handed::kDecodedAsLong) {
       EXPECT_EQ(plays[i].size(), handed[i].size()) << kind.name;
       EXPECT_GT(Likeness(plays[i], handed[i]), 0.999) << kind.name;
+    } else if (kind.handed == Handed::kWithTheCodecsDelay) {
+      const std::size_t frameBytes = 2 * 1152;
+      EXPECT_GE(plays[i].size(), handed[i].size()) << kind.name;
+      EXPECT_LE(plays[i].size(), handed[i].size() + 3 * frameBytes) << kind.name;
+      // The sound itself, wherever the codec's delay puts it: Wine's decoder comes within some 5 %
+      // of lame's input, noise or another sound nowhere near.
+      double best = -1;
+      for (std::size_t delay = 0; delay + handed[i].size() <= plays[i].size(); delay += 2) {
+        const std::vector<std::uint8_t> from(plays[i].begin() + static_cast<std::ptrdiff_t>(delay),
+                                             plays[i].end());
+        best = std::max(best, Likeness(from, handed[i]));
+      }
+      EXPECT_GT(best, 0.9) << kind.name;
     } else {
       EXPECT_TRUE(plays[i] == handed[i])
           << kind.name << ": the device was handed " << plays[i].size() << " bytes, not the "
           << handed[i].size() << " of the sound";
     }
   }
+}
+
+// Boom.wav replaced, or removed and put back, while the program runs: the very next shot plays
+// the new sound, every time, whether it comes at once or after a pause.
+TEST(UnderWine, ChangedWhileTheProgramRunsIsHeardAtTheVeryNextShot) {
+  WineDesktop wine;
+  TestDesktop& desktop = wine.Desktop();
+  wine.CaptureTheBoom();
+  RiddledProcess riddled(wine.Riddled());
+  ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
+  const std::vector<std::uint8_t> boom = ReadBytes(kBoomWav);
+  const std::size_t lengths[] = {5000, 9000};
+  std::vector<std::vector<std::uint8_t>> handed;
+  for (int round = 0; round < 6; ++round) {
+    const std::size_t bytes = 44 + 2 * lengths[round % 2];
+    const std::vector<std::uint8_t> cut(boom.begin(),
+                                        boom.begin() + static_cast<std::ptrdiff_t>(bytes));
+    const std::filesystem::path made = wine.Files() / "made.wav";
+    WriteBytes(made, cut);
+    if (round % 4 >= 2) {
+      std::filesystem::remove(wine.BoomWav());
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    wine.ReplaceBoomWav(made);
+    if (round % 2 == 1) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    handed.emplace_back(cut.begin() + 44, cut.end());
+    ASSERT_TRUE(desktop.Shoot(100 + 80 * round, 300)) << round << ": " << Describe(riddled);
+    ASSERT_TRUE(wine.WaitUntilPlayed(handed.size())) << "round " << round;
+  }
+  EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << Describe(riddled);
+  EXPECT_TRUE(ProgramLines(riddled).empty()) << Describe(riddled);
+  EXPECT_EQ(wine.CapturedPlays(), handed);
 }
 
 // From mono to eight channels: every frame reaches the device, on as many channels as Wine gives
@@ -707,6 +771,16 @@ void PrintTo(const SilentCase& test, std::ostream* out) { *out << test.name; }
 
 std::string BoomWavBytes() {
   const std::vector<std::uint8_t> bytes = ReadBytes(kBoomWav);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Boom.wav's samples in an RF64 file.
+std::string Rf64BoomWavBytes() {
+  const TempDir work("riddled-rf64");
+  const std::filesystem::path wav = work / "Boom.wav";
+  std::filesystem::copy_file(kBoomWav, wav);
+  RewriteAsRf64(wav);
+  const std::vector<std::uint8_t> bytes = ReadBytes(wav);
   return std::string(bytes.begin(), bytes.end());
 }
 
@@ -781,6 +855,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SilentCase{"damaged", std::string("RIFF\x10\0\0\0WAVEjunk", 16), true,
                                  "Boom.wav: "},
                       SilentCase{"no_sound_device", BoomWavBytes(), false, "no sound device"},
+                      // Handed to the wave device as every other file; Wine's refuses it.
+                      SilentCase{"rf64", Rf64BoomWavBytes(), true,
+                                 "Boom.wav: The specified file cannot be played"},
                       // A header the system's device would divide by is not handed to it.
                       SilentCase{"no_channels", WaveWith(1, 0, 16), true,
                                  "Boom.wav: a damaged wave file (it gives no channels)"},
