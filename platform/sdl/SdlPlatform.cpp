@@ -64,7 +64,7 @@ class SdlPlatform : public Platform {
     // run beside SDL's start (about 7 ms). SDL's start switches the process's locale back and
     // forth, which other threads' library calls must not meet; neither thread makes a call that
     // reads or sets it (fontconfig reads only the decimal point, from data that stays).
-    auto fonts = std::make_unique<sdl::FontConfigWarmUp>();
+    auto fonts = std::make_unique<pixels::FontConfigWarmUp>();
     // The frames then go through the connection the screen was read through.
     auto handoff = std::make_shared<x11::ShmConnectionHandoff>();
     std::unique_ptr<ScreenReader> screen;

@@ -2,7 +2,6 @@
 #include "platform/sdl/SdlWindow.h"
 
 #include <SDL_syswm.h>
-#include <SDL_ttf.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -16,8 +15,6 @@
 #include "platform/PlatformError.h"
 #include "platform/Twips.h"
 #include "platform/sdl/DisplayWindows.h"
-#include "platform/sdl/FontFile.h"
-#include "platform/sdl/FontLookup.h"
 #include "platform/sdl/PictureBlit.h"
 #include "platform/sdl/SdlEvents.h"
 #include "platform/sdl/SdlPicture.h"
@@ -56,9 +53,9 @@ SurfaceHandle DecodeIcon(std::span<const std::uint8_t> ico) {
 }  // namespace
 
 SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReader> screen,
-                     std::unique_ptr<FontConfigWarmUp> fonts,
+                     std::unique_ptr<pixels::FontConfigWarmUp> fonts,
                      std::shared_ptr<x11::ShmConnectionHandoff> handoff)
-    : screen_(std::move(screen)), fonts_(std::move(fonts)) {
+    : screen_(std::move(screen)), text_(std::move(fonts)) {
   x11_ = std::string_view(SDL_GetCurrentVideoDriver()) != "wayland";
   SurfaceHandle icon = DecodeIcon(settings.icon);
   std::unique_ptr<DisplayWindows> displays;
@@ -355,44 +352,22 @@ PicturePtr SdlWindow::LoadPicture(std::span<const std::uint8_t> ico) {
 }
 
 PicturePtr SdlWindow::RenderText(std::string_view text, const TextStyle& style, int wrapWidth) {
-  if (fonts_) {
-    fonts_->Wait();
-  }
-  const std::optional<std::string> file = FindFontFile(style.font);
-  if (!file) {
-    throw PlatformError("failed to find a font", style.font.name + " bold italic with Cyrillic");
-  }
-  if (!TTF_WasInit() && TTF_Init() != 0) {
-    Fail("failed to start the font renderer");
-  }
-  const int pixels = FontPixels(style.font, scale_);
-  const FontFile bytes(*file);
-  std::unique_ptr<TTF_Font, decltype(&TTF_CloseFont)> font(
-      TTF_OpenFontRW(
-          SDL_RWFromConstMem(bytes.Bytes().data(), static_cast<int>(bytes.Bytes().size())), 1,
-          pixels),
-      &TTF_CloseFont);
-  if (!font) {
-    Fail("failed to open " + *file);
-  }
-  const SDL_Color colour{style.colour.red, style.colour.green, style.colour.blue, 255};
-  // Unsmoothed letters, each pixel either fully blue or clear: the credit line is drawn again over
-  // its own copy in the background after every shot, and smoothed edges blended over themselves
-  // would thicken shot by shot.
-  SurfaceHandle surface(TTF_RenderUTF8_Solid_Wrapped(font.get(), std::string(text).c_str(), colour,
-                                                     static_cast<Uint32>(wrapWidth)));
-  if (!surface) {
-    Fail("failed to render text");
-  }
-  // Its colour key becomes alpha: clear around the letters, opaque in them.
-  SurfaceHandle argb(SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+  pixels::RenderedText rendered =
+      text_.Render(text, style, FontPixels(style.font, scale_), wrapWidth);
+  SurfaceHandle argb(SDL_CreateRGBSurfaceWithFormat(0, rendered.width, rendered.height, 32,
+                                                    SDL_PIXELFORMAT_ARGB8888));
   if (!argb) {
     Fail("failed to keep rendered text");
   }
+  for (int y = 0; y < rendered.height; ++y) {
+    std::memcpy(
+        static_cast<std::uint8_t*>(argb->pixels) + static_cast<std::ptrdiff_t>(y) * argb->pitch,
+        rendered.argb.data() +
+            static_cast<std::size_t>(y) * static_cast<std::size_t>(rendered.width),
+        static_cast<std::size_t>(rendered.width) * 4);
+  }
   SDL_SetSurfaceBlendMode(argb.get(), SDL_BLENDMODE_BLEND);
-  const int width = argb->w;
-  const int height = argb->h;
-  return std::make_unique<SdlPicture>(std::move(argb), width, height, ++serials_);
+  return std::make_unique<SdlPicture>(std::move(argb), rendered.width, rendered.height, ++serials_);
 }
 
 }  // namespace riddled::platform::sdl

@@ -8,8 +8,8 @@
 
 #include "platform/Platform.h"
 #include "platform/ScreenReader.h"
+#include "platform/pixels/TextRenderer.h"
 #include "platform/sdl/DisplayWindows.h"
-#include "platform/sdl/FontLookup.h"
 #include "platform/sdl/FrameOutput.h"
 #include "platform/sdl/SdlHandles.h"
 #include "platform/sdl/SdlPicture.h"
@@ -27,7 +27,7 @@ class SdlWindow : public Window {
   // frames go through the connection the screen reader leaves in `handoff`, if it does. Throws
   // PlatformError.
   SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReader> screen,
-            std::unique_ptr<FontConfigWarmUp> fonts = nullptr,
+            std::unique_ptr<pixels::FontConfigWarmUp> fonts = nullptr,
             std::shared_ptr<x11::ShmConnectionHandoff> handoff = nullptr);
 
   ~SdlWindow() override;
@@ -60,7 +60,7 @@ class SdlWindow : public Window {
   SDL_Rect pixels_{};
   float scale_ = 1.0f;
   std::unique_ptr<ScreenReader> screen_;
-  std::unique_ptr<FontConfigWarmUp> fonts_;
+  pixels::TextRenderer text_;
   // SDL's X11 driver: the window placed where it asks, and frames put straight to the X server.
   // Under Wayland it has neither.
   bool x11_ = true;
