@@ -109,7 +109,7 @@ void X11Hold::GiveFocusBack() const {
   XSync(own.get(), False);
 }
 
-bool X11Hold::TakeInput() {
+bool X11Hold::TakeInput(const std::function<bool()>& stopRequested) {
   ::Window focus = None;
   XGetInputFocus(display_, &focus, &revertBefore_);
   focusBefore_ = focus;
@@ -125,7 +125,10 @@ bool X11Hold::TakeInput() {
                  stderr);
       said = true;
     }
-    // Ctrl+C or a signal to end ends the process as it would any other: nothing is shown yet.
+    // Ctrl+C or a signal to end, while nothing is shown yet.
+    if (stopRequested()) {
+      throw PlatformError("stopped", "asked to end while waiting for the keyboard and pointer");
+    }
     std::this_thread::sleep_for(kRetryInterval);
   }
   return true;

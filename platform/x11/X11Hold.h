@@ -2,6 +2,7 @@
 // manager touches, above every other window, with the keyboard and the pointer to itself.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/x11/X11Monitors.h"
@@ -27,8 +28,9 @@ class X11Hold {
   // Takes the keyboard and the pointer while the window is still hidden. While another client
   // holds either (an open menu, a drag, a screen locker), nothing is shown: it tries again every
   // few milliseconds until both are free, says once on stderr that it waits, and returns true.
-  // False when they were free at once. Throws PlatformError when asked to end while waiting.
-  bool TakeInput();
+  // False when they were free at once. Throws PlatformError when `stopRequested` says, while it
+  // waits, that the user asked the program to end.
+  bool TakeInput(const std::function<bool()>& stopRequested);
 
   // Once the window is mapped: keyboard and pointer go to it from now on, and it is on top. The
   // window that had the keyboard focus before gets it back when this ends.
