@@ -19,6 +19,7 @@
 #include "platform/PlatformError.h"
 #include "platform/native/SdlModule.h"
 #include "platform/pixels/FontLookup.h"
+#include "platform/portal/SessionBus.h"
 #include "platform/x11/StopSignals.h"
 #include "platform/x11/X11LostDisplay.h"
 #include "platform/x11/X11Screen.h"
@@ -89,8 +90,12 @@ class LinuxPlatform : public Platform {
     if (WaylandChosen()) {
       return Module().BackEnd().CreateWaylandWindow(settings);
     }
-    // Before any thread starts, so that every thread leaves the two signals to the window.
+    // Before any thread starts, so that every thread leaves the two signals to the window, and
+    // no other thread reads the environment as it changes: SDL's audio start asks libdbus for
+    // the session bus, and with none, libdbus would start one (dbus-launch, which also maps a
+    // window of its own over ours).
     stop_ = std::make_unique<x11::StopSignals>();
+    portal::KeepLibrariesFromStartingASessionBus();
     // The window and the first frame's text need the screen read and fontconfig's
     // configuration loaded (about 10 ms each): each is started now on a thread of its own, to
     // run beside the window's creation. The frames then go through the connection the screen
