@@ -73,15 +73,16 @@ bool WaylandChosen() {
 // Where the SDL module cannot be loaded: every sound fails to load, with the reason.
 class NoSound : public SoundDevice {
  public:
-  explicit NoSound(PlatformError why) : why_(std::move(why)) {}
+  explicit NoSound(const PlatformError& error) : what_(error.What()), why_(error.Why()) {}
   std::unique_ptr<Sound> Load(const std::filesystem::path& /*file*/) override {
-    throw why_;
+    throw PlatformError(what_, why_);
   }
   void Play(const Sound& /*sound*/) override {}
   void Stop() override {}
 
  private:
-  PlatformError why_;
+  std::string what_;
+  std::string why_;
 };
 
 class LinuxPlatform : public Platform {
