@@ -111,6 +111,22 @@ void CopyPixels(const PixelView& from, const Rect& source, const PixelView& to, 
   }
 }
 
+namespace {
+
+// One row of ARGB pixels blended over `width` pixels of a row of `Pixel`s.
+template <typename Pixel, typename Blend>
+void BlendRow(const std::uint32_t* in, std::uint8_t* out, int width, Blend blend) {
+  auto* target = reinterpret_cast<Pixel*>(out);
+  for (int column = 0; column < width; ++column) {
+    const std::uint32_t pixel = in[column];
+    if (pixel >> 24 != 0) {
+      target[column] = blend(pixel, target[column]);
+    }
+  }
+}
+
+}  // namespace
+
 void BlendPixels(const ArgbView& from, const Rect& source, const PixelView& to, int x, int y) {
   Clipped clip;
   if (!Clip(source, from.width, from.height, to, x, y, clip)) {
@@ -119,28 +135,16 @@ void BlendPixels(const ArgbView& from, const Rect& source, const PixelView& to, 
   for (int row = 0; row < clip.to.height; ++row) {
     const std::uint32_t* in = from.Row(clip.fromY + row) + clip.fromX;
     std::uint8_t* out = to.Row(clip.to.y + row) + clip.to.x * BytesPerPixel(to.format);
-    for (int column = 0; column < clip.to.width; ++column) {
-      const std::uint32_t pixel = in[column];
-      if (pixel >> 24 == 0) {
-        continue;
-      }
-      switch (to.format) {
-        case PixelFormat::Xrgb8888: {
-          auto* target = reinterpret_cast<std::uint32_t*>(out) + column;
-          *target = BlendXrgb(pixel, *target);
-          break;
-        }
-        case PixelFormat::Rgb565: {
-          auto* target = reinterpret_cast<std::uint16_t*>(out) + column;
-          *target = Blend565(pixel, *target);
-          break;
-        }
-        case PixelFormat::Xrgb2101010: {
-          auto* target = reinterpret_cast<std::uint32_t*>(out) + column;
-          *target = Blend2101010(pixel, *target);
-          break;
-        }
-      }
+    switch (to.format) {
+      case PixelFormat::Xrgb8888:
+        BlendRow<std::uint32_t>(in, out, clip.to.width, BlendXrgb);
+        break;
+      case PixelFormat::Rgb565:
+        BlendRow<std::uint16_t>(in, out, clip.to.width, Blend565);
+        break;
+      case PixelFormat::Xrgb2101010:
+        BlendRow<std::uint32_t>(in, out, clip.to.width, Blend2101010);
+        break;
     }
   }
 }
