@@ -158,7 +158,6 @@ X11Window::X11Window(const WindowSettings& settings, std::unique_ptr<ScreenReade
   // An X pointer is in screen pixels, so the icon is enlarged to the display's scale.
   cursor_ = std::make_unique<X11Cursor>(display, DecodeIcon(EnlargeIcon(settings.pointer, scale_)));
   XDefineCursor(display, window_, cursor_->Id());
-  hold_->Watch();
   // While another client held the keyboard or pointer the desktop stayed live, so what was read
   // ahead may be out of date: the first capture reads the screen again.
   readAheadStale_ = hold_->TakeInput([this] { return stop_.Arrived(); });
@@ -267,6 +266,12 @@ void X11Window::Present(const Frame& frame) {
   const std::vector<Rect> changed = painter_->Changes(frame);
   if (!changed.empty()) {
     output_->Send(*painter_, frame, changed);
+  }
+  if (!watching_) {
+    // Once the first frame is out, not on the way to it: the watch opens a connection of its own.
+    // Until then the window is the last one raised.
+    hold_->Watch();
+    watching_ = true;
   }
 }
 
