@@ -52,16 +52,14 @@ Atom Describe(Display* display, ::Window window, const WindowSettings& settings)
                                    "WM_DELETE_WINDOW"};
   Atom atoms[kAtomCount] = {};
   XInternAtoms(display, const_cast<char**>(names), kAtomCount, False, atoms);
-  std::string caption = settings.caption;
-  XTextProperty name{};
-  char* text = caption.data();
-  if (Xutf8TextListToTextProperty(display, &text, 1, XUTF8StringStyle, &name) == Success) {
-    XSetWMName(display, window, &name);
-    XFree(name.value);
+  // The name in UTF-8 under both properties, set as they are: Xlib's own text conversion would
+  // load the locale's tables first, a few milliseconds on the way to the first frame.
+  const std::string& caption = settings.caption;
+  for (const Atom property : {static_cast<Atom>(XA_WM_NAME), atoms[kNetWmName]}) {
+    XChangeProperty(display, window, property, atoms[kUtf8String], 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(caption.data()),
+                    static_cast<int>(caption.size()));
   }
-  XChangeProperty(display, window, atoms[kNetWmName], atoms[kUtf8String], 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(caption.data()),
-                  static_cast<int>(caption.size()));
   XClassHint classHint{const_cast<char*>("riddled"), const_cast<char*>("riddled")};
   XSetClassHint(display, window, &classHint);
   XWMHints hints{};
@@ -200,8 +198,8 @@ void X11Window::Show() {
            reinterpret_cast<XPointer>(static_cast<std::uintptr_t>(window_)));
   hold_->Shown();
   // The first frame, painted next, sends the whole window: the exposure the map brought asks
-  // for nothing more, and answering it would send the whole screen a second time.
-  XSync(display, False);
+  // for nothing more, and answering it would send the whole screen a second time. The grabs'
+  // replies came after it, so it has been read by now.
   XEvent exposed;
   while (XCheckTypedWindowEvent(display, window_, Expose, &exposed)) {
   }
