@@ -18,6 +18,9 @@ void PrepareEnvironment() {
   // The window is borderless: libdecor would only be loaded to draw no decorations, and it
   // says so on stderr where it finds no plugin.
   SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+  // A prank must never keep the session from going idle and locking: SDL would otherwise hold
+  // an idle inhibitor and ask the desktop's screen saver to stay off.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // SDL asks libdbus for the session bus at start-up; with none, libdbus would start one.
   portal::KeepLibrariesFromStartingASessionBus();
 }
