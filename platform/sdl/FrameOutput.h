@@ -8,8 +8,6 @@
 #include <optional>
 #include <span>
 
-#include "platform/x11/X11ShmConnection.h"
-
 namespace riddled::platform::sdl {
 
 // Draws the frame's pixels for the part of the window that `target` shows: its top-left pixel is
@@ -30,10 +28,6 @@ class FrameOutput {
   virtual Uint32 Format() const = 0;
 };
 
-// Through MIT-SHM, for an X11 window: the connection and segment the screen was read through,
-// left in `handoff`, when they are there by the first frame. Throws PlatformError.
-std::unique_ptr<FrameOutput> CreateX11Output(SDL_Window* window,
-                                             std::shared_ptr<x11::ShmConnectionHandoff> handoff);
 // Through a streaming texture of an accelerated renderer, for a window SDL gives us no window
 // system access to (Wayland): frames of `size`, stretched over the window, or by default of the
 // window's own size in pixels. Create it before the window is shown. Throws PlatformError.

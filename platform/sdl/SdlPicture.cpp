@@ -39,9 +39,9 @@ std::shared_ptr<Canvas> CanvasOver(std::unique_ptr<KeptScreen> kept, int width, 
 std::shared_ptr<Canvas> NewCanvas(int width, int height, Uint32 format) {
   const int pitch = width * 4;
   auto canvas = std::make_shared<Canvas>();
-  canvas->memory = std::make_unique<x11::PixelBuffer>(static_cast<std::size_t>(pitch) *
-                                                      static_cast<std::size_t>(height));
-  canvas->surface = SurfaceOver(canvas->memory->Bytes(), width, height, pitch, format);
+  canvas->memory = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(pitch) *
+                                                    static_cast<std::size_t>(height));
+  canvas->surface = SurfaceOver(canvas->memory.get(), width, height, pitch, format);
   return canvas;
 }
 

@@ -10,7 +10,6 @@
 #include "platform/Picture.h"
 #include "platform/ScreenReader.h"
 #include "platform/sdl/SdlHandles.h"
-#include "platform/x11/X11Screen.h"
 
 namespace riddled::platform::sdl {
 
@@ -18,7 +17,7 @@ namespace riddled::platform::sdl {
 // was read ahead into: 32-bit XRGB (SDL's RGB888), or a 30-bit screen's own ARGB2101010 with
 // its two alpha bits unused.
 struct Canvas {
-  std::unique_ptr<x11::PixelBuffer> memory;
+  std::unique_ptr<std::uint8_t[]> memory;
   std::unique_ptr<KeptScreen> kept;
   SurfaceHandle surface;  // over one of the two
 };

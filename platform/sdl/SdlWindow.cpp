@@ -1,7 +1,5 @@
-// The program's window over SDL.
+// The program's window on Wayland over SDL.
 #include "platform/sdl/SdlWindow.h"
-
-#include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,13 +12,9 @@
 #include "platform/PlatformError.h"
 #include "platform/Twips.h"
 #include "platform/sdl/DisplayWindows.h"
-#include "platform/sdl/FontFile.h"
-#include "platform/sdl/FontLookup.h"
 #include "platform/sdl/PictureBlit.h"
 #include "platform/sdl/SdlEvents.h"
 #include "platform/sdl/SdlPicture.h"
-#include "platform/x11/X11DisplayScale.h"
-#include "platform/x11/X11Hold.h"
 
 namespace riddled::platform::sdl {
 
@@ -53,94 +47,33 @@ SurfaceHandle DecodeIcon(std::span<const std::uint8_t> ico) {
 
 }  // namespace
 
-SdlWindow::SdlWindow(const WindowSettings& settings,
-                     const std::function<void(std::string_view)>& warn,
-                     std::unique_ptr<ScreenReader> screen, std::unique_ptr<FontConfigWarmUp> fonts,
-                     std::shared_ptr<x11::ShmConnectionHandoff> handoff)
-    : screen_(std::move(screen)), fonts_(std::move(fonts)) {
-  x11_ = std::string_view(SDL_GetCurrentVideoDriver()) != "wayland";
+SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReader> screen,
+                     std::unique_ptr<pixels::FontConfigWarmUp> fonts)
+    : screen_(std::move(screen)), text_(std::move(fonts)) {
   SurfaceHandle icon = DecodeIcon(settings.icon);
-  std::unique_ptr<DisplayWindows> displays;
-  if (x11_) {
-    // The union of SDL's displays is the root in all but odd layouts, which the size read from
-    // the X server below puts right. SDL does not list monitors made with `xrandr --setmonitor`.
-    for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
-      SDL_Rect bounds;
-      if (SDL_GetDisplayBounds(display, &bounds) == 0) {
-        SDL_UnionRect(&bounds_, &bounds, &bounds_);
-      }
-    }
-    bounds_.x = 0;
-    bounds_.y = 0;
-    x11::RequestUnmanagedWindow();
-    // Created at the desktop's own place and size, not through SDL's fullscreen flag: no window
-    // manager places an X window that is not managed.
-    window_.reset(
-        SDL_CreateWindow(settings.caption.c_str(), bounds_.x, bounds_.y, std::max(1, bounds_.w),
-                         std::max(1, bounds_.h),
-                         SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR));
-    if (!window_) {
-      Fail("failed to create the window");
-    }
-    SDL_SetWindowIcon(window_.get(), icon.get());
-  } else {
-    // A Wayland client cannot place itself: the compositor is asked for a fullscreen window on
-    // each display instead.
-    displays = std::make_unique<DisplayWindows>(settings.caption, icon.get());
-    displays_ = displays.get();
-    bounds_ = displays->Desktop();
-  }
-  hold_ = std::make_unique<x11::X11Hold>(x11_ ? window_.get() : displays->First(), warn);
-  if (hold_->OnX11()) {
-    const x11::Desktop& desktop = hold_->Layout();
-    if (desktop.width != bounds_.w || desktop.height != bounds_.h) {
-      bounds_ = {0, 0, desktop.width, desktop.height};
-      SDL_SetWindowSize(window_.get(), bounds_.w, bounds_.h);
-    }
-  }
-  // On X11 the frames go straight to the X server through a small shared segment. SDL's Wayland
-  // driver gives no such access; there they go through a texture of an accelerated renderer on
-  // each display's window.
-  if (x11_) {
-    output_ = CreateX11Output(window_.get(), std::move(handoff));
-  } else {
-    output_ = std::move(displays);
-  }
-  const SDL_Point pixels = output_->PixelSize();
+  // A Wayland client cannot place itself: the compositor is asked for a fullscreen window on
+  // each display instead.
+  displays_ = std::make_unique<DisplayWindows>(settings.caption, icon.get());
+  bounds_ = displays_->Desktop();
+  const SDL_Point pixels = displays_->PixelSize();
   pixels_ = {0, 0, pixels.x, pixels.y};
-  // A 30-bit screen's pixels are kept as read, ten bits a channel; others as 32-bit XRGB, a
-  // 16-bit screen's widened.
-  canvasFormat_ = output_->Format() == SDL_PIXELFORMAT_ARGB2101010 ? SDL_PIXELFORMAT_ARGB2101010
-                                                                   : SDL_PIXELFORMAT_RGB888;
-  // On X11 the desktop says its scale in Xft.dpi; on Wayland it is how many pixels SDL's drawable
-  // has to each logical one, which SDL 2.26 gets right at 1.25 and 1.5 too.
-  scale_ = x11_ ? x11::DisplayScale(window_.get()) : LayoutScale(displays_->PixelsPerLogical());
-  // An icon used as a pointer has its hot spot at its centre. An X pointer is in screen pixels,
-  // so it is enlarged to the display's scale; SDL 2.26 gives a Wayland compositor its pointer in
-  // logical pixels, and the compositor enlarges it.
-  SurfaceHandle pointer = DecodeIcon(EnlargeIcon(settings.pointer, x11_ ? scale_ : 1.0f));
+  // The scale is how many pixels SDL's drawable has to each logical one, which SDL 2.26 gets
+  // right at 1.25 and 1.5 too.
+  scale_ = LayoutScale(displays_->PixelsPerLogical());
+  // An icon used as a pointer has its hot spot at its centre. SDL 2.26 gives a Wayland
+  // compositor its pointer in logical pixels, and the compositor enlarges it.
+  SurfaceHandle pointer = DecodeIcon(settings.pointer);
   cursor_.reset(SDL_CreateColorCursor(pointer.get(), pointer->w / 2, pointer->h / 2));
   if (!cursor_) {
     Fail("failed to create the pointer");
   }
   SDL_SetCursor(cursor_.get());
-  hold_->Watch();
-  // While another client held the keyboard or pointer the desktop stayed live, so what was read
-  // ahead may be out of date: the first capture reads the screen again.
-  readAheadStale_ = hold_->TakeInput();
 }
 
 SdlWindow::~SdlWindow() = default;
 
 PicturePtr SdlWindow::CaptureScreen() {
   const Rect rect{bounds_.x, bounds_.y, bounds_.w, bounds_.h};
-  // The first capture is the screen read ahead while the window was made, if it was, kept in
-  // the memory it was read into.
-  std::unique_ptr<KeptScreen> kept = screen_->TakeReadAhead(rect);
-  if (kept && !readAheadStale_) {
-    return std::make_unique<SdlPicture>(
-        CanvasOver(std::move(kept), pixels_.w, pixels_.h, canvasFormat_), ++serials_);
-  }
   std::shared_ptr<Canvas> canvas = NewCanvas(pixels_.w, pixels_.h, canvasFormat_);
   SDL_Surface* surface = canvas->surface.get();
   screen_->Read(rect, pixels_.w, pixels_.h, [&](std::span<const std::uint8_t> pixels, int pitch) {
@@ -156,21 +89,10 @@ PicturePtr SdlWindow::CaptureScreen() {
 }
 
 PixelPoint SdlWindow::ShownPlace(PixelPoint point) const {
-  if (displays_) {
-    return PlaceOnAMonitor(displays_->Parts(), point);
-  }
-  return hold_->OnX11() ? PlaceOnAMonitor(hold_->Layout().monitors, point) : point;
+  return PlaceOnAMonitor(displays_->Parts(), point);
 }
 
-void SdlWindow::Show() {
-  if (displays_) {
-    displays_->Show();
-  } else {
-    SDL_ShowWindow(window_.get());
-    SDL_RaiseWindow(window_.get());
-  }
-  hold_->Shown();
-}
+void SdlWindow::Show() { displays_->Show(); }
 
 std::optional<Event> SdlWindow::NextEvent(bool wait) {
   SDL_Event native;
@@ -184,7 +106,7 @@ std::optional<Event> SdlWindow::NextEvent(bool wait) {
       shownValid_ = false;
     }
     if (std::optional<Event> event = Translate(native)) {
-      if (event->kind == Event::Kind::MouseDown && displays_) {
+      if (event->kind == Event::Kind::MouseDown) {
         // SDL reports a press in the logical pixels of the display's window it lands on.
         if (const std::optional<SDL_Point> point =
                 displays_->FramePoint(native.button.windowID, event->x, event->y)) {
@@ -274,8 +196,8 @@ void SdlWindow::Present(const Frame& frame) {
   if (visible.empty()) {
     return;
   }
-  output_->Send(visible,
-                [&](SDL_Surface* target, SDL_Point origin) { DrawFrame(frame, target, origin); });
+  displays_->Send(visible,
+                  [&](SDL_Surface* target, SDL_Point origin) { DrawFrame(frame, target, origin); });
   shownValid_ = true;
 }
 
@@ -334,44 +256,22 @@ PicturePtr SdlWindow::LoadPicture(std::span<const std::uint8_t> ico) {
 }
 
 PicturePtr SdlWindow::RenderText(std::string_view text, const TextStyle& style, int wrapWidth) {
-  if (fonts_) {
-    fonts_->Wait();
-  }
-  const std::optional<std::string> file = FindFontFile(style.font);
-  if (!file) {
-    throw PlatformError("failed to find a font", style.font.name + " bold italic with Cyrillic");
-  }
-  if (!TTF_WasInit() && TTF_Init() != 0) {
-    Fail("failed to start the font renderer");
-  }
-  const int pixels = FontPixels(style.font, scale_);
-  const FontFile bytes(*file);
-  std::unique_ptr<TTF_Font, decltype(&TTF_CloseFont)> font(
-      TTF_OpenFontRW(
-          SDL_RWFromConstMem(bytes.Bytes().data(), static_cast<int>(bytes.Bytes().size())), 1,
-          pixels),
-      &TTF_CloseFont);
-  if (!font) {
-    Fail("failed to open " + *file);
-  }
-  const SDL_Color colour{style.colour.red, style.colour.green, style.colour.blue, 255};
-  // Unsmoothed letters, each pixel either fully blue or clear: the credit line is drawn again over
-  // its own copy in the background after every shot, and smoothed edges blended over themselves
-  // would thicken shot by shot.
-  SurfaceHandle surface(TTF_RenderUTF8_Solid_Wrapped(font.get(), std::string(text).c_str(), colour,
-                                                     static_cast<Uint32>(wrapWidth)));
-  if (!surface) {
-    Fail("failed to render text");
-  }
-  // Its colour key becomes alpha: clear around the letters, opaque in them.
-  SurfaceHandle argb(SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+  pixels::RenderedText rendered =
+      text_.Render(text, style, FontPixels(style.font, scale_), wrapWidth);
+  SurfaceHandle argb(SDL_CreateRGBSurfaceWithFormat(0, rendered.width, rendered.height, 32,
+                                                    SDL_PIXELFORMAT_ARGB8888));
   if (!argb) {
     Fail("failed to keep rendered text");
   }
+  for (int y = 0; y < rendered.height; ++y) {
+    std::memcpy(
+        static_cast<std::uint8_t*>(argb->pixels) + static_cast<std::ptrdiff_t>(y) * argb->pitch,
+        rendered.argb.data() +
+            static_cast<std::size_t>(y) * static_cast<std::size_t>(rendered.width),
+        static_cast<std::size_t>(rendered.width) * 4);
+  }
   SDL_SetSurfaceBlendMode(argb.get(), SDL_BLENDMODE_BLEND);
-  const int width = argb->w;
-  const int height = argb->h;
-  return std::make_unique<SdlPicture>(std::move(argb), width, height, ++serials_);
+  return std::make_unique<SdlPicture>(std::move(argb), rendered.width, rendered.height, ++serials_);
 }
 
 }  // namespace riddled::platform::sdl

@@ -4,38 +4,23 @@
 #include <SDL.h>
 
 #include <cstdlib>
-#include <string_view>
 
 #include "platform/portal/SessionBus.h"
 
 namespace riddled::platform::sdl {
 
-bool WaylandFirst() {
-  if (const char* driver = std::getenv("SDL_VIDEODRIVER")) {
-    return std::string_view(driver).starts_with("wayland");
-  }
-  return std::getenv("WAYLAND_DISPLAY") != nullptr;
-}
-
-void PrepareEnvironment(bool waylandFirst) {
-  // SDL prefers XWayland when both are there, and XWayland cannot see the screen: native
-  // Wayland first, X11 when it is not there. The user's own SDL_VIDEODRIVER still wins.
-  // Only a real window system will do: with no display SDL would otherwise fall back to a
-  // driver that shows nothing, and fail later with a message about something else.
+void PrepareEnvironment() {
+  // SDL prefers XWayland when both are there, and XWayland cannot see the screen; X11 is the
+  // other back end's. The user's own SDL_VIDEODRIVER still wins.
   if (!std::getenv("SDL_VIDEODRIVER")) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, waylandFirst ? "wayland,x11" : "x11");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
   }
-  if (waylandFirst) {
-    // The window is borderless: libdecor would only be loaded to draw no decorations, and it
-    // says so on stderr where it finds no plugin.
-    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
-  } else {
-    // SDL's X11 start opens an input method, and Xlib's own then parses the locale's whole
-    // compose table: 11 of SDL's 17 ms at C.UTF-8. The program takes no text, only Escape and
-    // the mouse buttons, which need no composing, so no table is loaded unless the user names
-    // one. Not on Wayland, where xkbcommon reads the variable too and complains about it.
-    setenv("XCOMPOSEFILE", "/dev/null", 0);
-  }
+  // The window is borderless: libdecor would only be loaded to draw no decorations, and it
+  // says so on stderr where it finds no plugin.
+  SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+  // A prank must never keep the session from going idle and locking: SDL would otherwise hold
+  // an idle inhibitor and ask the desktop's screen saver to stay off.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // SDL asks libdbus for the session bus at start-up; with none, libdbus would start one.
   portal::KeepLibrariesFromStartingASessionBus();
 }

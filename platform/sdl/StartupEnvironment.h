@@ -1,15 +1,10 @@
-// What the process's environment and SDL's hints must say before SDL's video start, for the
-// window system the program is about to use.
+// What the process's environment and SDL's hints must say before SDL's video start on Wayland.
 #pragma once
 
 namespace riddled::platform::sdl {
 
-// Whether SDL's video start will try Wayland first: the user's SDL_VIDEODRIVER names it first,
-// or names nothing while a Wayland display is there.
-bool WaylandFirst();
-
-// Sets SDL's driver order and the hints and variables that keep libraries quiet and fast and
-// leave nothing behind. Call before SDL's video start and before any thread is started.
-void PrepareEnvironment(bool waylandFirst);
+// Sets SDL's driver and the hints and variables that keep libraries quiet and leave nothing
+// behind. Call before SDL's video start.
+void PrepareEnvironment();
 
 }  // namespace riddled::platform::sdl
