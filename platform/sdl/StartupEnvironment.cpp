@@ -36,6 +36,10 @@ void PrepareEnvironment(bool waylandFirst) {
     // one. Not on Wayland, where xkbcommon reads the variable too and complains about it.
     setenv("XCOMPOSEFILE", "/dev/null", 0);
   }
+  // SDL's video start would otherwise keep the screen saver from turning on (and ask the desktop
+  // to inhibit its idle lock) for as long as the program runs: a prank left up would leave the
+  // machine unlocked.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // SDL asks libdbus for the session bus at start-up; with none, libdbus would start one.
   portal::KeepLibrariesFromStartingASessionBus();
 }

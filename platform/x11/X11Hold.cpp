@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/PlatformError.h"
+#include "platform/x11/X11Grabs.h"
 #include "platform/x11/X11Handles.h"
 #include "platform/x11/X11Raiser.h"
 #include "platform/x11/X11SharedSegment.h"
@@ -27,18 +28,13 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kRetryInterval = std::chrono::milliseconds(20);
 constexpr auto kSayAfter = std::chrono::seconds(1);
 
-constexpr unsigned kPointerEvents =
-    ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
-
 // Both, or neither: a keyboard held while the pointer is not would leave the user with a live
 // desktop that takes no keys.
 bool Grab(Display* display, ::Window window) {
-  if (XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime) !=
-      GrabSuccess) {
+  if (!GrabKeyboard(display, window)) {
     return false;
   }
-  if (XGrabPointer(display, window, False, kPointerEvents, GrabModeAsync, GrabModeAsync, None, None,
-                   CurrentTime) != GrabSuccess) {
+  if (!GrabPointer(display, window)) {
     XUngrabKeyboard(display, CurrentTime);
     XFlush(display);
     return false;
@@ -186,7 +182,13 @@ void X11Hold::Watch() {
   if (XGetWindowAttributes(display_, window, &attributes)) {
     XSelectInput(display_, window, attributes.your_event_mask & ~FocusChangeMask);
   }
-  raiser_ = std::make_unique<X11Raiser>(window);
+  raiser_ = std::make_unique<X11Raiser>(display_, window);
+}
+
+void X11Hold::LetGo() {
+  if (raiser_) {
+    raiser_->LetGo();
+  }
 }
 
 }  // namespace riddled::platform::x11

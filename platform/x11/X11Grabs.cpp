@@ -1,0 +1,25 @@
+// Grabbing the keyboard and the pointer for the window.
+#include "platform/x11/X11Grabs.h"
+
+#include <X11/Xlib.h>
+
+namespace riddled::platform::x11 {
+
+namespace {
+
+constexpr unsigned kPointerEvents =
+    ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
+
+}  // namespace
+
+bool GrabKeyboard(Display* display, unsigned long window) {
+  return XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime) ==
+         GrabSuccess;
+}
+
+bool GrabPointer(Display* display, unsigned long window) {
+  return XGrabPointer(display, window, False, kPointerEvents, GrabModeAsync, GrabModeAsync, None,
+                      None, CurrentTime) == GrabSuccess;
+}
+
+}  // namespace riddled::platform::x11
