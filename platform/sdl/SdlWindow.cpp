@@ -124,6 +124,10 @@ SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReade
   }
   SDL_SetCursor(cursor_.get());
   hold_->Watch();
+  if (hold_->OnX11()) {
+    lockWatch_ =
+        std::make_unique<portal::SessionLockWatch>([hold = hold_.get()] { hold->LetGo(); });
+  }
   // While another client held the keyboard or pointer the desktop stayed live, so what was read
   // ahead may be out of date: the first capture reads the screen again.
   readAheadStale_ = hold_->TakeInput();

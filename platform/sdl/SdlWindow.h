@@ -8,6 +8,7 @@
 
 #include "platform/Platform.h"
 #include "platform/ScreenReader.h"
+#include "platform/portal/SessionLockWatch.h"
 #include "platform/sdl/DisplayWindows.h"
 #include "platform/sdl/FontLookup.h"
 #include "platform/sdl/FrameOutput.h"
@@ -70,6 +71,8 @@ class SdlWindow : public Window {
   WindowHandle window_;
   // After the window, which it holds the screen with, and before what is drawn in it.
   std::unique_ptr<x11::X11Hold> hold_;
+  // On X11: lets go of the screen when the session is about to lock; gone before the hold.
+  std::unique_ptr<portal::SessionLockWatch> lockWatch_;
   // On Wayland the display windows, which the frames go to.
   std::unique_ptr<FrameOutput> output_;
   DisplayWindows* displays_ = nullptr;
