@@ -9,6 +9,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/x11/X11Grabs.h"
 #include "platform/x11/X11SharedSegment.h"
 
@@ -26,6 +28,10 @@ constexpr char kLetGo = 1;
 // typed meanwhile reach whatever window has the focus.
 constexpr auto kTakeBackWithin = std::chrono::milliseconds(100);
 constexpr auto kTakeBackEvery = std::chrono::milliseconds(5);
+
+// How long a new window over the whole screen stays before it is taken for a locker's: well
+// within the time lockers keep trying to grab (600 ms for slock, 1.1 s for xsecurelock).
+constexpr auto kLockerStays = std::chrono::milliseconds(150);
 
 }  // namespace
 
@@ -134,14 +140,22 @@ void X11Raiser::Handle(const XEvent& event) {
   }
   // A screen locker or saver makes its window over the whole screen, override-redirect, before
   // it grabs (slock, xsecurelock) or maps it (i3lock, xscreensaver): whichever comes first, the
-  // screen is its. One that was there before the window is left under it.
+  // screen is its. One that was there before the window is left under it. A window made and
+  // gone again at once is no locker's: another copy of this program, which stops on finding
+  // the screen held.
   if (event.type == CreateNotify) {
     const XCreateWindowEvent& created = event.xcreatewindow;
     const int border = 2 * created.border_width;
     if (IsLockerWindow(created.window, created.override_redirect != 0, created.x, created.y,
                        created.width + border, created.height + border)) {
-      EndHold();
+      lockers_.push_back({created.window, Clock::now() + kLockerStays});
     }
+    return;
+  }
+  if (event.type == DestroyNotify) {
+    std::erase_if(lockers_, [&](const Pending& locker) {
+      return locker.window == event.xdestroywindow.window;
+    });
     return;
   }
   if (event.type == MapNotify && event.xmap.override_redirect &&
@@ -229,9 +243,13 @@ void X11Raiser::Run() {
       XNextEvent(display_, &event);
       Handle(event);
     }
+    std::optional<Clock::time_point> next = budget_.Due();
+    for (const Pending& locker : lockers_) {
+      next = next ? std::min(*next, locker.at) : locker.at;
+    }
     int timeout = -1;
-    if (const std::optional<Clock::time_point> due = budget_.Due(); due && !ended_) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now());
+    if (next && !ended_) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now());
       timeout = static_cast<int>(std::max<long long>(left.count(), 0));
     }
     const int ready = poll(waiting, 2, timeout);
@@ -246,6 +264,10 @@ void X11Raiser::Run() {
       if (!ended_) {
         EndHold();
       }
+    }
+    if (!ended_ && std::any_of(lockers_.begin(), lockers_.end(),
+                               [](const Pending& locker) { return Clock::now() >= locker.at; })) {
+      EndHold();
     }
     if (const std::optional<Clock::time_point> due = budget_.Due();
         due && !ended_ && Clock::now() >= *due) {

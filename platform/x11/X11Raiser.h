@@ -2,7 +2,9 @@
 // saver or locker comes, from a connection and a thread of its own.
 #pragma once
 
+#include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/Rect.h"
 #include "platform/x11/RaiseBudget.h"
@@ -19,9 +21,9 @@ class X11Raiser {
   // between threads). Whenever anything comes to lie over the window (a window mapped or
   // raised, a panel, a notification), raises it again, a few times a second at most. Whenever
   // the window loses a grab, takes it back. Lets go (see LetGo) when the X screen saver turns on,
-  // when another client shows a window over the whole screen (what screen lockers and savers
-  // show), when another client keeps raising a window over it, or when a grab cannot be taken
-  // back within 100 ms. Does nothing when the display cannot be opened.
+  // when another client shows a window over the whole screen or makes one that stays (what
+  // screen lockers and savers do), when another client keeps raising a window over it, or when a
+  // grab cannot be taken back within 100 ms. Does nothing when the display cannot be opened.
   X11Raiser(_XDisplay* windowDisplay, unsigned long window);
   ~X11Raiser();
   X11Raiser(const X11Raiser&) = delete;
@@ -53,6 +55,13 @@ class X11Raiser {
   Rect area_;
   int saverEvents_ = -1;  // the screen saver extension's first event code
   RaiseBudget budget_;
+  // Windows over the whole screen that other clients made, and when each is taken for a
+  // locker's if it has not gone by then.
+  struct Pending {
+    unsigned long window;
+    std::chrono::steady_clock::time_point at;
+  };
+  std::vector<Pending> lockers_;
   // Whether something may lie over the window since it was last raised.
   bool covered_ = false;
   bool ended_ = false;
