@@ -12,7 +12,7 @@ RaiseBudget::Answer RaiseBudget::Covered(unsigned long by, Clock::time_point now
                               [&](const Comer& known) { return known.window == by; });
     if (comer == comers_.end()) {
       comers_.push_back({by, now, now, 1});
-    } else if (lastRaise_ && comer->last < *lastRaise_) {
+    } else if (lastRaise_ && comer->last <= *lastRaise_) {
       // Back over the window after it was raised; the events of one restack (a map, then the
       // window manager's raise of it) count once.
       ++comer->times;

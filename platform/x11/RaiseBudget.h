@@ -26,7 +26,8 @@ class RaiseBudget {
   };
 
   // Something came over the window at `now`: `by` is the other client's window when the event
-  // names it, 0 when it does not (a change of visibility).
+  // names it, 0 when it does not (a change of visibility). Only what came after the last raise
+  // was done is told: what the server did before it is no comeback.
   Answer Covered(unsigned long by, Clock::time_point now);
   // The window was raised at `now`.
   void Raised(Clock::time_point now);
