@@ -10,6 +10,8 @@
 
 #include "platform/x11/X11ShmConnection.h"
 
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name for a Display
+
 namespace riddled::platform::sdl {
 
 // Draws the frame's pixels for the part of the window that `target` shows: its top-left pixel is
@@ -32,7 +34,7 @@ class FrameOutput {
 
 // Through MIT-SHM, for an X11 window: the connection and segment the screen was read through,
 // left in `handoff`, when they are there by the first frame. Throws PlatformError.
-std::unique_ptr<FrameOutput> CreateX11Output(SDL_Window* window,
+std::unique_ptr<FrameOutput> CreateX11Output(_XDisplay* display, unsigned long window,
                                              std::shared_ptr<x11::ShmConnectionHandoff> handoff);
 // Through a streaming texture of an accelerated renderer, for a window SDL gives us no window
 // system access to (Wayland): frames of `size`, stretched over the window, or by default of the

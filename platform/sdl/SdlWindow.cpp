@@ -1,7 +1,9 @@
 // The program's window over SDL.
 #include "platform/sdl/SdlWindow.h"
 
+#include <SDL_syswm.h>
 #include <SDL_ttf.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -71,7 +73,12 @@ SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReade
     }
     bounds_.x = 0;
     bounds_.y = 0;
-    x11::RequestUnmanagedWindow();
+    // Unmanaged, the window is where it is created, as large, with no frame, and no window
+    // manager's shortcut or placement acts on it.
+    SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "1");
+    // A frozen picture gains nothing from skipping the compositor, and some compositors (KWin)
+    // leave the desktop unrepainted for seconds after such a window goes.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // Created at the desktop's own place and size, not through SDL's fullscreen flag: no window
     // manager places an X window that is not managed.
     window_.reset(
@@ -89,8 +96,12 @@ SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReade
     displays_ = displays.get();
     bounds_ = displays->Desktop();
   }
-  hold_ = std::make_unique<x11::X11Hold>(x11_ ? window_.get() : displays->First());
-  if (hold_->OnX11()) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (x11_ && SDL_GetWindowWMInfo(window_.get(), &info) && info.subsystem == SDL_SYSWM_X11) {
+    xDisplay_ = info.info.x11.display;
+    xWindow_ = info.info.x11.window;
+    hold_ = std::make_unique<x11::X11Hold>(xDisplay_, xWindow_);
     const x11::Desktop& desktop = hold_->Layout();
     if (desktop.width != bounds_.w || desktop.height != bounds_.h) {
       bounds_ = {0, 0, desktop.width, desktop.height};
@@ -101,7 +112,7 @@ SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReade
   // driver gives no such access; there they go through a texture of an accelerated renderer on
   // each display's window.
   if (x11_) {
-    output_ = CreateX11Output(window_.get(), std::move(handoff));
+    output_ = CreateX11Output(xDisplay_, xWindow_, std::move(handoff));
   } else {
     output_ = std::move(displays);
   }
@@ -113,7 +124,7 @@ SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReade
                                                                    : SDL_PIXELFORMAT_RGB888;
   // On X11 the desktop says its scale in Xft.dpi; on Wayland it is how many pixels SDL's drawable
   // has to each logical one, which SDL 2.26 gets right at 1.25 and 1.5 too.
-  scale_ = x11_ ? x11::DisplayScale(window_.get()) : LayoutScale(displays_->PixelsPerLogical());
+  scale_ = x11_ ? x11::DisplayScale(xDisplay_) : LayoutScale(displays_->PixelsPerLogical());
   // An icon used as a pointer has its hot spot at its centre. An X pointer is in screen pixels,
   // so it is enlarged to the display's scale; SDL 2.26 gives a Wayland compositor its pointer in
   // logical pixels, and the compositor enlarges it.
@@ -123,14 +134,21 @@ SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReade
     Fail("failed to create the pointer");
   }
   SDL_SetCursor(cursor_.get());
-  hold_->Watch();
-  if (hold_->OnX11()) {
+  if (hold_) {
+    XWindowAttributes attributes;
+    // Without focus events: SDL lets go of the keyboard and the pointer whenever it sees its
+    // window gain or lose the focus, and a window manager moves the focus to every window it
+    // maps. With the keyboard held, keys reach the window wherever the focus is.
+    if (XGetWindowAttributes(xDisplay_, xWindow_, &attributes)) {
+      XSelectInput(xDisplay_, xWindow_, attributes.your_event_mask & ~FocusChangeMask);
+    }
+    hold_->Watch();
     lockWatch_ =
         std::make_unique<portal::SessionLockWatch>([hold = hold_.get()] { hold->LetGo(); });
+    // While another client held the keyboard or pointer the desktop stayed live, so what was
+    // read ahead may be out of date: the first capture reads the screen again.
+    readAheadStale_ = hold_->TakeInput();
   }
-  // While another client held the keyboard or pointer the desktop stayed live, so what was read
-  // ahead may be out of date: the first capture reads the screen again.
-  readAheadStale_ = hold_->TakeInput();
 }
 
 SdlWindow::~SdlWindow() = default;
@@ -162,7 +180,7 @@ PixelPoint SdlWindow::ShownPlace(PixelPoint point) const {
   if (displays_) {
     return PlaceOnAMonitor(displays_->Parts(), point);
   }
-  return hold_->OnX11() ? PlaceOnAMonitor(hold_->Layout().monitors, point) : point;
+  return hold_ ? PlaceOnAMonitor(hold_->Layout().monitors, point) : point;
 }
 
 void SdlWindow::Show() {
@@ -172,7 +190,9 @@ void SdlWindow::Show() {
     SDL_ShowWindow(window_.get());
     SDL_RaiseWindow(window_.get());
   }
-  hold_->Shown();
+  if (hold_) {
+    hold_->Shown();
+  }
 }
 
 std::optional<Event> SdlWindow::NextEvent(bool wait) {

@@ -69,6 +69,9 @@ class SdlWindow : public Window {
   bool readAheadStale_ = false;
   // On X11.
   WindowHandle window_;
+  // SDL's X11 connection and window, on X11.
+  _XDisplay* xDisplay_ = nullptr;
+  unsigned long xWindow_ = 0;
   // After the window, which it holds the screen with, and before what is drawn in it.
   std::unique_ptr<x11::X11Hold> hold_;
   // On X11: lets go of the screen when the session is about to lock; gone before the hold.

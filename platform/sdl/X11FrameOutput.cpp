@@ -10,20 +10,21 @@ namespace {
 
 class X11FrameOutput : public FrameOutput {
  public:
-  X11FrameOutput(SDL_Window* window, std::shared_ptr<x11::ShmConnectionHandoff> handoff)
-      : output_(window, std::move(handoff)) {}
+  X11FrameOutput(_XDisplay* display, unsigned long window,
+                 std::shared_ptr<x11::ShmConnectionHandoff> handoff)
+      : output_(display, window, std::move(handoff)) {}
 
   void Send(std::span<const SDL_Rect> rects, const DrawFrame& draw) override {
     for (const SDL_Rect& rect : rects) {
-      output_.Send(
-          {rect.x, rect.y, rect.w, rect.h}, [&](std::uint8_t* pixels, int pitch, const Rect& band) {
-            SurfaceHandle target(SDL_CreateRGBSurfaceWithFormatFrom(
-                pixels, band.width, band.height, output_.BitsPerPixel(), pitch, output_.Format()));
-            if (!target) {
-              throw PlatformError("failed to show the window", SDL_GetError());
-            }
-            draw(target.get(), {band.x, band.y});
-          });
+      output_.Send({rect.x, rect.y, rect.w, rect.h},
+                   [&](std::uint8_t* pixels, int pitch, const Rect& band) {
+                     SurfaceHandle target(SDL_CreateRGBSurfaceWithFormatFrom(
+                         pixels, band.width, band.height, output_.BitsPerPixel(), pitch, Format()));
+                     if (!target) {
+                       throw PlatformError("failed to show the window", SDL_GetError());
+                     }
+                     draw(target.get(), {band.x, band.y});
+                   });
     }
     output_.Flush();
   }
@@ -31,7 +32,17 @@ class X11FrameOutput : public FrameOutput {
   SDL_Point PixelSize() const override { return {output_.Width(), output_.Height()}; }
   // The window's own: the pictures are converted into it as they are drawn, as SDL's software
   // renderer did into a 16-bit window surface.
-  Uint32 Format() const override { return output_.Format(); }
+  Uint32 Format() const override {
+    switch (output_.Format()) {
+      case pixels::PixelFormat::Rgb565:
+        return SDL_PIXELFORMAT_RGB565;
+      case pixels::PixelFormat::Xrgb2101010:
+        return SDL_PIXELFORMAT_ARGB2101010;
+      case pixels::PixelFormat::Xrgb8888:
+        break;
+    }
+    return SDL_PIXELFORMAT_RGB888;
+  }
 
  private:
   x11::X11WindowOutput output_;
@@ -39,9 +50,9 @@ class X11FrameOutput : public FrameOutput {
 
 }  // namespace
 
-std::unique_ptr<FrameOutput> CreateX11Output(SDL_Window* window,
+std::unique_ptr<FrameOutput> CreateX11Output(_XDisplay* display, unsigned long window,
                                              std::shared_ptr<x11::ShmConnectionHandoff> handoff) {
-  return std::make_unique<X11FrameOutput>(window, std::move(handoff));
+  return std::make_unique<X11FrameOutput>(display, window, std::move(handoff));
 }
 
 }  // namespace riddled::platform::sdl
