@@ -13,8 +13,8 @@ RaiseBudget::Answer RaiseBudget::Covered(unsigned long by, Clock::time_point now
     if (comer == comers_.end()) {
       comers_.push_back({by, now, now, 1});
     } else if (lastRaise_ && comer->last <= *lastRaise_) {
-      // Back over the window after it was raised; the events of one restack (a map, then the
-      // window manager's raise of it) count once.
+      // Back over the window after it was raised; the events that came with it before that
+      // raise count once.
       ++comer->times;
       comer->last = now;
       if (comer->times >= kComebacks) {

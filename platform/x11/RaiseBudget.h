@@ -15,8 +15,9 @@ class RaiseBudget {
   // At most one raise in this long: a few a second.
   static constexpr auto kGap = std::chrono::milliseconds(250);
   // A window that comes back over ours this many times, each after ours was raised over it, and
-  // all within kSpan, is another client fighting for the top.
-  static constexpr int kComebacks = 4;
+  // all within kSpan, is another client fighting for the top. A window manager restacks a new
+  // window two or three times at most (the map, its own raise, the focus).
+  static constexpr int kComebacks = 6;
   static constexpr auto kSpan = std::chrono::seconds(2);
 
   enum class Answer {
@@ -26,8 +27,7 @@ class RaiseBudget {
   };
 
   // Something came over the window at `now`: `by` is the other client's window when the event
-  // names it, 0 when it does not (a change of visibility). Only what came after the last raise
-  // was done is told: what the server did before it is no comeback.
+  // names it, 0 when it does not (a change of visibility).
   Answer Covered(unsigned long by, Clock::time_point now);
   // The window was raised at `now`.
   void Raised(Clock::time_point now);

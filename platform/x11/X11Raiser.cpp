@@ -126,7 +126,7 @@ bool X11Raiser::IsLockerWindow(unsigned long window) const {
                         attributes.width + border, attributes.height + border);
 }
 
-void X11Raiser::Handle(const XEvent& event, bool stale) {
+void X11Raiser::Handle(const XEvent& event) {
   if (ended_) {
     return;
   }
@@ -168,9 +168,6 @@ void X11Raiser::Handle(const XEvent& event, bool stale) {
     TakeBackGrabs();
     return;
   }
-  if (stale) {
-    return;
-  }
   if (event.type == VisibilityNotify && event.xvisibility.state == VisibilityUnobscured) {
     // On top again, by the last raise: one held back is no longer needed.
     covered_ = false;
@@ -195,12 +192,9 @@ void X11Raiser::Handle(const XEvent& event, bool stale) {
 
 void X11Raiser::Raise() {
   covered_ = false;
-  XRaiseWindow(display_, window_);
-  // Every event queued once the server has done the raise, it sent before: what lay over the
-  // window then no longer does, and is no comeback.
-  XSync(display_, False);
-  stale_ = XEventsQueued(display_, QueuedAlready);
   budget_.Raised(Clock::now());
+  XRaiseWindow(display_, window_);
+  XFlush(display_);
 }
 
 void X11Raiser::TakeBackGrabs() {
@@ -247,9 +241,7 @@ void X11Raiser::Run() {
     while (XPending(display_) > 0) {
       XEvent event;
       XNextEvent(display_, &event);
-      const bool stale = stale_ > 0;
-      stale_ = stale ? stale_ - 1 : 0;
-      Handle(event, stale);
+      Handle(event);
     }
     std::optional<Clock::time_point> next = budget_.Due();
     for (const Pending& locker : lockers_) {

@@ -36,8 +36,7 @@ class X11Raiser {
 
  private:
   void Run();
-  // `stale`: sent before the last raise was done, which changes what lies over the window.
-  void Handle(const _XEvent& event, bool stale);
+  void Handle(const _XEvent& event);
   // The other client's window the event shows over ours, 0 when it names none, nothing when it
   // changes nothing on top.
   bool Covers(const _XEvent& event, unsigned long& by) const;
@@ -63,8 +62,6 @@ class X11Raiser {
     std::chrono::steady_clock::time_point at;
   };
   std::vector<Pending> lockers_;
-  // How many of the queued events came before the last raise was done.
-  int stale_ = 0;
   // Whether something may lie over the window since it was last raised.
   bool covered_ = false;
   bool ended_ = false;

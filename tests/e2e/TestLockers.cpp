@@ -181,28 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Lockers, SaverTimeout,
                                            Locker::Xsecurelock),
                          [](const auto& test) { return std::string(NameOf(test.param)); });
 
-// CPU time of a process, or of one thread of the test's own, in clock ticks: user and system.
-long CpuTicks(const std::filesystem::path& stat) {
-  std::ifstream file(stat);
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  // The fields after the command's name, which is in parentheses and may hold spaces.
-  const std::size_t close = text.rfind(')');
-  if (close == std::string::npos) {
-    return 0;
-  }
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  long user = 0;
-  long system = 0;
-  // State is field 3 and utime field 14, counted from the pid.
-  for (int number = 3; number <= 15 && fields >> field; ++number) {
-    if (number == 14) user = std::stol(field);
-    if (number == 15) system = std::stol(field);
-  }
-  return user + system;
-}
-
-long CpuTicks(pid_t pid) { return CpuTicks("/proc/" + std::to_string(pid) + "/stat"); }
+long ProcessTicks(pid_t pid) { return CpuTicks("/proc/" + std::to_string(pid) + "/stat"); }
 
 // Another program's ordinary window over the whole screen that raises itself whenever anything
 // covers it, on a thread and a connection of its own, as an "always on top" window of a
@@ -266,8 +245,8 @@ TEST(RaiseWar, IsNotFoughtTheProgramEnds) {
   TestDesktop desktop({});
   RiddledProcess riddled(desktop.Riddled());
   ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
-  const long serverBefore = CpuTicks(desktop.Server().Pid());
-  long riddledTicks = CpuTicks(riddled.Pid());
+  const long serverBefore = ProcessTicks(desktop.Server().Pid());
+  long riddledTicks = ProcessTicks(riddled.Pid());
   SelfRaiser raiser(desktop.Server().DisplayName(),
                     {0, 0, desktop.Probe().Width(), desktop.Probe().Height()});
   const long raiserBefore = raiser.Ticks();
@@ -275,12 +254,12 @@ TEST(RaiseWar, IsNotFoughtTheProgramEnds) {
   const auto until = std::chrono::steady_clock::now() + 3s;
   while (std::chrono::steady_clock::now() < until) {
     if (riddled.Running()) {
-      riddledTicks = CpuTicks(riddled.Pid());
+      riddledTicks = ProcessTicks(riddled.Pid());
     }
     std::this_thread::sleep_for(50ms);
   }
   EXPECT_EQ(riddled.WaitForExit(0ms), 0) << Describe(riddled);
-  const long ticks = (CpuTicks(desktop.Server().Pid()) - serverBefore) +
+  const long ticks = (ProcessTicks(desktop.Server().Pid()) - serverBefore) +
                      (raiser.Ticks() - raiserBefore) + riddledTicks;
   // A fifth of one core over the three seconds, shared by all three: a war takes ten times that.
   EXPECT_LT(ticks, sysconf(_SC_CLK_TCK) * 3 / 5)

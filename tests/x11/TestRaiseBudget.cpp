@@ -86,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                    3,
                    std::nullopt},
         // Comes back at once after every raise: the raises are a quarter of a second apart, and
-        // the fourth time it comes the screen is its.
-        BudgetCase{"a_window_that_fights", Fighter(9, 250ms, 6), 3, 750ms},
+        // the sixth time it comes the screen is its.
+        BudgetCase{"a_window_that_fights", Fighter(9, 250ms, 8), 5, 1250ms},
         // Comes back, but seldom: the count starts over, and it goes on being raised over.
         BudgetCase{"a_window_that_comes_back_now_and_then", Fighter(9, 1500ms, 6), 6,
                    std::nullopt}),
