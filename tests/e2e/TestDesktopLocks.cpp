@@ -1,5 +1,5 @@
-// A desktop's own idle lock on X11 succeeds at its timeout while the picture is shown: KDE's
-// screen locker, which grabs once, about 30 ms after it says AboutToLock, and never tries again.
+// A desktop's own idle lock on X11 succeeds at its timeout while the picture is shown: KDE's and
+// MATE's, each on a private bus.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -28,59 +28,102 @@ std::string Ask(const PrivateBus& bus, const std::vector<std::string>& call) {
   return std::string((std::istreambuf_iterator<char>(reply)), std::istreambuf_iterator<char>());
 }
 
-bool ScreenSaverActive(const PrivateBus& bus) {
-  return Ask(bus, {"--dest=org.freedesktop.ScreenSaver", "/ScreenSaver",
-                   "org.freedesktop.ScreenSaver.GetActive"})
+// A desktop's session manager with its screen locker, set to lock after one minute idle (the
+// least either takes), and how it says that it has locked.
+struct DesktopCase {
+  const char* name;
+  const char* program;  // the session manager, which starts the locker
+  std::vector<std::string> environment;
+  const char* settingsFile;  // in XDG_CONFIG_HOME
+  const char* settings;
+  // The screen saver's service, object and GetActive method.
+  const char* saver;
+  const char* saverPath;
+  const char* getActive;
+};
+
+void PrintTo(const DesktopCase& c, std::ostream* out) { *out << c.name; }
+
+bool ScreenSaverActive(const PrivateBus& bus, const DesktopCase& desktop) {
+  return Ask(bus, {std::string("--dest=") + desktop.saver, desktop.saverPath, desktop.getActive})
              .find("boolean true") != std::string::npos;
 }
 
-TEST(DesktopIdleLock, KdeLocksAtItsTimeoutWhileTheProgramIsUp) {
-  if (!std::filesystem::exists("/usr/bin/ksmserver")) {
-    GTEST_SKIP() << "ksmserver is not installed (plasma-workspace, scripts/packages/test.txt)";
+class DesktopIdleLock : public ::testing::TestWithParam<DesktopCase> {};
+
+TEST_P(DesktopIdleLock, LocksAtItsTimeoutWhileTheProgramIsUp) {
+  const DesktopCase& kind = GetParam();
+  if (!FindProgram(kind.program).is_absolute()) {
+    GTEST_SKIP() << kind.program << " is not installed (scripts/packages/test.txt)";
   }
   TestDesktop desktop({});
   PrivateBus session;
-  // Plasma's session manager with its screen locker, set to lock after one minute idle (the
-  // least it takes), on a bus and in a home of its own.
-  TempDir home("riddled-e2e-kde");
-  std::filesystem::create_directories(home / ".config");
-  std::ofstream(home / ".config" / "kscreenlockerrc")
-      << "[Daemon]\nAutolock=true\nTimeout=1\nLockGrace=0\n";
+  TempDir home("riddled-e2e-desktop");
+  const std::filesystem::path settings = home / ".config" / kind.settingsFile;
+  std::filesystem::create_directories(settings.parent_path());
+  std::ofstream(settings) << kind.settings;
   const std::filesystem::path runtime = home / "runtime";
   std::filesystem::create_directories(runtime);
   std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-  ChildOptions ksmserver;
-  ksmserver.argv = {"ksmserver"};
-  ksmserver.environment = {"PATH=/usr/bin:/bin",
-                           "DISPLAY=" + desktop.Server().DisplayName(),
-                           "HOME=" + home.Path().string(),
-                           "XDG_CONFIG_HOME=" + (home / ".config").string(),
-                           "XDG_RUNTIME_DIR=" + runtime.string(),
-                           "DBUS_SESSION_BUS_ADDRESS=" + session.Address(),
-                           "QT_QPA_PLATFORM=xcb",
-                           "XDG_CURRENT_DESKTOP=KDE",
-                           "XDG_SESSION_TYPE=x11"};
-  ksmserver.stderrFile = home / "ksmserver.log";
-  ChildProcess plasma(ksmserver);
+  ChildOptions manager;
+  manager.argv = {kind.program};
+  manager.environment = {"PATH=/usr/bin:/bin",
+                         "DISPLAY=" + desktop.Server().DisplayName(),
+                         "HOME=" + home.Path().string(),
+                         "XDG_CONFIG_HOME=" + (home / ".config").string(),
+                         "XDG_RUNTIME_DIR=" + runtime.string(),
+                         "DBUS_SESSION_BUS_ADDRESS=" + session.Address(),
+                         "XDG_SESSION_TYPE=x11"};
+  manager.environment.insert(manager.environment.end(), kind.environment.begin(),
+                             kind.environment.end());
+  manager.stderrFile = home / "session.log";
+  ChildProcess sessionManager(manager);
   ASSERT_TRUE(WaitUntil([&] {
     return Ask(session, {"--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                         "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.ScreenSaver"})
+                         "org.freedesktop.DBus.NameHasOwner", std::string("string:") + kind.saver})
                .find("boolean true") != std::string::npos;
-  })) << "ksmserver's screen saver never came up";
+  })) << "the screen saver never came up";
   // The idle time counts from now.
   desktop.Probe().MovePointer(10, 10);
-  RiddledProcess riddled([&] {
-    RiddledOptions options = desktop.Riddled();
-    options.environment = {{"DBUS_SESSION_BUS_ADDRESS", session.Address()}};
-    return options;
-  }());
+  RiddledOptions options = desktop.Riddled();
+  options.environment = {{"DBUS_SESSION_BUS_ADDRESS", session.Address()}};
+  RiddledProcess riddled(options);
   ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
-  EXPECT_FALSE(ScreenSaverActive(session));
+  EXPECT_FALSE(ScreenSaverActive(session, kind));
   EXPECT_EQ(riddled.WaitForExit(90s), 0) << Describe(riddled);
-  EXPECT_TRUE(WaitUntil([&] { return ScreenSaverActive(session); })) << "the session is not locked";
+  // MATE's locker fades the screen for a few seconds before it takes the keyboard.
+  EXPECT_TRUE(WaitUntil([&] { return ScreenSaverActive(session, kind); }, 30s))
+      << "the session is not locked";
   OtherClient other(desktop.Server().DisplayName());
   EXPECT_TRUE(other.KeyboardHeldElsewhere()) << "the locker does not hold the keyboard";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, DesktopIdleLock,
+    ::testing::Values(
+        // Plasma's ksmserver runs the screen locker itself; it grabs about 30 ms after
+        // AboutToLock, and never tries again.
+        DesktopCase{"kde",
+                    "ksmserver",
+                    {"QT_QPA_PLATFORM=xcb", "XDG_CURRENT_DESKTOP=KDE"},
+                    "kscreenlockerrc",
+                    "[Daemon]\nAutolock=true\nTimeout=1\nLockGrace=0\n",
+                    "org.freedesktop.ScreenSaver",
+                    "/ScreenSaver",
+                    "org.freedesktop.ScreenSaver.GetActive"},
+        // mate-session, with no components of its own, starts mate-screensaver from the
+        // autostart folder; it locks once the session is idle, trying again every second.
+        DesktopCase{"mate",
+                    "mate-session",
+                    {"GSETTINGS_BACKEND=keyfile", "XDG_CURRENT_DESKTOP=MATE"},
+                    "glib-2.0/settings/keyfile",
+                    "[org/mate/desktop/session]\nrequired-components-list=@as []\nidle-delay=1\n"
+                    "[org/mate/screensaver]\nlock-enabled=true\nidle-activation-enabled=true\n"
+                    "lock-delay=0\n",
+                    "org.mate.ScreenSaver",
+                    "/org/mate/ScreenSaver",
+                    "org.mate.ScreenSaver.GetActive"}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace riddled::e2e
