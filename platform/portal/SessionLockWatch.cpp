@@ -8,9 +8,11 @@
 
 #include <array>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/PlatformError.h"
@@ -162,28 +164,44 @@ void WatchGnomeIdle(DBusConnection* session) {
 
 }  // namespace
 
+struct SessionLockWatch::Shared {
+  ~Shared() {
+    for (int fd : wake) {
+      if (fd >= 0) {
+        close(fd);
+      }
+    }
+  }
+  // Held while the announcement is told, and while the watch stops: once it has stopped,
+  // nothing is told.
+  std::mutex telling;
+  bool stopped = false;
+  std::function<void()> aboutToLock;
+  // Written to end the thread, which waits on the buses and on this pipe together.
+  int wake[2] = {-1, -1};
+};
+
 SessionLockWatch::SessionLockWatch(std::function<void()> aboutToLock)
-    : aboutToLock_(std::move(aboutToLock)) {
-  if (pipe2(wake_, O_CLOEXEC) != 0) {
+    : shared_(std::make_shared<Shared>()) {
+  shared_->aboutToLock = std::move(aboutToLock);
+  if (pipe2(shared_->wake, O_CLOEXEC) != 0) {
     return;
   }
-  thread_ = std::thread([this] { Run(); });
+  // Not joined: a bus that accepts the connection and then says nothing holds the thread for
+  // up to a second, which the program's end must not wait for.
+  std::thread([shared = shared_] { Run(*shared); }).detach();
 }
 
 SessionLockWatch::~SessionLockWatch() {
-  if (thread_.joinable()) {
+  const std::lock_guard<std::mutex> lock(shared_->telling);
+  shared_->stopped = true;
+  if (shared_->wake[1] >= 0) {
     const char stop = 0;
-    [[maybe_unused]] const ssize_t written = write(wake_[1], &stop, 1);
-    thread_.join();
-  }
-  for (int fd : wake_) {
-    if (fd >= 0) {
-      close(fd);
-    }
+    [[maybe_unused]] const ssize_t written = write(shared_->wake[1], &stop, 1);
   }
 }
 
-void SessionLockWatch::Run() {
+void SessionLockWatch::Run(Shared& shared) {
   std::vector<Watched> buses;
   try {
     if (std::optional<Watched> session = Watch(SessionBusAddress(), kSessionAnnouncements)) {
@@ -196,7 +214,7 @@ void SessionLockWatch::Run() {
   } catch (const PlatformError&) {
     // Out of memory for a message: what is watched by now stays watched.
   }
-  std::vector<pollfd> waiting{{wake_[0], POLLIN, 0}};
+  std::vector<pollfd> waiting{{shared.wake[0], POLLIN, 0}};
   for (const Watched& bus : buses) {
     int fd = -1;
     dbus_connection_get_unix_fd(bus.connection.get(), &fd);
@@ -207,7 +225,10 @@ void SessionLockWatch::Run() {
       while (MessageHandle message{dbus_connection_pop_message(bus.connection.get())}) {
         for (const Announcement& announcement : bus.announcements) {
           if (Announces(message.get(), announcement)) {
-            aboutToLock_();
+            const std::lock_guard<std::mutex> lock(shared.telling);
+            if (!shared.stopped) {
+              shared.aboutToLock();
+            }
             return;
           }
         }

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <functional>
-#include <thread>
+#include <memory>
 
 namespace riddled::platform::portal {
 
@@ -21,17 +21,17 @@ class SessionLockWatch {
   //  - logind tells a session to lock, or the machine is about to sleep.
   // Without either bus it watches nothing, and says nothing.
   explicit SessionLockWatch(std::function<void()> aboutToLock);
+  // Returns at once, also while a silent bus keeps the thread waiting: from then on
+  // `aboutToLock` is never called, and the thread ends by itself or with the process.
   ~SessionLockWatch();
   SessionLockWatch(const SessionLockWatch&) = delete;
   SessionLockWatch& operator=(const SessionLockWatch&) = delete;
 
  private:
-  void Run();
-
-  std::function<void()> aboutToLock_;
-  // Written to end the thread, which waits on the buses and on this pipe together.
-  int wake_[2] = {-1, -1};
-  std::thread thread_;
+  // What the thread and the watch share; the thread keeps it for as long as it runs.
+  struct Shared;
+  static void Run(Shared& shared);
+  std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace riddled::platform::portal
