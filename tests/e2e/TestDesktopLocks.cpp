@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "Files.h"
 #include "OtherClient.h"
 #include "Polling.h"
 #include "PrivateBus.h"
@@ -24,8 +25,7 @@ std::string Ask(const PrivateBus& bus, const std::vector<std::string>& call) {
   if (ask.WaitForExit(10s) != 0) {
     return "";
   }
-  std::ifstream reply(output / "reply");
-  return std::string((std::istreambuf_iterator<char>(reply)), std::istreambuf_iterator<char>());
+  return ReadText(output / "reply");
 }
 
 // A desktop's session manager with its screen locker, set to lock after one minute idle (the
