@@ -167,25 +167,6 @@ std::optional<int> WaitMs(e2e::ChildProcess& child, int timeoutMs) {
   return child.WaitForExit(std::chrono::milliseconds(timeoutMs));
 }
 
-// utime + stime of /proc/.../stat, in clock ticks.
-long CpuTicks(const std::string& statPath) {
-  const std::string text = e2e::ReadText(statPath);
-  const std::size_t close = text.rfind(')');
-  if (close == std::string::npos) {
-    return -1;
-  }
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  long utime = 0;
-  long stime = 0;
-  // Field 3 (state) comes first after the name; utime and stime are fields 14 and 15.
-  for (int index = 3; index <= 15 && fields >> field; ++index) {
-    if (index == 14) utime = std::stol(field);
-    if (index == 15) stime = std::stol(field);
-  }
-  return utime + stime;
-}
-
 struct Usage {
   long ticks = 0;      // the whole process
   long mainTicks = 0;  // its main thread, the event loop
@@ -196,8 +177,8 @@ struct Usage {
 Usage UsageOf(pid_t pid) {
   Usage usage;
   const std::string base = "/proc/" + std::to_string(pid);
-  usage.ticks = CpuTicks(base + "/stat");
-  usage.mainTicks = CpuTicks(base + "/task/" + std::to_string(pid) + "/stat");
+  usage.ticks = e2e::CpuTicks(base + "/stat");
+  usage.mainTicks = e2e::CpuTicks(base + "/task/" + std::to_string(pid) + "/stat");
   for (const auto& task : std::filesystem::directory_iterator(base + "/task")) {
     const long switches = e2e::StatusField(task.path() / "status", "voluntary_ctxt_switches");
     usage.switches += std::max(0L, switches);

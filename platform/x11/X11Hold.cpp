@@ -10,6 +10,7 @@
 
 #include "platform/PlatformError.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11Grabs.h"
 #include "platform/x11/X11Handles.h"
 #include "platform/x11/X11Raiser.h"
 #include "platform/x11/X11SharedSegment.h"
@@ -26,19 +27,13 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kRetryInterval = std::chrono::milliseconds(20);
 constexpr auto kSayAfter = std::chrono::seconds(1);
 
-// Only the presses the window shoots at: every other pointer event would wake the program for
-// nothing while the pointer is held.
-constexpr unsigned kPointerEvents = ButtonPressMask;
-
 // Both, or neither: a keyboard held while the pointer is not would leave the user with a live
 // desktop that takes no keys.
 bool Grab(Display* display, ::Window window) {
-  if (XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime) !=
-      GrabSuccess) {
+  if (!GrabKeyboard(display, window)) {
     return false;
   }
-  if (XGrabPointer(display, window, False, kPointerEvents, GrabModeAsync, GrabModeAsync, None, None,
-                   CurrentTime) != GrabSuccess) {
+  if (!GrabPointer(display, window)) {
     XUngrabKeyboard(display, CurrentTime);
     XFlush(display);
     return false;
@@ -149,6 +144,12 @@ void X11Hold::Shown() {
   XFlush(display_);
 }
 
-void X11Hold::Watch() { raiser_ = std::make_unique<X11Raiser>(window_); }
+void X11Hold::Watch() { raiser_ = std::make_unique<X11Raiser>(display_, window_); }
+
+void X11Hold::LetGo() {
+  if (raiser_) {
+    raiser_->LetGo();
+  }
+}
 
 }  // namespace riddled::platform::x11

@@ -37,9 +37,14 @@ class X11Hold {
   // window that had the keyboard focus before gets it back when this ends.
   void Shown();
 
-  // From now on keeps the window above whatever comes to lie over it; call once the window
-  // exists for good.
+  // From now on keeps the window above whatever comes to lie over it and its grabs held, and
+  // lets go when a screen saver or locker comes (see X11Raiser); call once the window exists for
+  // good.
   void Watch();
+
+  // From any thread, once watching: lets go of the screen at once, as for a screen locker, and
+  // asks the window to close. For the session's own lock, which the X server does not show.
+  void LetGo();
 
  private:
   void GiveFocusBack() const;

@@ -161,6 +161,7 @@ X11Window::X11Window(const WindowSettings& settings,
 
 X11Window::~X11Window() {
   // The hold gives the focus back and stops raising the window before the window goes.
+  lockWatch_.reset();
   hold_.reset();
   if (display_ && window_) {
     XDestroyWindow(display_.get(), window_);
@@ -267,6 +268,8 @@ void X11Window::Present(const Frame& frame) {
     // Once the first frame is out, not on the way to it: the watch opens a connection of its own.
     // Until then the window is the last one raised.
     hold_->Watch();
+    lockWatch_ =
+        std::make_unique<portal::SessionLockWatch>([hold = hold_.get()] { hold->LetGo(); });
     watching_ = true;
   }
 }

@@ -10,6 +10,7 @@
 #include "platform/ScreenReader.h"
 #include "platform/Window.h"
 #include "platform/pixels/FramePainter.h"
+#include "platform/portal/SessionLockWatch.h"
 #include "platform/x11/X11Cursor.h"
 #include "platform/x11/X11FrameOutput.h"
 #include "platform/x11/X11Handles.h"
@@ -70,6 +71,9 @@ class X11Window : public Window {
   // Whether the hold keeps the window on top yet: from the first frame on.
   bool watching_ = false;
   std::unique_ptr<X11Hold> hold_;
+  // Lets go of the screen when the session is about to lock or sleep; its thread calls into the
+  // hold, so it goes first.
+  std::unique_ptr<portal::SessionLockWatch> lockWatch_;
   std::unique_ptr<X11FrameOutput> output_;
   std::unique_ptr<pixels::FramePainter> painter_;
   std::unique_ptr<X11Cursor> cursor_;

@@ -44,6 +44,11 @@ TEST_P(HeldUnder, WindowsThatOpenStayUnderAndEscapeStillEnds) {
   // An override-redirect one, as a notification or a menu is.
   other.Open({900, 40, 300, 80}, 0x4020c0, /*overrideRedirect=*/true);
   EXPECT_TRUE(StillShows(desktop, desktop.Before())) << "after a notification opened";
+  // Keys and presses still go to the frozen picture alone, wherever the window manager moved
+  // the focus (xmonad's and bspwm's focus changes make a client's own toolkit let go of its
+  // grabs).
+  EXPECT_TRUE(other.KeyboardHeldElsewhere()) << "the keyboard was free after windows opened";
+  EXPECT_TRUE(other.PointerHeldElsewhere()) << "the pointer was free after windows opened";
 
   EXPECT_TRUE(IsGunSight(desktop.Probe().Pointer()));
   EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << Describe(riddled);
@@ -90,7 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
         ManagerCase{WindowManager::Mutter, {{"Alt_L", "Escape"}, kSuperEscape}},
         // Compositors beside openbox, which draw every window themselves.
         ManagerCase{WindowManager::OpenboxPicom, {{"Alt_L", "Escape"}}},
-        ManagerCase{WindowManager::OpenboxXcompmgr, {{"Alt_L", "Escape"}}}),
+        ManagerCase{WindowManager::OpenboxXcompmgr, {{"Alt_L", "Escape"}}},
+        // Tiling window managers that move the focus to every window they map; bspwm's keys are
+        // sxhkd's, which binds Super+Escape here.
+        ManagerCase{WindowManager::Xmonad, {{"Alt_L", "Escape"}, kSuperEscape}},
+        ManagerCase{WindowManager::Bspwm, {kSuperEscape}}),
     [](const auto& test) { return std::string(NameOf(test.param.manager)); });
 
 class ScreenSaverUnder : public ::testing::TestWithParam<WindowManager> {};

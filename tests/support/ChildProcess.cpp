@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "Files.h"
+
 extern char** environ;
 
 namespace riddled::e2e {
@@ -251,6 +253,25 @@ long StatusField(const std::filesystem::path& status, const std::string& name) {
     }
   }
   return -1;
+}
+
+long CpuTicks(const std::filesystem::path& stat) {
+  const std::string text = ReadText(stat);
+  // The fields after the command's name, which is in parentheses and may hold spaces.
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) {
+    return -1;
+  }
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  long utime = 0;
+  long stime = 0;
+  // Field 3 (state) comes first after the name; utime and stime are fields 14 and 15.
+  for (int index = 3; index <= 15 && fields >> field; ++index) {
+    if (index == 14) utime = std::stol(field);
+    if (index == 15) stime = std::stol(field);
+  }
+  return utime + stime;
 }
 
 }  // namespace riddled::e2e

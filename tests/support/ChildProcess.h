@@ -78,4 +78,8 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes
 // VmRSS or VmHWM in kB; -1 when the file has no such field or is gone.
 long StatusField(const std::filesystem::path& status, const std::string& name);
 
+// The CPU time a process (or one of its threads) has used, user and system, in clock ticks, from
+// its /proc stat file; -1 when the file is gone.
+long CpuTicks(const std::filesystem::path& stat);
+
 }  // namespace riddled::e2e

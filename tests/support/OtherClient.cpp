@@ -93,4 +93,24 @@ void OtherClient::ReleaseInput() {
   XSync(display_, False);
 }
 
+bool OtherClient::KeyboardHeldElsewhere() {
+  const int result = XGrabKeyboard(display_, DefaultRootWindow(display_), False, GrabModeAsync,
+                                   GrabModeAsync, CurrentTime);
+  if (result == GrabSuccess) {
+    XUngrabKeyboard(display_, CurrentTime);
+  }
+  XSync(display_, False);
+  return result == AlreadyGrabbed;
+}
+
+bool OtherClient::PointerHeldElsewhere() {
+  const int result = XGrabPointer(display_, DefaultRootWindow(display_), False, ButtonPressMask,
+                                  GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+  if (result == GrabSuccess) {
+    XUngrabPointer(display_, CurrentTime);
+  }
+  XSync(display_, False);
+  return result == AlreadyGrabbed;
+}
+
 }  // namespace riddled::e2e

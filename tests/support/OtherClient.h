@@ -31,6 +31,11 @@ class OtherClient {
   bool GrabInput();
   void ReleaseInput();
 
+  // Whether another program holds the keyboard, or the pointer: this client's grab of it answers
+  // AlreadyGrabbed. A grab that succeeds is let go of at once.
+  bool KeyboardHeldElsewhere();
+  bool PointerHeldElsewhere();
+
  private:
   _XDisplay* display_ = nullptr;
 };

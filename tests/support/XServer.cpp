@@ -72,6 +72,14 @@ bool WindowManagerReady(Display* display) {
   return focus != None && focus != PointerRoot;
 }
 
+// Whether a window manager has taken the root's map and configure requests: all that xmonad's
+// default configuration says of itself, and all that bspwm does before its first window.
+bool RedirectTaken(Display* display) {
+  XWindowAttributes root;
+  return XGetWindowAttributes(display, DefaultRootWindow(display), &root) &&
+         (root.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
@@ -96,6 +104,10 @@ const char* NameOf(WindowManager manager) {
       return "openbox_picom";
     case WindowManager::OpenboxXcompmgr:
       return "openbox_xcompmgr";
+    case WindowManager::Xmonad:
+      return "xmonad";
+    case WindowManager::Bspwm:
+      return "bspwm";
   }
   return "?";
 }
@@ -206,6 +218,14 @@ void XServer::StartWindowManager() {
     case WindowManager::Xfwm4Compositing:
       manager.argv = {"dbus-run-session", "--", "xfwm4", "--compositor=on", "--sm-client-disable"};
       break;
+    case WindowManager::Xmonad:
+      // Without a configuration of the user's to compile, it runs its default one.
+      manager.argv = {"xmonad"};
+      break;
+    case WindowManager::Bspwm:
+      // In one process group with its hot-key daemon, which ends with it.
+      manager.argv = {"sh", "-c", "sxhkd -c \"$HOME/sxhkdrc\" & exec bspwm"};
+      break;
     case WindowManager::Bare:
       return;
   }
@@ -224,6 +244,8 @@ void XServer::StartWindowManager() {
   std::filesystem::create_directories(home / ".config" / "glib-2.0" / "settings");
   std::ofstream(home / ".config" / "glib-2.0" / "settings" / "keyfile")
       << "[org/gnome/desktop/interface]\nenable-animations=false\n";
+  // sxhkd's usual bindings: keys it grabs passively on the root, as every hot-key daemon does.
+  std::ofstream(home / "sxhkdrc") << "super + Return\n\ttrue\nsuper + Escape\n\ttrue\n";
   manager.environment = {"PATH=/usr/bin:/bin",
                          "GSETTINGS_BACKEND=keyfile",
                          "DISPLAY=" + displayName_,
@@ -241,7 +263,9 @@ void XServer::StartWindowManager() {
   auto previous = XSetErrorHandler(IgnoreErrors);
   const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
   bool ready = false;
-  while (!(ready = WindowManagerReady(display.get())) &&
+  const bool quiet = options_.windowManager == WindowManager::Xmonad ||
+                     options_.windowManager == WindowManager::Bspwm;
+  while (!(ready = quiet ? RedirectTaken(display.get()) : WindowManagerReady(display.get())) &&
          std::chrono::steady_clock::now() < deadline && windowManager_->Running()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

@@ -13,7 +13,8 @@
 namespace riddled::e2e {
 
 // The window managers the tests run under, all from Debian, all able to start on Xvfb; Bare is
-// none at all. The last two are openbox with a compositor of its own beside it.
+// none at all. OpenboxPicom and OpenboxXcompmgr are openbox with a compositor of its own beside
+// it; Bspwm has sxhkd beside it for its keys, as it always does.
 enum class WindowManager {
   Bare,
   Openbox,
@@ -23,7 +24,9 @@ enum class WindowManager {
   Kwin,
   Mutter,
   OpenboxPicom,
-  OpenboxXcompmgr
+  OpenboxXcompmgr,
+  Xmonad,
+  Bspwm
 };
 
 const char* NameOf(WindowManager manager);
@@ -56,6 +59,8 @@ class XServer {
   // ":N", a display number Xvfb picked itself, so tests may run side by side.
   const std::string& DisplayName() const { return displayName_; }
   const XServerOptions& Options() const { return options_; }
+  // The server's process, whose CPU time tells what its clients make it do.
+  pid_t Pid() const { return xvfb_->Pid(); }
   // SIGKILL, as when the server crashes: its clients' connections break without warning.
   void Kill() { xvfb_->Kill(); }
 

@@ -12,34 +12,12 @@
 
 #include "NoTrace.h"
 #include "Polling.h"
-#include "SessionBusConfig.h"
+#include "PrivateBus.h"
 #include "SurviveSupport.h"
 #include "TestDesktop.h"
 
 namespace riddled::survive {
 namespace {
-
-// A session bus of the test's own, with nothing to start on request, so that every process on
-// it is one the test can account for.
-class SessionBus {
- public:
-  SessionBus() {
-    const std::filesystem::path config = dir_ / "bus.conf";
-    e2e::WriteSessionBusConfig(config, dir_ / "bus");
-    e2e::ChildOptions options;
-    options.argv = {"dbus-daemon", "--nofork", "--nopidfile", "--config-file=" + config.string()};
-    options.environment = {"PATH=/usr/bin:/bin"};
-    daemon_ = std::make_unique<e2e::ChildProcess>(options);
-    if (!e2e::WaitUntil([&] { return std::filesystem::exists(dir_ / "bus"); })) {
-      throw std::runtime_error("dbus-daemon did not start");
-    }
-  }
-  std::string Address() const { return "unix:path=" + (dir_ / "bus").string(); }
-
- private:
-  e2e::TempDir dir_{"riddled-notrace-bus"};
-  std::unique_ptr<e2e::ChildProcess> daemon_;
-};
 
 struct TracedRun {
   const char* name;
@@ -65,7 +43,7 @@ TEST(NoTrace, NoRunLeavesAFileOrAProcessBehind) {
     e2e::TempDir home("riddled-notrace-home");
     e2e::TempDir runtime("riddled-notrace-runtime");
     std::filesystem::permissions(runtime.Path(), std::filesystem::perms::owner_all);
-    std::optional<SessionBus> bus;
+    std::optional<e2e::PrivateBus> bus;
     if (run.sessionBus) bus.emplace();
     e2e::TestDesktop desktop(run.fails ? e2e::XServerOptions{.depth = 8} : e2e::XServerOptions{},
                              /*paint=*/!run.fails);
