@@ -15,8 +15,8 @@
 #include "platform/sdl/SdlSoundDevice.h"
 #include "platform/sdl/SdlWindow.h"
 #include "platform/sdl/StartupEnvironment.h"
-#include "platform/wayland/MappedFiles.h"
-#include "platform/wayland/WaylandCompositor.h"
+#include "platform/sdl/TextPixels.h"
+#include "platform/wayland/WaylandWindow.h"
 #include "platform/x11/X11LostDisplay.h"
 #include "platform/x11/X11Screen.h"
 
@@ -57,7 +57,22 @@ class SdlPlatform : public Platform {
     const bool waylandFirst = sdl::WaylandFirst();
     sdl::PrepareEnvironment(waylandFirst);
     if (waylandFirst) {
-      wayland::CheckWaylandCompositor();
+      // The Wayland window is ours, on libwayland: no SDL video at all. Where no compositor
+      // answers at WAYLAND_DISPLAY, SDL's X11 driver is tried below.
+      auto fonts = std::make_shared<std::unique_ptr<sdl::FontConfigWarmUp>>();
+      wayland::WaylandWindowParts parts;
+      parts.warn = [this](std::string_view message) { Warn(message); };
+      parts.startBeside = [fonts] { *fonts = std::make_unique<sdl::FontConfigWarmUp>(); };
+      parts.renderText = [fonts](std::string_view text, const TextStyle& style, int wrapWidth,
+                                 float scale) {
+        if (*fonts) {
+          (*fonts)->Wait();
+        }
+        return sdl::RenderTextPixels(text, style, wrapWidth, scale);
+      };
+      if (std::unique_ptr<Window> window = wayland::CreateWaylandWindow(settings, std::move(parts))) {
+        return window;
+      }
     }
     // The window and the first frame's text need the screen read on X11 and fontconfig's
     // configuration loaded (about 10 ms each): each is started now on a thread of its own, to
@@ -95,12 +110,6 @@ class SdlPlatform : public Platform {
     }
     auto window = std::make_unique<sdl::SdlWindow>(settings, std::move(screen), std::move(fonts),
                                                    std::move(handoff));
-    if (driver == "wayland") {
-      if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
-        // The cursor's buffer is mapped by now, and needs no name.
-        wayland::RemoveMappedFiles(runtime, "sdl-shared-");
-      }
-    }
     return window;
   }
 
