@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <span>
 
 #include "platform/x11/X11ShmConnection.h"
@@ -23,8 +22,7 @@ class FrameOutput {
   // stays shown elsewhere, so a frame that changes a little sends only that. Throws
   // PlatformError.
   virtual void Send(std::span<const SDL_Rect> rects, const DrawFrame& draw) = 0;
-  // The window's size in the pixels it is drawn in: the screen's own, which on a scaled Wayland
-  // output are more than SDL's logical ones.
+  // The window's size in the pixels it is drawn in.
   virtual SDL_Point PixelSize() const = 0;
   // The SDL pixel format of the surfaces `draw` is given.
   virtual Uint32 Format() const = 0;
@@ -34,10 +32,5 @@ class FrameOutput {
 // left in `handoff`, when they are there by the first frame. Throws PlatformError.
 std::unique_ptr<FrameOutput> CreateX11Output(SDL_Window* window,
                                              std::shared_ptr<x11::ShmConnectionHandoff> handoff);
-// Through a streaming texture of an accelerated renderer, for a window SDL gives us no window
-// system access to (Wayland): frames of `size`, stretched over the window, or by default of the
-// window's own size in pixels. Create it before the window is shown. Throws PlatformError.
-std::unique_ptr<FrameOutput> CreateRendererOutput(SDL_Window* window,
-                                                  std::optional<SDL_Point> size = std::nullopt);
 
 }  // namespace riddled::platform::sdl

@@ -1,5 +1,5 @@
-// The native back end on Linux: SDL for the window, events and sound; Xlib or the portal for the
-// screen.
+// The native back end on Linux: our own Wayland window (platform/wayland), or SDL's X11 window
+// with Xlib for the screen; SDL for the sound.
 #include <SDL.h>
 
 #include <cstdio>
@@ -11,7 +11,6 @@
 
 #include "platform/NativePlatform.h"
 #include "platform/PlatformError.h"
-#include "platform/portal/PortalScreen.h"
 #include "platform/sdl/SdlSoundDevice.h"
 #include "platform/sdl/SdlWindow.h"
 #include "platform/sdl/StartupEnvironment.h"
@@ -23,18 +22,6 @@
 namespace riddled::platform {
 
 namespace {
-
-// The bounding box of every display and of `area`: what a portal's screenshot shows.
-Rect DesktopAround(const Rect& area) {
-  SDL_Rect desktop{area.x, area.y, area.width, area.height};
-  for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
-    SDL_Rect bounds;
-    if (SDL_GetDisplayBounds(display, &bounds) == 0) {
-      SDL_UnionRect(&desktop, &bounds, &desktop);
-    }
-  }
-  return {desktop.x, desktop.y, desktop.w, desktop.h};
-}
 
 // Ends SDL once everything made with it is gone.
 struct SdlLifetime {
@@ -90,7 +77,8 @@ class SdlPlatform : public Platform {
       throw PlatformError("failed to open the display", SDL_GetError());
     }
     const std::string_view driver = SDL_GetCurrentVideoDriver();
-    if (driver != "x11" && driver != "wayland") {
+    // The Wayland window is our own, above: SDL shows only X11 windows.
+    if (driver != "x11") {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       throw PlatformError("failed to open the display",
                           "SDL's " + std::string(driver) + " video driver shows no window");
@@ -98,14 +86,7 @@ class SdlPlatform : public Platform {
     sdl_.started = true;
     // After SDL's own start-up, so that no handler it sets replaces this one.
     x11::ExitWhenDisplayIsLost();
-    // On Wayland the screen is not the clients' to read: the portal asks the desktop for it.
-    if (driver == "wayland") {
-      portal::PortalOptions options;
-      // The window is not shown yet, so nothing but the wait holds the user: Ctrl-C and SIGTERM,
-      // which SDL turns into a quit event, end it at once.
-      options.stopRequested = [] { return SDL_QuitRequested(); };
-      screen = std::make_unique<portal::PortalScreenReader>(DesktopAround, std::move(options));
-    } else if (!screen) {
+    if (!screen) {
       screen = std::make_unique<x11::X11ScreenReader>(handoff);
     }
     auto window = std::make_unique<sdl::SdlWindow>(settings, std::move(screen), std::move(fonts),

@@ -13,7 +13,6 @@
 #include "platform/IconPixels.h"
 #include "platform/PlatformError.h"
 #include "platform/Twips.h"
-#include "platform/sdl/DisplayWindows.h"
 #include "platform/sdl/FontFile.h"
 #include "platform/sdl/FontLookup.h"
 #include "platform/sdl/PictureBlit.h"
@@ -57,39 +56,29 @@ SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReade
                      std::unique_ptr<FontConfigWarmUp> fonts,
                      std::shared_ptr<x11::ShmConnectionHandoff> handoff)
     : screen_(std::move(screen)), fonts_(std::move(fonts)) {
-  x11_ = std::string_view(SDL_GetCurrentVideoDriver()) != "wayland";
   SurfaceHandle icon = DecodeIcon(settings.icon);
-  std::unique_ptr<DisplayWindows> displays;
-  if (x11_) {
-    // The union of SDL's displays is the root in all but odd layouts, which the size read from
-    // the X server below puts right. SDL does not list monitors made with `xrandr --setmonitor`.
-    for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
-      SDL_Rect bounds;
-      if (SDL_GetDisplayBounds(display, &bounds) == 0) {
-        SDL_UnionRect(&bounds_, &bounds, &bounds_);
-      }
+  // The union of SDL's displays is the root in all but odd layouts, which the size read from
+  // the X server below puts right. SDL does not list monitors made with `xrandr --setmonitor`.
+  for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(display, &bounds) == 0) {
+      SDL_UnionRect(&bounds_, &bounds, &bounds_);
     }
-    bounds_.x = 0;
-    bounds_.y = 0;
-    x11::RequestUnmanagedWindow();
-    // Created at the desktop's own place and size, not through SDL's fullscreen flag: no window
-    // manager places an X window that is not managed.
-    window_.reset(
-        SDL_CreateWindow(settings.caption.c_str(), bounds_.x, bounds_.y, std::max(1, bounds_.w),
-                         std::max(1, bounds_.h),
-                         SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR));
-    if (!window_) {
-      Fail("failed to create the window");
-    }
-    SDL_SetWindowIcon(window_.get(), icon.get());
-  } else {
-    // A Wayland client cannot place itself: the compositor is asked for a fullscreen window on
-    // each display instead.
-    displays = std::make_unique<DisplayWindows>(settings.caption, icon.get());
-    displays_ = displays.get();
-    bounds_ = displays->Desktop();
   }
-  hold_ = std::make_unique<x11::X11Hold>(x11_ ? window_.get() : displays->First());
+  bounds_.x = 0;
+  bounds_.y = 0;
+  x11::RequestUnmanagedWindow();
+  // Created at the desktop's own place and size, not through SDL's fullscreen flag: no window
+  // manager places an X window that is not managed.
+  window_.reset(SDL_CreateWindow(settings.caption.c_str(), bounds_.x, bounds_.y,
+                                 std::max(1, bounds_.w), std::max(1, bounds_.h),
+                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS |
+                                     SDL_WINDOW_SKIP_TASKBAR));
+  if (!window_) {
+    Fail("failed to create the window");
+  }
+  SDL_SetWindowIcon(window_.get(), icon.get());
+  hold_ = std::make_unique<x11::X11Hold>(window_.get());
   if (hold_->OnX11()) {
     const x11::Desktop& desktop = hold_->Layout();
     if (desktop.width != bounds_.w || desktop.height != bounds_.h) {
@@ -97,27 +86,19 @@ SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReade
       SDL_SetWindowSize(window_.get(), bounds_.w, bounds_.h);
     }
   }
-  // On X11 the frames go straight to the X server through a small shared segment. SDL's Wayland
-  // driver gives no such access; there they go through a texture of an accelerated renderer on
-  // each display's window.
-  if (x11_) {
-    output_ = CreateX11Output(window_.get(), std::move(handoff));
-  } else {
-    output_ = std::move(displays);
-  }
+  // The frames go straight to the X server through a small shared segment.
+  output_ = CreateX11Output(window_.get(), std::move(handoff));
   const SDL_Point pixels = output_->PixelSize();
   pixels_ = {0, 0, pixels.x, pixels.y};
   // A 30-bit screen's pixels are kept as read, ten bits a channel; others as 32-bit XRGB, a
   // 16-bit screen's widened.
   canvasFormat_ = output_->Format() == SDL_PIXELFORMAT_ARGB2101010 ? SDL_PIXELFORMAT_ARGB2101010
                                                                    : SDL_PIXELFORMAT_RGB888;
-  // On X11 the desktop says its scale in Xft.dpi; on Wayland it is how many pixels SDL's drawable
-  // has to each logical one, which SDL 2.26 gets right at 1.25 and 1.5 too.
-  scale_ = x11_ ? x11::DisplayScale(window_.get()) : LayoutScale(displays_->PixelsPerLogical());
+  // The desktop says its scale in Xft.dpi.
+  scale_ = x11::DisplayScale(window_.get());
   // An icon used as a pointer has its hot spot at its centre. An X pointer is in screen pixels,
-  // so it is enlarged to the display's scale; SDL 2.26 gives a Wayland compositor its pointer in
-  // logical pixels, and the compositor enlarges it.
-  SurfaceHandle pointer = DecodeIcon(EnlargeIcon(settings.pointer, x11_ ? scale_ : 1.0f));
+  // so it is enlarged to the display's scale.
+  SurfaceHandle pointer = DecodeIcon(EnlargeIcon(settings.pointer, scale_));
   cursor_.reset(SDL_CreateColorCursor(pointer.get(), pointer->w / 2, pointer->h / 2));
   if (!cursor_) {
     Fail("failed to create the pointer");
@@ -155,19 +136,12 @@ PicturePtr SdlWindow::CaptureScreen() {
 }
 
 PixelPoint SdlWindow::ShownPlace(PixelPoint point) const {
-  if (displays_) {
-    return PlaceOnAMonitor(displays_->Parts(), point);
-  }
   return hold_->OnX11() ? PlaceOnAMonitor(hold_->Layout().monitors, point) : point;
 }
 
 void SdlWindow::Show() {
-  if (displays_) {
-    displays_->Show();
-  } else {
-    SDL_ShowWindow(window_.get());
-    SDL_RaiseWindow(window_.get());
-  }
+  SDL_ShowWindow(window_.get());
+  SDL_RaiseWindow(window_.get());
   hold_->Shown();
 }
 
@@ -183,14 +157,6 @@ std::optional<Event> SdlWindow::NextEvent(bool wait) {
       shownValid_ = false;
     }
     if (std::optional<Event> event = Translate(native)) {
-      if (event->kind == Event::Kind::MouseDown && displays_) {
-        // SDL reports a press in the logical pixels of the display's window it lands on.
-        if (const std::optional<SDL_Point> point =
-                displays_->FramePoint(native.button.windowID, event->x, event->y)) {
-          event->x = point->x;
-          event->y = point->y;
-        }
-      }
       return event;
     }
   }

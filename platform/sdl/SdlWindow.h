@@ -8,7 +8,6 @@
 
 #include "platform/Platform.h"
 #include "platform/ScreenReader.h"
-#include "platform/sdl/DisplayWindows.h"
 #include "platform/sdl/FontLookup.h"
 #include "platform/sdl/FrameOutput.h"
 #include "platform/sdl/SdlHandles.h"
@@ -20,9 +19,8 @@ namespace riddled::platform::sdl {
 
 class SdlWindow : public Window {
  public:
-  // Creates the window hidden: on X11 one window over the whole root, every monitor, with the
-  // keyboard and pointer taken (waiting for them while another client holds them); on Wayland
-  // one fullscreen window on each display. Captures come from `screen`, the first from what it read
+  // Creates the window hidden: one X11 window over the whole root, every monitor, with the
+  // keyboard and pointer taken (waiting for them while another client holds them). Captures come from `screen`, the first from what it read
   // ahead if it did and nothing made that stale; the first text waits for `fonts`. On X11 the
   // frames go through the connection the screen reader leaves in `handoff`, if it does. Throws
   // PlatformError.
@@ -53,26 +51,19 @@ class SdlWindow : public Window {
   // the window's pixel `origin`.
   void DrawFrame(const Frame& frame, SDL_Surface* target, SDL_Point origin) const;
 
-  // Where the window is in SDL's coordinates (on Wayland, the bounding box of every display in
-  // the compositor's logical pixels), and its size in the screen's own pixels, which its frames
-  // are drawn in.
+  // Where the window is in SDL's coordinates, and its size in the screen's own pixels, which its
+  // frames are drawn in.
   SDL_Rect bounds_{};
   SDL_Rect pixels_{};
   float scale_ = 1.0f;
   std::unique_ptr<ScreenReader> screen_;
   std::unique_ptr<FontConfigWarmUp> fonts_;
-  // SDL's X11 driver: the window placed where it asks, and frames put straight to the X server.
-  // Under Wayland it has neither.
-  bool x11_ = true;
   // Set when the desktop stayed live after the screen was read ahead.
   bool readAheadStale_ = false;
-  // On X11.
   WindowHandle window_;
   // After the window, which it holds the screen with, and before what is drawn in it.
   std::unique_ptr<x11::X11Hold> hold_;
-  // On Wayland the display windows, which the frames go to.
   std::unique_ptr<FrameOutput> output_;
-  DisplayWindows* displays_ = nullptr;
   // The pixel format of the screen-sized pictures: the screen's, as read.
   Uint32 canvasFormat_ = SDL_PIXELFORMAT_RGB888;
   CursorHandle cursor_;

@@ -18,18 +18,13 @@ bool WaylandFirst() {
 }
 
 void PrepareEnvironment(bool waylandFirst) {
-  // SDL prefers XWayland when both are there, and XWayland cannot see the screen: native
-  // Wayland first, X11 when it is not there. The user's own SDL_VIDEODRIVER still wins.
-  // Only a real window system will do: with no display SDL would otherwise fall back to a
-  // driver that shows nothing, and fail later with a message about something else.
+  // SDL's window is an X11 one (the Wayland window is our own). Only a real window system will
+  // do: with no display SDL would otherwise fall back to a driver that shows nothing, and fail
+  // later with a message about something else. The user's own SDL_VIDEODRIVER still wins.
   if (!std::getenv("SDL_VIDEODRIVER")) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, waylandFirst ? "wayland,x11" : "x11");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   }
-  if (waylandFirst) {
-    // The window is borderless: libdecor would only be loaded to draw no decorations, and it
-    // says so on stderr where it finds no plugin.
-    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
-  } else {
+  if (!waylandFirst) {
     // SDL's X11 start opens an input method, and Xlib's own then parses the locale's whole
     // compose table: 11 of SDL's 17 ms at C.UTF-8. The program takes no text, only Escape and
     // the mouse buttons, which need no composing, so no table is loaded unless the user names

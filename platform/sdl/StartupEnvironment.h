@@ -4,11 +4,11 @@
 
 namespace riddled::platform::sdl {
 
-// Whether SDL's video start will try Wayland first: the user's SDL_VIDEODRIVER names it first,
-// or names nothing while a Wayland display is there.
+// Whether the Wayland window is tried first: the user's SDL_VIDEODRIVER names Wayland first, or
+// names nothing while a Wayland display is there.
 bool WaylandFirst();
 
-// Sets SDL's driver order and the hints and variables that keep libraries quiet and fast and
+// Sets SDL's driver and the hints and variables that keep libraries quiet and fast and
 // leave nothing behind. Call before SDL's video start and before any thread is started.
 void PrepareEnvironment(bool waylandFirst);
 
