@@ -47,8 +47,16 @@ void keyboard_handle_keymap(void* data, wl_keyboard* /*keyboard*/, std::uint32_t
                             std::int32_t fd, std::uint32_t size) {
   SeatOf(data).Keys().TakeKeymap(format, fd, size);
 }
-void keyboard_handle_enter(void* /*data*/, wl_keyboard* /*keyboard*/, std::uint32_t /*serial*/,
-                           wl_surface* /*surface*/, wl_array* /*keys*/) {}
+void keyboard_handle_enter(void* data, wl_keyboard* /*keyboard*/, std::uint32_t /*serial*/,
+                           wl_surface* /*surface*/, wl_array* keys) {
+  // The keys already down as the window gets the keyboard. A virtual keyboard that appears with
+  // its key pressed (an on-screen keyboard, wtype) gives the seat its keyboard only with that
+  // press, which then reaches the window this way alone.
+  const auto* key = static_cast<const std::uint32_t*>(keys->data);
+  for (std::size_t index = 0; index < keys->size / sizeof(std::uint32_t); ++index) {
+    SeatOf(data).Key(key[index], WL_KEYBOARD_KEY_STATE_PRESSED);
+  }
+}
 void keyboard_handle_leave(void* /*data*/, wl_keyboard* /*keyboard*/, std::uint32_t /*serial*/,
                            wl_surface* /*surface*/) {}
 void keyboard_handle_key(void* data, wl_keyboard* /*keyboard*/, std::uint32_t /*serial*/,
