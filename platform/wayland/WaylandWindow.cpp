@@ -2,23 +2,22 @@
 #include "platform/wayland/WaylandWindow.h"
 
 #include <poll.h>
-#include <signal.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
 #include <wayland-client.h>
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 #include "platform/EnlargeIcon.h"
 #include "platform/IconPixels.h"
 #include "platform/PlatformError.h"
 #include "platform/portal/PixelImage.h"
 #include "platform/portal/PortalScreen.h"
-#include "platform/portal/UniqueFd.h"
+#include "platform/pixels/FontLookup.h"
+#include "platform/pixels/FramePainter.h"
+#include "platform/portal/SessionBus.h"
 #include "platform/wayland/DesktopLayout.h"
 #include "platform/wayland/DesktopShot.h"
-#include "platform/wayland/FramePictures.h"
 #include "platform/wayland/GunSight.h"
 #include "platform/wayland/OutputWindow.h"
 #include "platform/wayland/WaylandConnection.h"
@@ -28,41 +27,20 @@ namespace riddled::platform::wayland {
 
 namespace {
 
-// SIGINT and SIGTERM, blocked in every thread and read from a descriptor: the user's Ctrl-C
-// while the desktop's answer is awaited stops the wait, and once the window is up it closes the
-// window as the compositor's close does. They stay blocked to the end, so that one that came
-// in the wait is answered by the program's own line, not by the default action.
-class StopSignals {
+// The desktop's picture cut into the outputs' parts, kept as the first screen picture.
+class PartsPicture : public KeptScreen {
  public:
-  StopSignals() : fd_(Open()) {}
-  int Fd() const { return fd_.Get(); }
-  // Whether one is waiting, without taking it.
-  bool Pending() const {
-    sigset_t pending;
-    sigpending(&pending);
-    return sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1;
+  PartsPicture(std::vector<std::uint32_t> pixels, int width)
+      : pixels_(std::move(pixels)), width_(width) {}
+  std::span<const std::uint8_t> Pixels() const override {
+    return {reinterpret_cast<const std::uint8_t*>(pixels_.data()),
+            pixels_.size() * sizeof(std::uint32_t)};
   }
-  // Takes what is waiting; true when something was.
-  bool Take() const {
-    signalfd_siginfo info;
-    bool taken = false;
-    while (fd_.Get() >= 0 && read(fd_.Get(), &info, sizeof info) == sizeof info) {
-      taken = true;
-    }
-    return taken;
-  }
+  int Pitch() const override { return width_ * static_cast<int>(sizeof(std::uint32_t)); }
 
  private:
-  static int Open() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    return signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-  }
-
-  portal::UniqueFd fd_;
+  std::vector<std::uint32_t> pixels_;
+  int width_;
 };
 
 Event ClosedEvent() {
@@ -80,7 +58,6 @@ struct Output {
 class WaylandWindow : public Window {
  public:
   WaylandWindow(const WindowSettings& settings, WaylandWindowParts parts,
-                std::unique_ptr<StopSignals> signals,
                 std::unique_ptr<WaylandConnection> connection);
   ~WaylandWindow() override;
   WaylandWindow(const WaylandWindow&) = delete;
@@ -107,7 +84,6 @@ class WaylandWindow : public Window {
   void Pump(int timeoutMs);
 
   WaylandWindowParts parts_;
-  std::unique_ptr<StopSignals> signals_;
   std::unique_ptr<WaylandConnection> connection_;
   // The desktop's picture on its way, asked for before anything else is made.
   std::unique_ptr<DesktopShot> shot_;
@@ -115,30 +91,20 @@ class WaylandWindow : public Window {
   std::vector<std::unique_ptr<GunSight>> sights_;
   std::unique_ptr<WaylandSeat> seat_;
   DesktopLayout layout_;
+  std::unique_ptr<pixels::FramePainter> painter_;
   std::deque<Event> events_;
   bool shown_ = false;
   bool closed_ = false;
   bool lost_ = false;
-  // What the windows show: each layer's pixels and where they were drawn.
-  struct DrawnLayer {
-    std::uint64_t serial = 0;
-    Rect rect;
-  };
-  std::vector<DrawnLayer> drawn_;
-  bool drawnValid_ = false;
-  std::uint64_t serials_ = 0;
 };
 
 WaylandWindow::WaylandWindow(const WindowSettings& settings, WaylandWindowParts parts,
-                             std::unique_ptr<StopSignals> signals,
                              std::unique_ptr<WaylandConnection> connection)
-    : parts_(std::move(parts)),
-      signals_(std::move(signals)),
-      connection_(std::move(connection)) {
+    : parts_(std::move(parts)), connection_(std::move(connection)) {
   shot_ = std::make_unique<DesktopShot>(ShotOptions());
-  if (parts_.startBeside) {
-    parts_.startBeside();
-  }
+  // The first frame's text needs fontconfig's configuration loaded (about 10 ms), beside the
+  // windows' making and the desktop's answer.
+  auto fonts = std::make_unique<pixels::FontConfigWarmUp>();
   for (const auto& info : connection_->Outputs()) {
     if (info->Logical().width <= 0 || info->Logical().height <= 0) {
       continue;
@@ -180,6 +146,9 @@ WaylandWindow::WaylandWindow(const WindowSettings& settings, WaylandWindowParts 
                       output.window->PixelHeight()});
   }
   layout_ = LayOut(places);
+  painter_ = std::make_unique<pixels::FramePainter>(layout_.width, layout_.height,
+                                                    pixels::PixelFormat::Xrgb8888, layout_.scale,
+                                                    std::move(fonts));
   for (std::size_t index = 0; index < outputs_.size(); ++index) {
     Output& output = outputs_[index];
     output.part = layout_.parts[index];
@@ -209,7 +178,7 @@ WaylandWindow::~WaylandWindow() {
 portal::PortalOptions WaylandWindow::ShotOptions() const {
   portal::PortalOptions options;
   // Nothing is on the screen during the first wait: Ctrl-C and SIGTERM end it at once.
-  options.stopRequested = [signals = signals_.get()] { return signals->Pending(); };
+  options.stopRequested = parts_.stopArrived;
   return options;
 }
 
@@ -245,13 +214,12 @@ PicturePtr WaylandWindow::CaptureScreen() {
                       part.x);
     }
   }
-  return std::make_unique<FramePicture>(layout_.width, layout_.height, std::move(pixels), true,
-                                        ++serials_);
+  return painter_->ScreenPicture(std::make_unique<PartsPicture>(std::move(pixels), layout_.width));
 }
 
 void WaylandWindow::Pump(int timeoutMs) {
-  pollfd signal{signals_->Fd(), POLLIN, 0};
-  const bool withSignals = signals_->Fd() >= 0;
+  pollfd signal{parts_.stopDescriptor, POLLIN, 0};
+  const bool withSignals = parts_.stopDescriptor >= 0;
   if (!connection_->Dispatch(timeoutMs, withSignals ? std::span<pollfd>(&signal, 1)
                                                     : std::span<pollfd>())) {
     lost_ = true;
@@ -261,7 +229,7 @@ void WaylandWindow::Pump(int timeoutMs) {
     }
     return;
   }
-  if (signals_->Take() && !closed_) {
+  if (withSignals && (signal.revents & POLLIN) != 0 && !closed_) {
     closed_ = true;
     events_.push_back(ClosedEvent());
   }
@@ -289,51 +257,14 @@ std::optional<Event> WaylandWindow::NextEvent(bool wait) {
 }
 
 void WaylandWindow::Present(const Frame& frame) {
-  const float scale = layout_.scale;
-  std::vector<DrawnLayer> drawn;
-  drawn.reserve(frame.size());
-  for (const Layer& layer : frame) {
-    drawn.push_back({static_cast<const FramePicture*>(layer.picture)->Serial(), layer.Shown(scale)});
-  }
-  // The windows still show the last frame: only where this one differs is it drawn and sent
-  // again. A shot changes two small areas, not the whole screen.
-  const Rect whole{0, 0, layout_.width, layout_.height};
-  std::vector<Rect> changed;
-  const bool partial = drawnValid_ && drawn.size() == drawn_.size();
-  for (std::size_t index = 0; partial && index < frame.size(); ++index) {
-    const DrawnLayer& before = drawn_[index];
-    const DrawnLayer& now = drawn[index];
-    const bool samePlace = before.rect == now.rect;
-    if (samePlace && before.serial == now.serial) {
-      continue;
-    }
-    const auto& picture = *static_cast<const FramePicture*>(frame[index].picture);
-    if (samePlace && picture.Parent() == before.serial) {
-      for (const Rect& rect : picture.Changed()) {
-        changed.push_back({rect.x + now.rect.x, rect.y + now.rect.y, rect.width, rect.height});
-      }
-    } else {
-      changed.push_back(before.rect);
-      changed.push_back(now.rect);
-    }
-  }
-  if (!partial) {
-    changed = {whole};
-  }
-  drawn_ = std::move(drawn);
-  std::vector<Rect> visible;
-  for (const Rect& rect : changed) {
-    const Rect clipped = Intersection(rect, whole);
-    // A hole's old place is both where the background changed and where the hole was.
-    if (!clipped.Empty() && std::find(visible.begin(), visible.end(), clipped) == visible.end()) {
-      visible.push_back(clipped);
-    }
-  }
+  // Only where this frame differs from the one shown is it drawn and sent: a shot changes two
+  // small areas, not the whole screen.
+  const std::vector<Rect> changed = painter_->Changes(frame);
   std::vector<Rect> local;
   for (Output& output : outputs_) {
     const Rect& part = output.part;
     local.clear();
-    for (const Rect& rect : visible) {
+    for (const Rect& rect : changed) {
       const Rect shown = Intersection(rect, part);
       if (!shown.Empty()) {
         local.push_back({shown.x - part.x, shown.y - part.y, shown.width, shown.height});
@@ -343,68 +274,39 @@ void WaylandWindow::Present(const Frame& frame) {
       continue;
     }
     output.window->Send(local, [&](std::span<std::uint32_t> pixels, int pitch, const Rect& rect) {
-      DrawFrame(frame, scale, {rect.x + part.x, rect.y + part.y, rect.width, rect.height}, pixels,
-                pitch, {part.x, part.y});
+      const pixels::PixelView target{
+          reinterpret_cast<std::uint8_t*>(pixels.data() +
+                                          static_cast<std::ptrdiff_t>(rect.y) * pitch + rect.x),
+          rect.width, rect.height, pitch * static_cast<int>(sizeof(std::uint32_t)),
+          pixels::PixelFormat::Xrgb8888};
+      painter_->Draw(frame, target, part.x + rect.x, part.y + rect.y);
     });
   }
-  drawnValid_ = true;
   wl_display_flush(connection_->Display());
 }
 
-PicturePtr WaylandWindow::Compose(const Frame& frame) {
-  const float scale = layout_.scale;
-  const int width = layout_.width;
-  const int height = layout_.height;
-  if (!CoveredByBottom(frame, scale, width, height)) {
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-    DrawFrame(frame, scale, {0, 0, width, height}, pixels, width, {0, 0});
-    return std::make_unique<FramePicture>(width, height, std::move(pixels), true, ++serials_);
-  }
-  // The frame is its opaque bottom picture with the other layers drawn over it: only where they
-  // lie does it differ from that picture.
-  const auto& bottom = *static_cast<const FramePicture*>(frame.front().picture);
-  std::vector<std::uint32_t> pixels(bottom.Row(0), bottom.Row(0) + static_cast<std::size_t>(width) * height);
-  std::vector<Rect> changed;
-  for (std::size_t index = 1; index < frame.size(); ++index) {
-    const Rect rect = Intersection(frame[index].Shown(scale), {0, 0, width, height});
-    if (!rect.Empty()) {
-      DrawFrame(frame, scale, rect, pixels, width, {0, 0});
-      changed.push_back(rect);
-    }
-  }
-  auto picture =
-      std::make_unique<FramePicture>(width, height, std::move(pixels), true, ++serials_);
-  picture->ComposedFrom(bottom.Serial(), std::move(changed));
-  return picture;
-}
+PicturePtr WaylandWindow::Compose(const Frame& frame) { return painter_->Compose(frame); }
 
 PicturePtr WaylandWindow::LoadPicture(std::span<const std::uint8_t> ico) {
-  // The pixels are the picture as drawn, at the display's scale; it counts its logical ones.
-  const IconPixels logical = DecodeIcon(ico);
-  IconPixels drawn = DecodeIcon(EnlargeIcon(ico, layout_.scale));
-  return std::make_unique<FramePicture>(drawn.width, drawn.height, std::move(drawn.argb),
-                                        logical.width, logical.height, ++serials_);
+  return painter_->LoadPicture(ico);
 }
 
 PicturePtr WaylandWindow::RenderText(std::string_view text, const TextStyle& style,
                                      int wrapWidth) {
-  TextPixels rendered = parts_.renderText(text, style, wrapWidth, layout_.scale);
-  return std::make_unique<FramePicture>(rendered.width, rendered.height,
-                                        std::move(rendered.argb), false, ++serials_);
+  return painter_->RenderText(text, style, wrapWidth);
 }
 
 }  // namespace
 
 std::unique_ptr<Window> CreateWaylandWindow(const WindowSettings& settings,
                                             WaylandWindowParts parts) {
+  // The portal's request goes through libdbus, which with no session bus would start one.
+  portal::KeepLibrariesFromStartingASessionBus();
   std::unique_ptr<WaylandConnection> connection = WaylandConnection::Connect();
   if (!connection) {
     return nullptr;
   }
-  // Before any thread starts, so that every one has them blocked.
-  auto signals = std::make_unique<StopSignals>();
-  return std::make_unique<WaylandWindow>(settings, std::move(parts), std::move(signals),
-                                         std::move(connection));
+  return std::make_unique<WaylandWindow>(settings, std::move(parts), std::move(connection));
 }
 
 }  // namespace riddled::platform::wayland

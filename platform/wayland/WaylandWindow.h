@@ -2,43 +2,23 @@
 // part of one frame at that output's own scale, and the desktop's picture asked for first thing.
 #pragma once
 
-#include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/Platform.h"
-#include "platform/TextStyle.h"
 #include "platform/Window.h"
 
 namespace riddled::platform::wayland {
 
-class WaylandConnection;
-
-// Text as the window draws it: straight-alpha ARGB pixels (blue in the lowest byte).
-struct TextPixels {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> argb;
-};
-// Renders UTF-8 text with a transparent background at a display's scale, wrapped at wrapWidth
-// pixels, as Window::RenderText says. Throws PlatformError.
-using TextRenderer = std::function<TextPixels(std::string_view text, const TextStyle& style,
-                                              int wrapWidth, float scale)>;
-
 struct WaylandWindowParts {
-  TextRenderer renderText;
   // One line for the user, as Platform::Warn.
   std::function<void(std::string_view)> warn;
-  // Started once the desktop's picture has been asked for, to run beside the windows' making;
-  // no thread may be started before (the window blocks SIGINT and SIGTERM for every thread
-  // first, to take them as a close).
-  std::function<void()> startBeside;
+  // SIGINT and SIGTERM, blocked in every thread by the caller before any thread started: the
+  // descriptor they arrive on (-1 for none), and whether one has arrived, which stops the wait
+  // for the desktop's picture and, once the window is up, closes it.
+  int stopDescriptor = -1;
+  std::function<bool()> stopArrived;
 };
 
 // Connects to the compositor WAYLAND_DISPLAY names, asks the desktop for its picture at once,

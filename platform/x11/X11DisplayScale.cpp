@@ -1,8 +1,6 @@
 // Reading Xft.dpi from the screen's resource database.
 #include "platform/x11/X11DisplayScale.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 
@@ -43,14 +41,10 @@ float DisplayScaleFromResources(const char* resources) {
   return LayoutScale(dpi / kPlainDpi);
 }
 
-float DisplayScale(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
-    return 1.0f;
-  }
-  // The text the server held when SDL connected; a desktop sets it before its programs start.
-  return DisplayScaleFromResources(XResourceManagerString(info.info.x11.display));
+float DisplayScale(Display* display) {
+  // The text the server held when the display was opened; a desktop sets it before its programs
+  // start.
+  return DisplayScaleFromResources(XResourceManagerString(display));
 }
 
 }  // namespace riddled::platform::x11

@@ -2,13 +2,12 @@
 // again when covered, and one copy of the program per screen.
 #include "platform/x11/X11Hold.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "platform/PlatformError.h"
 #include "platform/x11/X11Handles.h"
@@ -47,8 +46,8 @@ bool Grab(Display* display, ::Window window) {
 }
 
 // The window draws in the screen's own format, pixel for pixel, at 24 bits (or 32), at 16 and at
-// 30; at other depths the line names the depth, where SDL would fail later with one about its
-// renderer that tells the user nothing.
+// 30; at other depths the line names the depth, rather than failing later with one about its
+// pixel format that tells the user nothing.
 void ShowableDepthOrThrow(Display* display) {
   const int screen = DefaultScreen(display);
   const int depth = DefaultDepth(display, screen);
@@ -68,22 +67,7 @@ void ShowableDepthOrThrow(Display* display) {
 
 }  // namespace
 
-void RequestUnmanagedWindow() {
-  // Unmanaged, the window is where it is created, as large, with no frame, and no window
-  // manager's shortcut or placement acts on it.
-  SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "1");
-  // A frozen picture gains nothing from skipping the compositor, and some compositors (KWin)
-  // leave the desktop unrepainted for seconds after such a window goes.
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-}
-
-X11Hold::X11Hold(SDL_Window* window) : window_(window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
-    return;
-  }
-  display_ = info.info.x11.display;
+X11Hold::X11Hold(Display* display, ::Window window) : display_(display), window_(window) {
   ShowableDepthOrThrow(display_);
   desktop_ = ReadDesktop(display_);
   // One copy per screen, claimed through a selection that the window owns: the server gives it
@@ -94,7 +78,7 @@ X11Hold::X11Hold(SDL_Window* window) : window_(window) {
   XGrabServer(display_);
   const bool free = XGetSelectionOwner(display_, lock) == None;
   if (free) {
-    XSetSelectionOwner(display_, lock, info.info.x11.window, CurrentTime);
+    XSetSelectionOwner(display_, lock, window_, CurrentTime);
   }
   XUngrabServer(display_);
   XSync(display_, False);
@@ -125,16 +109,7 @@ void X11Hold::GiveFocusBack() const {
   XSync(own.get(), False);
 }
 
-unsigned long X11Hold::Xid() const {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  return SDL_GetWindowWMInfo(window_, &info) ? info.info.x11.window : None;
-}
-
-bool X11Hold::TakeInput() {
-  if (!display_) {
-    return false;
-  }
+bool X11Hold::TakeInput(const std::function<bool()>& stopRequested) {
   ::Window focus = None;
   XGetInputFocus(display_, &focus, &revertBefore_);
   focusBefore_ = focus;
@@ -151,20 +126,16 @@ bool X11Hold::TakeInput() {
       said = true;
     }
     // Ctrl+C or a signal to end, while nothing is shown yet.
-    SDL_PumpEvents();
-    if (SDL_HasEvent(SDL_QUIT)) {
+    if (stopRequested()) {
       throw PlatformError("stopped", "asked to end while waiting for the keyboard and pointer");
     }
-    SDL_Delay(static_cast<Uint32>(kRetryInterval.count()));
+    std::this_thread::sleep_for(kRetryInterval);
   }
   return true;
 }
 
 void X11Hold::Shown() {
-  if (!display_) {
-    return;
-  }
-  const ::Window window = Xid();
+  const ::Window window = window_;
   // The grabs move from the root to the window: this client holds them already, so this cannot
   // fail, and every key and press now reaches the window whatever has the input focus.
   Grab(display_, window);
@@ -174,19 +145,6 @@ void X11Hold::Shown() {
   XFlush(display_);
 }
 
-void X11Hold::Watch() {
-  if (!display_) {
-    return;
-  }
-  const ::Window window = Xid();
-  XWindowAttributes attributes;
-  // Without focus events: SDL lets go of the keyboard and the pointer whenever it sees its window
-  // gain or lose the focus, and a window manager moves the focus to every window it maps. With
-  // the keyboard held, keys reach the window wherever the focus is.
-  if (XGetWindowAttributes(display_, window, &attributes)) {
-    XSelectInput(display_, window, attributes.your_event_mask & ~FocusChangeMask);
-  }
-  raiser_ = std::make_unique<X11Raiser>(window);
-}
+void X11Hold::Watch() { raiser_ = std::make_unique<X11Raiser>(window_); }
 
 }  // namespace riddled::platform::x11

@@ -2,30 +2,25 @@
 // manager touches, above every other window, with the keyboard and the pointer to itself.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/x11/X11Monitors.h"
 
-struct SDL_Window;
 struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name for a Display
 
 namespace riddled::platform::x11 {
 
-// Asks SDL, before it creates the window, for one that the window manager leaves alone
-// (override-redirect) and that the compositor keeps compositing.
-void RequestUnmanagedWindow();
-
 class X11Hold {
  public:
-  // Does nothing off X11. On X11 claims the screen for this process, so that a second copy
-  // started meanwhile stops before it covers anything; throws PlatformError when another copy
-  // holds it.
-  explicit X11Hold(SDL_Window* window);
+  // Claims the screen for this process through `window`, an override-redirect window over the
+  // whole root made on `display` and still hidden, so that a second copy started meanwhile stops
+  // before it covers anything; throws PlatformError when another copy holds it. The display
+  // stays the caller's and outlives this.
+  X11Hold(_XDisplay* display, unsigned long window);
   ~X11Hold();
   X11Hold(const X11Hold&) = delete;
   X11Hold& operator=(const X11Hold&) = delete;
-
-  bool OnX11() const { return display_ != nullptr; }
 
   // The root window's size and its monitors, in root pixels.
   const Desktop& Layout() const { return desktop_; }
@@ -33,8 +28,9 @@ class X11Hold {
   // Takes the keyboard and the pointer while the window is still hidden. While another client
   // holds either (an open menu, a drag, a screen locker), nothing is shown: it tries again every
   // few milliseconds until both are free, says once on stderr that it waits, and returns true.
-  // False when they were free at once. Throws PlatformError when asked to end while waiting.
-  bool TakeInput();
+  // False when they were free at once. Throws PlatformError when `stopRequested` says, while it
+  // waits, that the user asked the program to end.
+  bool TakeInput(const std::function<bool()>& stopRequested);
 
   // Once the window is mapped: keyboard and pointer go to it from now on, and it is on top. The
   // window that had the keyboard focus before gets it back when this ends.
@@ -45,11 +41,10 @@ class X11Hold {
   void Watch();
 
  private:
-  unsigned long Xid() const;
   void GiveFocusBack() const;
 
-  SDL_Window* window_;
-  _XDisplay* display_ = nullptr;  // SDL's own connection
+  _XDisplay* display_;  // the window's own connection
+  unsigned long window_;
   Desktop desktop_;
   // What had the keyboard focus before the window took it, and how the focus was to revert;
   // `focusTaken_` once it did.

@@ -1,8 +1,6 @@
 // Putting a window's pixels through the two halves of one small MIT-SHM segment.
 #include "platform/x11/X11WindowOutput.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -29,7 +27,7 @@ struct X11WindowOutput::State {
   ::Window window = 0;
   int width = 0;
   int height = 0;
-  std::uint32_t format = SDL_PIXELFORMAT_RGB888;
+  pixels::PixelFormat format = pixels::PixelFormat::Xrgb8888;
   int bitsPerPixel = 32;
   int pitch = 0;
   int halfRows = 0;
@@ -121,17 +119,13 @@ struct X11WindowOutput::State {
   }
 };
 
-X11WindowOutput::X11WindowOutput(SDL_Window* window, std::shared_ptr<ShmConnectionHandoff> handoff)
+X11WindowOutput::X11WindowOutput(Display* display, ::Window window,
+                                 std::shared_ptr<ShmConnectionHandoff> handoff)
     : state_(std::make_unique<State>()) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
-    throw PlatformError(kWhat, "the window is not an X11 window");
-  }
-  // Checked now, on SDL's connection, so that a window that cannot be shown fails before it is.
-  Display* display = info.info.x11.display;
+  // Checked now, on the window's connection, so that a window that cannot be shown fails before
+  // it is.
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, info.info.x11.window, &attributes)) {
+  if (!XGetWindowAttributes(display, window, &attributes)) {
     throw PlatformError(kWhat, "the window went away");
   }
   const ImageHandle probe(XCreateImage(display, attributes.visual,
@@ -141,11 +135,11 @@ X11WindowOutput::X11WindowOutput(SDL_Window* window, std::shared_ptr<ShmConnecti
     throw PlatformError(kWhat, "the window takes none of 32-bit RGB, 16-bit RGB565 and 30-bit RGB");
   }
   State& state = *state_;
-  state.format = IsRgb565(*probe)        ? SDL_PIXELFORMAT_RGB565
-                 : IsXrgb2101010(*probe) ? SDL_PIXELFORMAT_ARGB2101010
-                                         : SDL_PIXELFORMAT_RGB888;
+  state.format = IsRgb565(*probe)        ? pixels::PixelFormat::Rgb565
+                 : IsXrgb2101010(*probe) ? pixels::PixelFormat::Xrgb2101010
+                                         : pixels::PixelFormat::Xrgb8888;
   state.displayName = DisplayString(display);
-  state.window = info.info.x11.window;
+  state.window = window;
   state.width = attributes.width;
   state.height = attributes.height;
   state.bitsPerPixel = probe->bits_per_pixel;
@@ -159,7 +153,7 @@ X11WindowOutput::X11WindowOutput(SDL_Window* window, std::shared_ptr<ShmConnecti
 
 X11WindowOutput::~X11WindowOutput() = default;
 
-std::uint32_t X11WindowOutput::Format() const { return state_->format; }
+pixels::PixelFormat X11WindowOutput::Format() const { return state_->format; }
 int X11WindowOutput::BitsPerPixel() const { return state_->bitsPerPixel; }
 int X11WindowOutput::Width() const { return state_->width; }
 int X11WindowOutput::Height() const { return state_->height; }

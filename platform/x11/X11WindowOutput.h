@@ -6,9 +6,10 @@
 #include <memory>
 
 #include "platform/Rect.h"
+#include "platform/pixels/PixelFormat.h"
 #include "platform/x11/X11ShmConnection.h"
 
-struct SDL_Window;
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name for a Display
 
 namespace riddled::platform::x11 {
 
@@ -24,18 +25,18 @@ class X11WindowOutput {
   // Format), rows `pitch` bytes apart, the band's left column first.
   using Draw = std::function<void(std::uint8_t* pixels, int pitch, const Rect& band)>;
 
-  // For SDL's X11 window, over the screen reader's connection if `handoff` has it by the time the
-  // first band is sent, and over a connection of its own otherwise. Throws PlatformError when the
-  // window is not an X11 one or takes none of 32-bit XRGB, 16-bit RGB565 and 30-bit
+  // For `window` on `display`, over the screen reader's connection if `handoff` has it by the
+  // time the first band is sent, and over a connection of its own otherwise. Throws
+  // PlatformError when the window takes none of 32-bit XRGB, 16-bit RGB565 and 30-bit
   // x2r10g10b10 pixels.
-  X11WindowOutput(SDL_Window* window, std::shared_ptr<ShmConnectionHandoff> handoff);
+  X11WindowOutput(_XDisplay* display, unsigned long window,
+                  std::shared_ptr<ShmConnectionHandoff> handoff);
   ~X11WindowOutput();
   X11WindowOutput(const X11WindowOutput&) = delete;
   X11WindowOutput& operator=(const X11WindowOutput&) = delete;
 
-  // The window's pixels as SDL names their layout: SDL_PIXELFORMAT_RGB888, RGB565, or
-  // ARGB2101010 (its two alpha bits unused), and how many bits each takes, 32 or 16.
-  std::uint32_t Format() const;
+  // The window's pixels, and how many bits each takes, 32 or 16.
+  pixels::PixelFormat Format() const;
   int BitsPerPixel() const;
   // The window's size when this was made, in pixels.
   int Width() const;

@@ -1,11 +1,11 @@
 // Finding a font file through fontconfig.
-#include "platform/sdl/FontLookup.h"
+#include "platform/pixels/FontLookup.h"
 
 #include <fontconfig/fontconfig.h>
 
 #include <memory>
 
-namespace riddled::platform::sdl {
+namespace riddled::platform::pixels {
 
 namespace {
 
@@ -64,4 +64,4 @@ std::optional<std::string> FindFontFile(const Font& font) {
 
 FontConfigWarmUp::FontConfigWarmUp() : thread_([] { FcInit(); }) {}
 
-}  // namespace riddled::platform::sdl
+}  // namespace riddled::platform::pixels

@@ -7,7 +7,7 @@
 
 #include "platform/TextStyle.h"
 
-namespace riddled::platform::sdl {
+namespace riddled::platform::pixels {
 
 // The file of the face the system uses for `font` (Arial bold italic becomes Liberation Sans
 // Bold Italic on most Linux systems); failing that, any sans face in that style with the letters
@@ -33,4 +33,4 @@ class FontConfigWarmUp {
   std::thread thread_;
 };
 
-}  // namespace riddled::platform::sdl
+}  // namespace riddled::platform::pixels

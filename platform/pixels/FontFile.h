@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-namespace riddled::platform::sdl {
+namespace riddled::platform::pixels {
 
 class FontFile {
  public:
@@ -23,4 +23,4 @@ class FontFile {
   std::size_t size_ = 0;
 };
 
-}  // namespace riddled::platform::sdl
+}  // namespace riddled::platform::pixels

@@ -1,5 +1,5 @@
 // Mapping a font file read-only: only the pages FreeType reads are ever faulted in.
-#include "platform/sdl/FontFile.h"
+#include "platform/pixels/FontFile.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -11,7 +11,7 @@
 
 #include "platform/PlatformError.h"
 
-namespace riddled::platform::sdl {
+namespace riddled::platform::pixels {
 
 FontFile::FontFile(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -35,4 +35,4 @@ FontFile::FontFile(const std::string& path) {
 
 FontFile::~FontFile() { munmap(const_cast<std::uint8_t*>(data_), size_); }
 
-}  // namespace riddled::platform::sdl
+}  // namespace riddled::platform::pixels

@@ -1,0 +1,242 @@
+// The program's window on X11.
+#include "platform/x11/X11Window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/EnlargeIcon.h"
+#include "platform/IconPixels.h"
+#include "platform/PlatformError.h"
+#include "platform/x11/StopSignals.h"
+#include "platform/x11/X11DisplayScale.h"
+#include "platform/x11/X11Events.h"
+
+namespace riddled::platform::x11 {
+
+namespace {
+
+// The window's name, class, process and icon, which window managers, task lists and our own
+// tests read; and the states that keep a window manager from giving the focus back to it.
+void Describe(Display* display, ::Window window, const WindowSettings& settings,
+              Atom deleteWindow) {
+  XTextProperty name{};
+  std::string caption = settings.caption;
+  char* text = caption.data();
+  if (Xutf8TextListToTextProperty(display, &text, 1, XUTF8StringStyle, &name) == Success) {
+    XSetWMName(display, window, &name);
+    XFree(name.value);
+  }
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(caption.data()),
+                  static_cast<int>(caption.size()));
+  XClassHint classHint{const_cast<char*>("riddled"), const_cast<char*>("riddled")};
+  XSetClassHint(display, window, &classHint);
+  XWMHints hints{};
+  hints.flags = InputHint;
+  hints.input = True;
+  XSetWMHints(display, window, &hints);
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) == 0) {
+    XTextProperty machine{};
+    char* hostText = host;
+    if (XStringListToTextProperty(&hostText, 1, &machine)) {
+      XSetWMClientMachine(display, window, &machine);
+      XFree(machine.value);
+    }
+  }
+  const long pid = getpid();
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+  Atom protocols = deleteWindow;
+  XSetWMProtocols(display, window, &protocols, 1);
+  const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE_NORMAL", False);
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
+  const Atom states[] = {XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False),
+                         XInternAtom(display, "_NET_WM_STATE_SKIP_PAGER", False)};
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(states), 2);
+  // The icon as _NET_WM_ICON has it: width, height, then ARGB pixels, each in a long.
+  const IconPixels icon = DecodeIcon(settings.icon);
+  std::vector<long> words{icon.width, icon.height};
+  for (const std::uint32_t pixel : icon.argb) {
+    words.push_back(static_cast<long>(pixel));
+  }
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(words.data()),
+                  static_cast<int>(words.size()));
+}
+
+Event WindowEvent(Event::Kind kind) {
+  Event event;
+  event.kind = kind;
+  return event;
+}
+
+Bool IsMapOf(Display* /*display*/, XEvent* event, XPointer window) {
+  return event->type == MapNotify &&
+         event->xmap.window == static_cast<::Window>(reinterpret_cast<std::uintptr_t>(window));
+}
+
+}  // namespace
+
+X11Window::X11Window(const WindowSettings& settings, std::unique_ptr<ScreenReader> screen,
+                     std::unique_ptr<pixels::FontConfigWarmUp> fonts,
+                     std::shared_ptr<ShmConnectionHandoff> handoff, const StopSignals& stop)
+    : stop_(stop), screen_(std::move(screen)) {
+  display_.reset(XOpenDisplay(nullptr));
+  if (!display_) {
+    const char* name = XDisplayName(nullptr);
+    throw PlatformError("failed to open the display",
+                        std::string("cannot open X display \"") + (name ? name : "") + "\"");
+  }
+  Display* display = display_.get();
+  const int screenNumber = DefaultScreen(display);
+  const ::Window root = RootWindow(display, screenNumber);
+  XSetWindowAttributes attributes{};
+  // Unmanaged, the window is where it is made, as large, with no frame, and no window manager's
+  // shortcut or placement acts on it. With no background, the desktop stays on screen until the
+  // first frame covers it: no black flash.
+  attributes.override_redirect = True;
+  attributes.background_pixmap = None;
+  attributes.border_pixel = 0;
+  attributes.event_mask = KeyPressMask | ButtonPressMask | ExposureMask | StructureNotifyMask;
+  window_ = XCreateWindow(
+      display, root, 0, 0, static_cast<unsigned>(DisplayWidth(display, screenNumber)),
+      static_cast<unsigned>(DisplayHeight(display, screenNumber)), 0, CopyFromParent, InputOutput,
+      CopyFromParent, CWOverrideRedirect | CWBackPixmap | CWBorderPixel | CWEventMask, &attributes);
+  deleteWindow_ = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  Describe(display, window_, settings, deleteWindow_);
+  hold_ = std::make_unique<X11Hold>(display, window_);
+  const Desktop& desktop = hold_->Layout();
+  if (desktop.width != DisplayWidth(display, screenNumber) ||
+      desktop.height != DisplayHeight(display, screenNumber)) {
+    XResizeWindow(display, window_, static_cast<unsigned>(desktop.width),
+                  static_cast<unsigned>(desktop.height));
+  }
+  output_ = std::make_unique<X11FrameOutput>(display, window_, std::move(handoff));
+  width_ = output_->Width();
+  height_ = output_->Height();
+  // A 30-bit screen's pixels are kept as read, ten bits a channel; others as 32-bit XRGB, a
+  // 16-bit screen's widened.
+  const pixels::PixelFormat canvas = output_->Format() == pixels::PixelFormat::Xrgb2101010
+                                         ? pixels::PixelFormat::Xrgb2101010
+                                         : pixels::PixelFormat::Xrgb8888;
+  scale_ = DisplayScale(display);
+  painter_ =
+      std::make_unique<pixels::FramePainter>(width_, height_, canvas, scale_, std::move(fonts));
+  // An X pointer is in screen pixels, so the icon is enlarged to the display's scale.
+  cursor_ = std::make_unique<X11Cursor>(display, DecodeIcon(EnlargeIcon(settings.pointer, scale_)));
+  XDefineCursor(display, window_, cursor_->Id());
+  hold_->Watch();
+  // While another client held the keyboard or pointer the desktop stayed live, so what was read
+  // ahead may be out of date: the first capture reads the screen again.
+  readAheadStale_ = hold_->TakeInput([this] { return stop_.Arrived(); });
+}
+
+X11Window::~X11Window() {
+  // The hold gives the focus back and stops raising the window before the window goes.
+  hold_.reset();
+  if (display_ && window_) {
+    XDestroyWindow(display_.get(), window_);
+    XFlush(display_.get());
+  }
+}
+
+PicturePtr X11Window::CaptureScreen() {
+  const Rect rect{0, 0, width_, height_};
+  // The first capture is the screen read ahead while the window was made, if it was, kept in
+  // the memory it was read into.
+  std::unique_ptr<KeptScreen> kept = screen_->TakeReadAhead(rect);
+  if (kept && !readAheadStale_) {
+    return painter_->ScreenPicture(std::move(kept));
+  }
+  PicturePtr picture;
+  screen_->Read(rect, width_, height_, [&](std::span<const std::uint8_t> pixels, int pitch) {
+    picture = painter_->ScreenPicture(pixels, pitch);
+  });
+  return picture;
+}
+
+PixelPoint X11Window::ShownPlace(PixelPoint point) const {
+  return PlaceOnAMonitor(hold_->Layout().monitors, point);
+}
+
+void X11Window::Show() {
+  Display* display = display_.get();
+  XMapRaised(display, window_);
+  // The grabs can move to the window only once it is viewable.
+  XEvent mapped;
+  XIfEvent(display, &mapped, IsMapOf,
+           reinterpret_cast<XPointer>(static_cast<std::uintptr_t>(window_)));
+  hold_->Shown();
+}
+
+std::optional<Event> X11Window::Translate(XEvent& native) {
+  switch (native.type) {
+    case Expose:
+      // The window system lost what the window showed: the next present sends the whole frame,
+      // once the last of the series has come.
+      painter_->Lost();
+      if (native.xexpose.count == 0) {
+        return WindowEvent(Event::Kind::Exposed);
+      }
+      return std::nullopt;
+    case ConfigureNotify:
+      if (native.xconfigure.width != width_ || native.xconfigure.height != height_) {
+        painter_->Lost();
+        return WindowEvent(Event::Kind::Exposed);
+      }
+      return std::nullopt;
+    case ClientMessage:
+      if (static_cast<unsigned long>(native.xclient.data.l[0]) == deleteWindow_) {
+        return WindowEvent(Event::Kind::Closed);
+      }
+      return std::nullopt;
+    case MappingNotify:
+      XRefreshKeyboardMapping(&native.xmapping);
+      return std::nullopt;
+    default:
+      return TranslateInput(native);
+  }
+}
+
+std::optional<Event> X11Window::NextEvent(bool wait) {
+  Display* display = display_.get();
+  for (;;) {
+    while (XPending(display) > 0) {
+      XEvent native;
+      XNextEvent(display, &native);
+      if (std::optional<Event> event = Translate(native)) {
+        return event;
+      }
+    }
+    if (!wait) {
+      return std::nullopt;
+    }
+    // Asleep until the server sends something or a signal asks the program to end: no timer.
+    pollfd waits[2] = {{ConnectionNumber(display), POLLIN, 0}, {stop_.Descriptor(), POLLIN, 0}};
+    const int ready = poll(waits, stop_.Descriptor() >= 0 ? 2 : 1, -1);
+    if (ready > 0 && (waits[1].revents & POLLIN) != 0) {
+      // Ctrl+C, or the session ending: the user wants the desktop back.
+      return WindowEvent(Event::Kind::Closed);
+    }
+    // A broken connection is found by the next read, which ends the program with one line.
+  }
+}
+
+void X11Window::Present(const Frame& frame) {
+  const std::vector<Rect> changed = painter_->Changes(frame);
+  if (!changed.empty()) {
+    output_->Send(*painter_, frame, changed);
+  }
+}
+
+}  // namespace riddled::platform::x11
