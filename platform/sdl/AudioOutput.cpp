@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/PlatformError.h"
+#include "platform/sdl/PulseAddress.h"
 
 namespace riddled::platform::sdl {
 
@@ -19,6 +20,7 @@ constexpr int kSilenceBeforeClosingMs = 250;
 }  // namespace
 
 AudioOutput::AudioSubsystem::AudioSubsystem() {
+  NamePulseAudioServer();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     throw PlatformError("no sound device", SDL_GetError());
   }

@@ -37,6 +37,7 @@ class OutputWindow {
   void Settle();
 
   wl_surface* Surface() const { return surface_.get(); }
+  const OutputInfo& Info() const { return output_; }
   // The output's place in the layout and the window's size there, in logical pixels.
   const Rect& Logical() const { return logical_; }
   int PixelWidth() const { return pixelWidth_; }

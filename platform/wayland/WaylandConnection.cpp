@@ -15,6 +15,7 @@
 #include "fractional-scale-v1-client.h"
 #include "viewporter-client.h"
 #include "xdg-output-unstable-v1-client.h"
+#include "wlr-screencopy-unstable-v1-client.h"
 #include "xdg-shell-client.h"
 
 namespace riddled::platform::wayland {
@@ -166,6 +167,7 @@ WaylandConnection::WaylandConnection(WaylandHandle<wl_display> display,
 WaylandConnection::~WaylandConnection() {
   // Everything made on the connection goes before it.
   outputs_.clear();
+  screenCopy_.reset();
   xdgOutputs_.reset();
   fractionalScale_.reset();
   viewporter_.reset();
@@ -216,6 +218,9 @@ void WaylandConnection::Bind(const Global& global) {
   } else if (interface == zxdg_output_manager_v1_interface.name) {
     xdgOutputs_.reset(BindGlobal<zxdg_output_manager_v1>(
         registry, global.name, &zxdg_output_manager_v1_interface, global.version, 3));
+  } else if (interface == zwlr_screencopy_manager_v1_interface.name) {
+    screenCopy_.reset(BindGlobal<zwlr_screencopy_manager_v1>(
+        registry, global.name, &zwlr_screencopy_manager_v1_interface, global.version, 1));
   } else if (interface == wl_output_interface.name) {
     auto output = std::make_unique<OutputInfo>();
     output->name = global.name;

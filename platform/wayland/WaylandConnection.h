@@ -62,6 +62,7 @@ class WaylandConnection {
   // Null where the compositor does not offer them.
   wp_viewporter* Viewporter() const { return viewporter_.get(); }
   wp_fractional_scale_manager_v1* FractionalScale() const { return fractionalScale_.get(); }
+  zwlr_screencopy_manager_v1* ScreenCopy() const { return screenCopy_.get(); }
   const std::vector<std::unique_ptr<OutputInfo>>& Outputs() const { return outputs_; }
 
   // The seat's capabilities (WL_SEAT_CAPABILITY_*), whenever the compositor says them.
@@ -99,6 +100,7 @@ class WaylandConnection {
   WaylandHandle<wp_viewporter> viewporter_;
   WaylandHandle<wp_fractional_scale_manager_v1> fractionalScale_;
   WaylandHandle<zxdg_output_manager_v1> xdgOutputs_;
+  WaylandHandle<zwlr_screencopy_manager_v1> screenCopy_;
   std::vector<std::unique_ptr<OutputInfo>> outputs_;
   // Listed before they are bound, so that a compositor lacking one is told apart first.
   std::vector<Global> globals_;

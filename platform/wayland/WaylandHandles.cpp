@@ -6,6 +6,7 @@
 
 #include "fractional-scale-v1-client.h"
 #include "viewporter-client.h"
+#include "wlr-screencopy-unstable-v1-client.h"
 #include "xdg-output-unstable-v1-client.h"
 #include "xdg-shell-client.h"
 
@@ -65,6 +66,12 @@ void WaylandDeleter::operator()(wp_fractional_scale_manager_v1* manager) const {
 }
 void WaylandDeleter::operator()(zxdg_output_manager_v1* manager) const {
   zxdg_output_manager_v1_destroy(manager);
+}
+void WaylandDeleter::operator()(zwlr_screencopy_manager_v1* manager) const {
+  zwlr_screencopy_manager_v1_destroy(manager);
+}
+void WaylandDeleter::operator()(zwlr_screencopy_frame_v1* frame) const {
+  zwlr_screencopy_frame_v1_destroy(frame);
 }
 void WaylandDeleter::operator()(xkb_context* context) const { xkb_context_unref(context); }
 void WaylandDeleter::operator()(xkb_keymap* keymap) const { xkb_keymap_unref(keymap); }

@@ -12,6 +12,8 @@ struct xdg_wm_base;
 struct wp_viewporter;
 struct wp_fractional_scale_manager_v1;
 struct zxdg_output_manager_v1;
+struct zwlr_screencopy_manager_v1;
+struct zwlr_screencopy_frame_v1;
 struct wl_callback;
 struct wl_display;
 struct wl_keyboard;
@@ -52,6 +54,8 @@ struct WaylandDeleter {
   void operator()(wp_viewporter* viewporter) const;
   void operator()(wp_fractional_scale_manager_v1* manager) const;
   void operator()(zxdg_output_manager_v1* manager) const;
+  void operator()(zwlr_screencopy_manager_v1* manager) const;
+  void operator()(zwlr_screencopy_frame_v1* frame) const;
   void operator()(xkb_context* context) const;
   void operator()(xkb_keymap* keymap) const;
   void operator()(xkb_state* state) const;

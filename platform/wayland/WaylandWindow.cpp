@@ -20,6 +20,7 @@
 #include "platform/wayland/DesktopShot.h"
 #include "platform/wayland/GunSight.h"
 #include "platform/wayland/OutputWindow.h"
+#include "platform/wayland/ScreenCopy.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandSeat.h"
 
@@ -203,11 +204,21 @@ PicturePtr WaylandWindow::CaptureScreen() {
   }
   std::vector<std::uint32_t> pixels(
       static_cast<std::size_t>(layout_.width) * static_cast<std::size_t>(layout_.height), 0u);
+  // The desktop's picture is drawn at the highest scale among the outputs: one at a lower
+  // scale is read again in its own pixels where the compositor lets a client copy it, since
+  // reducing the picture would give back a blur of what it shows, not its pixels.
+  const double shotScale = static_cast<double>(shot.width) / layout_.desktop.width;
   for (const Output& output : outputs_) {
     const Rect& part = output.part;
+    std::optional<portal::PixelImage> own;
+    if (output.window->PixelsPerLogical() < shotScale - 0.01) {
+      own = CopyOutput(*connection_, output.window->Info());
+    }
     const portal::PixelImage piece =
-        portal::CropToWindow(shot, output.window->Logical(), layout_.desktop, part.width,
-                             part.height);
+        own && own->width == part.width && own->height == part.height
+            ? std::move(*own)
+            : portal::CropToWindow(shot, output.window->Logical(), layout_.desktop, part.width,
+                                   part.height);
     for (int y = 0; y < part.height; ++y) {
       std::copy_n(piece.pixels.begin() + static_cast<std::ptrdiff_t>(y) * part.width, part.width,
                   pixels.begin() + static_cast<std::ptrdiff_t>(part.y + y) * layout_.width +
