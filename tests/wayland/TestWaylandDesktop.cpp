@@ -653,5 +653,49 @@ TEST_F(WaylandDesktopTest, LeavesNoTraceWhetherItRunsOrFails) {
   }
 }
 
+// The sound's start leaves nothing either, whichever sound server runs: the session's own (run
+// with PipeWire and without), and PulseAudio beside it. The desktop's picture comes from a fake
+// portal, so that the program comes up, and shoots, even where the real one cannot run.
+TEST_F(WaylandDesktopTest, LeavesNoTraceWithAnySoundServer) {
+  if (std::string_view(std::getenv("RIDDLED_OWN_TMP") ? std::getenv("RIDDLED_OWN_TMP") : "") !=
+      "done") {
+    GTEST_SKIP() << "run through tests/notrace/with-own-tmp";
+  }
+  const fs::path runtime = std::getenv("XDG_RUNTIME_DIR");
+  const auto places = notrace::TracePlaces(std::getenv("HOME"), runtime);
+  for (const bool pulseAudio : {false, true}) {
+    SCOPED_TRACE(pulseAudio ? "with PulseAudio" : "with the session's own sound");
+    std::optional<Process> pulse;
+    if (pulseAudio) {
+      pulse.emplace(std::vector<std::string>{
+          "/usr/bin/pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1",
+          "--load=module-null-sink", "--load=module-native-protocol-unix"});
+      ASSERT_TRUE(WaitUntil([&] { return fs::exists(runtime / "pulse" / "native"); }, 10s))
+          << pulse->Errors();
+    }
+    PrivateBus bus;
+    TempDir pictures;
+    FakePortal portal(bus, "png-" + std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                      pictures.Path(), pictures.Path() / "log");
+    const std::string mark = notrace::NewRunMark();
+    MovePointer(1100, 600);
+    const RgbImage before = Sway::Screen();
+    const notrace::TraceSnapshot files = notrace::TraceSnapshot::Take(places, mark);
+    Process riddled({RIDDLED_BINARY}, {"DBUS_SESSION_BUS_ADDRESS=" + bus.Address(), mark});
+    ASSERT_NO_FATAL_FAILURE(WaitUntilCovered(before, riddled));
+    // A shot, so that the sound device is opened and plays.
+    MovePointer(400, 300);
+    Click();
+    std::this_thread::sleep_for(700ms);
+    Sway::Run({"/usr/bin/wtype", "-s", "300", "-k", "Escape"});
+    EXPECT_EQ(riddled.WaitFor(10s), 0) << riddled.Errors();
+    std::this_thread::sleep_for(500ms);
+    const std::string output = "file " + riddled.FilesFolder().string();
+    for (const std::string& left : files.NewIn(notrace::TraceSnapshot::Take(places, mark))) {
+      if (!left.starts_with(output)) ADD_FAILURE() << "the run left " << left;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace riddled::testing
