@@ -102,6 +102,11 @@ void OutputWindow::Settle() {
   } else {
     wl_surface_set_buffer_scale(surface_.get(), output_.scale);
   }
+  // The first frame's buffer, made and touched now, while the desktop's picture is on its way,
+  // rather than on the way to the first frame.
+  buffers_.push_back(std::make_unique<ShmBuffer>(connection_.Shm(), pixelWidth_, pixelHeight_));
+  std::span<std::uint32_t> pixels = buffers_.back()->Pixels();
+  std::fill(pixels.begin(), pixels.end(), 0u);
 }
 
 void OutputWindow::Configure(std::uint32_t serial) {

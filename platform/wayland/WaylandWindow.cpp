@@ -56,10 +56,17 @@ struct Output {
   const GunSight* sight = nullptr;
 };
 
+portal::PortalOptions ShotOptions(const WaylandWindowParts& parts) {
+  portal::PortalOptions options;
+  // Nothing is on the screen during the first wait: Ctrl-C and SIGTERM end it at once.
+  options.stopRequested = parts.stopArrived;
+  return options;
+}
+
 class WaylandWindow : public Window {
  public:
   WaylandWindow(const WindowSettings& settings, WaylandWindowParts parts,
-                std::unique_ptr<WaylandConnection> connection);
+                std::unique_ptr<DesktopShot> shot, std::unique_ptr<WaylandConnection> connection);
   ~WaylandWindow() override;
   WaylandWindow(const WaylandWindow&) = delete;
   WaylandWindow& operator=(const WaylandWindow&) = delete;
@@ -79,7 +86,6 @@ class WaylandWindow : public Window {
   PicturePtr RenderText(std::string_view text, const TextStyle& style, int wrapWidth) override;
 
  private:
-  portal::PortalOptions ShotOptions() const;
   Output* OutputOf(wl_surface* surface);
   // Reads and handles what the compositor and the signals say, waiting up to `timeoutMs`.
   void Pump(int timeoutMs);
@@ -100,9 +106,9 @@ class WaylandWindow : public Window {
 };
 
 WaylandWindow::WaylandWindow(const WindowSettings& settings, WaylandWindowParts parts,
+                             std::unique_ptr<DesktopShot> shot,
                              std::unique_ptr<WaylandConnection> connection)
-    : parts_(std::move(parts)), connection_(std::move(connection)) {
-  shot_ = std::make_unique<DesktopShot>(ShotOptions());
+    : parts_(std::move(parts)), connection_(std::move(connection)), shot_(std::move(shot)) {
   // The first frame's text needs fontconfig's configuration loaded (about 10 ms), beside the
   // windows' making and the desktop's answer.
   auto fonts = std::make_unique<pixels::FontConfigWarmUp>();
@@ -176,12 +182,6 @@ WaylandWindow::~WaylandWindow() {
   }
 }
 
-portal::PortalOptions WaylandWindow::ShotOptions() const {
-  portal::PortalOptions options;
-  // Nothing is on the screen during the first wait: Ctrl-C and SIGTERM end it at once.
-  options.stopRequested = parts_.stopArrived;
-  return options;
-}
 
 Output* WaylandWindow::OutputOf(wl_surface* surface) {
   for (Output& output : outputs_) {
@@ -198,12 +198,11 @@ PicturePtr WaylandWindow::CaptureScreen() {
     shot = shot_->Take();
     shot_.reset();
   } else {
-    portal::PortalOptions options = ShotOptions();
+    portal::PortalOptions options = ShotOptions(parts_);
     options.answerTimeout = options.timeout;
     shot = portal::TakeDesktopPicture(options, false);
   }
-  std::vector<std::uint32_t> pixels(
-      static_cast<std::size_t>(layout_.width) * static_cast<std::size_t>(layout_.height), 0u);
+  std::vector<std::uint32_t> pixels;
   // The desktop's picture is drawn at the highest scale among the outputs: one at a lower
   // scale is read again in its own pixels where the compositor lets a client copy it, since
   // reducing the picture would give back a blur of what it shows, not its pixels.
@@ -214,11 +213,20 @@ PicturePtr WaylandWindow::CaptureScreen() {
     if (output.window->PixelsPerLogical() < shotScale - 0.01) {
       own = CopyOutput(*connection_, output.window->Info());
     }
-    const portal::PixelImage piece =
+    portal::PixelImage piece =
         own && own->width == part.width && own->height == part.height
             ? std::move(*own)
             : portal::CropToWindow(shot, output.window->Logical(), layout_.desktop, part.width,
                                    part.height);
+    if (part == Rect{0, 0, layout_.width, layout_.height}) {
+      // One output's piece is the whole picture.
+      pixels = std::move(piece.pixels);
+      continue;
+    }
+    if (pixels.empty()) {
+      pixels.assign(
+          static_cast<std::size_t>(layout_.width) * static_cast<std::size_t>(layout_.height), 0u);
+    }
     for (int y = 0; y < part.height; ++y) {
       std::copy_n(piece.pixels.begin() + static_cast<std::ptrdiff_t>(y) * part.width, part.width,
                   pixels.begin() + static_cast<std::ptrdiff_t>(part.y + y) * layout_.width +
@@ -313,11 +321,15 @@ std::unique_ptr<Window> CreateWaylandWindow(const WindowSettings& settings,
                                             WaylandWindowParts parts) {
   // The portal's request goes through libdbus, which with no session bus would start one.
   portal::KeepLibrariesFromStartingASessionBus();
+  // The desktop's picture first of all: its answer is the longest wait of the start, and the
+  // windows are made while it comes. A start that fails on the way withdraws the request.
+  auto shot = std::make_unique<DesktopShot>(ShotOptions(parts));
   std::unique_ptr<WaylandConnection> connection = WaylandConnection::Connect();
   if (!connection) {
     return nullptr;
   }
-  return std::make_unique<WaylandWindow>(settings, std::move(parts), std::move(connection));
+  return std::make_unique<WaylandWindow>(settings, std::move(parts), std::move(shot),
+                                         std::move(connection));
 }
 
 }  // namespace riddled::platform::wayland
