@@ -94,7 +94,8 @@ class LinuxPlatform : public Platform {
       parts.warn = [this](std::string_view message) { Warn(message); };
       parts.stopDescriptor = stop_->Descriptor();
       parts.stopArrived = [stop = stop_.get()] { return stop->Arrived(); };
-      if (std::unique_ptr<Window> window = wayland::CreateWaylandWindow(settings, std::move(parts))) {
+      if (std::unique_ptr<Window> window =
+              wayland::CreateWaylandWindow(settings, std::move(parts))) {
         return window;
       }
       throw PlatformError("failed to open the display",

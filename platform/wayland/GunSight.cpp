@@ -1,6 +1,7 @@
 // The gun sight's cursor surface.
 #include "platform/wayland/GunSight.h"
 
+#include <viewporter-client.h>
 #include <wayland-client.h>
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 
 #include "platform/EnlargeIcon.h"
 #include "platform/IconPixels.h"
-#include "viewporter-client.h"
 
 namespace riddled::platform::wayland {
 
@@ -19,8 +19,8 @@ GunSight::GunSight(WaylandConnection& connection, std::span<const std::uint8_t> 
   // compositor brings it to the output's.
   const bool viewport = connection.Viewporter() != nullptr;
   const int bufferScale = std::max(1, static_cast<int>(std::ceil(scale - 1e-3f)));
-  const IconPixels pixels = DecodeIcon(
-      EnlargeIcon(ico, viewport ? scale : static_cast<float>(bufferScale)));
+  const IconPixels pixels =
+      DecodeIcon(EnlargeIcon(ico, viewport ? scale : static_cast<float>(bufferScale)));
   buffer_ = std::make_unique<ShmBuffer>(connection.Shm(), pixels.width, pixels.height, true);
   // The compositor takes premultiplied alpha; the icon's pixels are opaque or clear.
   std::span<std::uint32_t> to = buffer_->Pixels();

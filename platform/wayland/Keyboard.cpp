@@ -42,7 +42,8 @@ void Keyboard::TakeKeymap(std::uint32_t format, int fd, std::uint32_t size) {
   if (mapped == MAP_FAILED) {
     return;
   }
-  const std::string text(static_cast<const char*>(mapped), strnlen(static_cast<const char*>(mapped), size));
+  const std::string text(static_cast<const char*>(mapped),
+                         strnlen(static_cast<const char*>(mapped), size));
   munmap(mapped, size);
   TakeKeymapText(text);
 }

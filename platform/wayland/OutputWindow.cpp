@@ -1,15 +1,15 @@
 // One output's fullscreen window and its buffers.
 #include "platform/wayland/OutputWindow.h"
 
+#include <fractional-scale-v1-client.h>
+#include <viewporter-client.h>
 #include <wayland-client.h>
+#include <xdg-shell-client.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "platform/PlatformError.h"
-#include "fractional-scale-v1-client.h"
-#include "viewporter-client.h"
-#include "xdg-shell-client.h"
 
 namespace riddled::platform::wayland {
 
@@ -56,8 +56,7 @@ OutputWindow::OutputWindow(WaylandConnection& connection, const OutputInfo& outp
     if (connection.FractionalScale()) {
       fractionalScale_.reset(wp_fractional_scale_manager_v1_get_fractional_scale(
           connection.FractionalScale(), surface_.get()));
-      wp_fractional_scale_v1_add_listener(fractionalScale_.get(), &kFractionalScaleListener,
-                                          this);
+      wp_fractional_scale_v1_add_listener(fractionalScale_.get(), &kFractionalScaleListener, this);
     }
   }
   xdgSurface_.reset(xdg_wm_base_get_xdg_surface(connection.WmBase(), surface_.get()));
@@ -81,7 +80,9 @@ OutputWindow::~OutputWindow() {
 }
 
 void OutputWindow::Settle() {
-  const auto rounded = [](double value) { return std::max(1, static_cast<int>(std::lround(value))); };
+  const auto rounded = [](double value) {
+    return std::max(1, static_cast<int>(std::lround(value)));
+  };
   if (viewport_ && preferredScale120_ > 0) {
     const double scale = preferredScale120_ / 120.0;
     pixelWidth_ = rounded(logical_.width * scale);
@@ -128,8 +129,7 @@ ShmBuffer& OutputWindow::FreeBuffer() {
     }
     // A compositor that holds on to every buffer for long still gets a new one.
     if (buffers_.size() < kMostBuffers || wait >= 20) {
-      buffers_.push_back(
-          std::make_unique<ShmBuffer>(connection_.Shm(), pixelWidth_, pixelHeight_));
+      buffers_.push_back(std::make_unique<ShmBuffer>(connection_.Shm(), pixelWidth_, pixelHeight_));
       return *buffers_.back();
     }
     if (!connection_.Dispatch(50)) {

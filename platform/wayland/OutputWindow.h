@@ -18,15 +18,13 @@ namespace riddled::platform::wayland {
 
 // Draws `rect` of an output's part of the frame into `pixels` (rows `pitch` pixels apart), at
 // the same place: the buffer's pixel (x, y) is the part's.
-using DrawPart =
-    std::function<void(std::span<std::uint32_t> pixels, int pitch, const Rect& rect)>;
+using DrawPart = std::function<void(std::span<std::uint32_t> pixels, int pitch, const Rect& rect)>;
 
 class OutputWindow {
  public:
   // Asks the compositor for a fullscreen window on `output`, with nothing in it yet: it shows
   // with the first Send. Call Settle once the compositor has answered (a round trip).
-  OutputWindow(WaylandConnection& connection, const OutputInfo& output,
-               const std::string& caption);
+  OutputWindow(WaylandConnection& connection, const OutputInfo& output, const std::string& caption);
   ~OutputWindow();
   OutputWindow(const OutputWindow&) = delete;
   OutputWindow& operator=(const OutputWindow&) = delete;

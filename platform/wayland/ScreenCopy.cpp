@@ -2,6 +2,7 @@
 #include "platform/wayland/ScreenCopy.h"
 
 #include <wayland-client.h>
+#include <wlr-screencopy-unstable-v1-client.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,7 +10,6 @@
 
 #include "platform/PlatformError.h"
 #include "platform/wayland/ShmBuffer.h"
-#include "wlr-screencopy-unstable-v1-client.h"
 
 namespace riddled::platform::wayland {
 
@@ -53,9 +53,9 @@ template <typename Done>
 bool WaitUntil(WaylandConnection& connection, Done done) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (!done()) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                          end - std::chrono::steady_clock::now())
-                          .count();
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+            .count();
     if (left <= 0 || !connection.Dispatch(static_cast<int>(left))) {
       return false;
     }

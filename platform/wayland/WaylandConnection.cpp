@@ -1,8 +1,13 @@
 // The connection to the compositor: the registry, the outputs and the waits for answers.
 #include "platform/wayland/WaylandConnection.h"
 
+#include <fractional-scale-v1-client.h>
 #include <poll.h>
+#include <viewporter-client.h>
 #include <wayland-client.h>
+#include <wlr-screencopy-unstable-v1-client.h>
+#include <xdg-output-unstable-v1-client.h>
+#include <xdg-shell-client.h>
 
 #include <algorithm>
 #include <array>
@@ -12,11 +17,6 @@
 #include <string_view>
 
 #include "platform/PlatformError.h"
-#include "fractional-scale-v1-client.h"
-#include "viewporter-client.h"
-#include "xdg-output-unstable-v1-client.h"
-#include "wlr-screencopy-unstable-v1-client.h"
-#include "xdg-shell-client.h"
 
 namespace riddled::platform::wayland {
 
@@ -35,7 +35,7 @@ constexpr std::array<std::string_view, 4> kNeededGlobals = {"wl_compositor", "wl
 
 template <typename T>
 T* BindGlobal(wl_registry* registry, std::uint32_t name, const wl_interface* interface,
-        std::uint32_t offered, std::uint32_t wanted) {
+              std::uint32_t offered, std::uint32_t wanted) {
   return static_cast<T*>(wl_registry_bind(registry, name, interface, std::min(offered, wanted)));
 }
 
@@ -60,15 +60,15 @@ const wl_seat_listener kSeatListener{seat_handle_capabilities, seat_handle_name}
 
 void output_handle_geometry(void* data, wl_output* /*output*/, std::int32_t x, std::int32_t y,
                             std::int32_t /*physicalWidth*/, std::int32_t /*physicalHeight*/,
-                            std::int32_t /*subpixel*/, const char* /*make*/,
-                            const char* /*model*/, std::int32_t transform) {
+                            std::int32_t /*subpixel*/, const char* /*make*/, const char* /*model*/,
+                            std::int32_t transform) {
   auto& info = *static_cast<OutputInfo*>(data);
   info.x = x;
   info.y = y;
   info.transform = transform;
 }
-void output_handle_mode(void* data, wl_output* /*output*/, std::uint32_t flags,
-                        std::int32_t width, std::int32_t height, std::int32_t /*refresh*/) {
+void output_handle_mode(void* data, wl_output* /*output*/, std::uint32_t flags, std::int32_t width,
+                        std::int32_t height, std::int32_t /*refresh*/) {
   if ((flags & WL_OUTPUT_MODE_CURRENT) != 0) {
     auto& info = *static_cast<OutputInfo*>(data);
     info.modeWidth = width;
@@ -80,8 +80,8 @@ void output_handle_scale(void* data, wl_output* /*output*/, std::int32_t factor)
   static_cast<OutputInfo*>(data)->scale = std::max(1, factor);
 }
 void output_handle_name(void* /*data*/, wl_output* /*output*/, const char* /*name*/) {}
-void output_handle_description(void* /*data*/, wl_output* /*output*/,
-                               const char* /*description*/) {}
+void output_handle_description(void* /*data*/, wl_output* /*output*/, const char* /*description*/) {
+}
 const wl_output_listener kOutputListener{output_handle_geometry, output_handle_mode,
                                          output_handle_done,     output_handle_scale,
                                          output_handle_name,     output_handle_description};
@@ -198,7 +198,7 @@ void WaylandConnection::Bind(const Global& global) {
   if (interface == wl_compositor_interface.name) {
     // Version 4 for damage in the buffer's own pixels.
     compositor_.reset(BindGlobal<wl_compositor>(registry, global.name, &wl_compositor_interface,
-                                          global.version, 4));
+                                                global.version, 4));
   } else if (interface == wl_shm_interface.name) {
     shm_.reset(BindGlobal<wl_shm>(registry, global.name, &wl_shm_interface, global.version, 1));
   } else if (interface == xdg_wm_base_interface.name) {
@@ -210,8 +210,8 @@ void WaylandConnection::Bind(const Global& global) {
     seat_.reset(BindGlobal<wl_seat>(registry, global.name, &wl_seat_interface, global.version, 5));
     wl_seat_add_listener(seat_.get(), &kSeatListener, this);
   } else if (interface == wp_viewporter_interface.name) {
-    viewporter_.reset(
-        BindGlobal<wp_viewporter>(registry, global.name, &wp_viewporter_interface, global.version, 1));
+    viewporter_.reset(BindGlobal<wp_viewporter>(registry, global.name, &wp_viewporter_interface,
+                                                global.version, 1));
   } else if (interface == wp_fractional_scale_manager_v1_interface.name) {
     fractionalScale_.reset(BindGlobal<wp_fractional_scale_manager_v1>(
         registry, global.name, &wp_fractional_scale_manager_v1_interface, global.version, 1));
@@ -233,8 +233,8 @@ void WaylandConnection::Bind(const Global& global) {
 
 void WaylandConnection::AddXdgOutput(OutputInfo& output) {
   if (xdgOutputs_ && !output.xdgOutput) {
-    output.xdgOutput.reset(zxdg_output_manager_v1_get_xdg_output(xdgOutputs_.get(),
-                                                                 output.output.get()));
+    output.xdgOutput.reset(
+        zxdg_output_manager_v1_get_xdg_output(xdgOutputs_.get(), output.output.get()));
     zxdg_output_v1_add_listener(output.xdgOutput.get(), &kXdgOutputListener, &output);
   }
 }

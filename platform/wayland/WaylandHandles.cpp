@@ -1,14 +1,13 @@
 // The destroy requests behind WaylandHandle.
 #include "platform/wayland/WaylandHandles.h"
 
+#include <fractional-scale-v1-client.h>
+#include <viewporter-client.h>
 #include <wayland-client.h>
+#include <wlr-screencopy-unstable-v1-client.h>
+#include <xdg-output-unstable-v1-client.h>
+#include <xdg-shell-client.h>
 #include <xkbcommon/xkbcommon.h>
-
-#include "fractional-scale-v1-client.h"
-#include "viewporter-client.h"
-#include "wlr-screencopy-unstable-v1-client.h"
-#include "xdg-output-unstable-v1-client.h"
-#include "xdg-shell-client.h"
 
 namespace riddled::platform::wayland {
 

@@ -29,18 +29,18 @@ void pointer_handle_button(void* data, wl_pointer* /*pointer*/, std::uint32_t /*
 void pointer_handle_axis(void* /*data*/, wl_pointer* /*pointer*/, std::uint32_t /*time*/,
                          std::uint32_t /*axis*/, wl_fixed_t /*value*/) {}
 void pointer_handle_frame(void* /*data*/, wl_pointer* /*pointer*/) {}
-void pointer_handle_axis_source(void* /*data*/, wl_pointer* /*pointer*/,
-                                std::uint32_t /*source*/) {}
+void pointer_handle_axis_source(void* /*data*/, wl_pointer* /*pointer*/, std::uint32_t /*source*/) {
+}
 void pointer_handle_axis_stop(void* /*data*/, wl_pointer* /*pointer*/, std::uint32_t /*time*/,
                               std::uint32_t /*axis*/) {}
-void pointer_handle_axis_discrete(void* /*data*/, wl_pointer* /*pointer*/,
-                                  std::uint32_t /*axis*/, std::int32_t /*discrete*/) {}
-void pointer_handle_axis_value120(void* /*data*/, wl_pointer* /*pointer*/,
-                                  std::uint32_t /*axis*/, std::int32_t /*value120*/) {}
+void pointer_handle_axis_discrete(void* /*data*/, wl_pointer* /*pointer*/, std::uint32_t /*axis*/,
+                                  std::int32_t /*discrete*/) {}
+void pointer_handle_axis_value120(void* /*data*/, wl_pointer* /*pointer*/, std::uint32_t /*axis*/,
+                                  std::int32_t /*value120*/) {}
 const wl_pointer_listener kPointerListener{
-    pointer_handle_enter,       pointer_handle_leave,     pointer_handle_motion,
-    pointer_handle_button,      pointer_handle_axis,      pointer_handle_frame,
-    pointer_handle_axis_source, pointer_handle_axis_stop, pointer_handle_axis_discrete,
+    pointer_handle_enter,        pointer_handle_leave,     pointer_handle_motion,
+    pointer_handle_button,       pointer_handle_axis,      pointer_handle_frame,
+    pointer_handle_axis_source,  pointer_handle_axis_stop, pointer_handle_axis_discrete,
     pointer_handle_axis_value120};
 
 void keyboard_handle_keymap(void* data, wl_keyboard* /*keyboard*/, std::uint32_t format,
@@ -64,8 +64,8 @@ void keyboard_handle_key(void* data, wl_keyboard* /*keyboard*/, std::uint32_t /*
   SeatOf(data).Key(key, state);
 }
 void keyboard_handle_modifiers(void* data, wl_keyboard* /*keyboard*/, std::uint32_t /*serial*/,
-                               std::uint32_t depressed, std::uint32_t latched,
-                               std::uint32_t locked, std::uint32_t group) {
+                               std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
+                               std::uint32_t group) {
   SeatOf(data).Keys().SetModifiers(depressed, latched, locked, group);
 }
 void keyboard_handle_repeat_info(void* /*data*/, wl_keyboard* /*keyboard*/, std::int32_t /*rate*/,
@@ -91,7 +91,8 @@ MouseButton ButtonOf(std::uint32_t button) {
 
 WaylandSeat::WaylandSeat(WaylandConnection& connection, SeatHandlers handlers)
     : connection_(connection), handlers_(std::move(handlers)) {
-  connection_.OnSeatCapabilities([this](std::uint32_t capabilities) { Capabilities(capabilities); });
+  connection_.OnSeatCapabilities(
+      [this](std::uint32_t capabilities) { Capabilities(capabilities); });
 }
 
 WaylandSeat::~WaylandSeat() { connection_.OnSeatCapabilities(nullptr); }

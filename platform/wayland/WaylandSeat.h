@@ -14,8 +14,7 @@ namespace riddled::platform::wayland {
 
 struct SeatHandlers {
   // A press on `surface` at (x, y) of it, in its logical pixels.
-  std::function<void(wl_surface* surface, double x, double y, MouseButton button,
-                     Modifiers held)>
+  std::function<void(wl_surface* surface, double x, double y, MouseButton button, Modifiers held)>
       pressed;
   std::function<void(const Event& key)> keyDown;
   // The pointer entered `surface`: the pointer's picture is to be set with this serial.

@@ -11,10 +11,10 @@
 #include "platform/EnlargeIcon.h"
 #include "platform/IconPixels.h"
 #include "platform/PlatformError.h"
-#include "platform/portal/PixelImage.h"
-#include "platform/portal/PortalScreen.h"
 #include "platform/pixels/FontLookup.h"
 #include "platform/pixels/FramePainter.h"
+#include "platform/portal/PixelImage.h"
+#include "platform/portal/PortalScreen.h"
 #include "platform/portal/SessionBus.h"
 #include "platform/wayland/DesktopLayout.h"
 #include "platform/wayland/DesktopShot.h"
@@ -149,8 +149,8 @@ WaylandWindow::WaylandWindow(const WindowSettings& settings, WaylandWindowParts 
   std::vector<OutputPlace> places;
   for (Output& output : outputs_) {
     output.window->Settle();
-    places.push_back({output.window->Logical(), output.window->PixelWidth(),
-                      output.window->PixelHeight()});
+    places.push_back(
+        {output.window->Logical(), output.window->PixelWidth(), output.window->PixelHeight()});
   }
   layout_ = LayOut(places);
   painter_ = std::make_unique<pixels::FramePainter>(layout_.width, layout_.height,
@@ -182,7 +182,6 @@ WaylandWindow::~WaylandWindow() {
   }
 }
 
-
 Output* WaylandWindow::OutputOf(wl_surface* surface) {
   for (Output& output : outputs_) {
     if (output.window->Surface() == surface) {
@@ -213,11 +212,10 @@ PicturePtr WaylandWindow::CaptureScreen() {
     if (output.window->PixelsPerLogical() < shotScale - 0.01) {
       own = CopyOutput(*connection_, output.window->Info());
     }
-    portal::PixelImage piece =
-        own && own->width == part.width && own->height == part.height
-            ? std::move(*own)
-            : portal::CropToWindow(shot, output.window->Logical(), layout_.desktop, part.width,
-                                   part.height);
+    portal::PixelImage piece = own && own->width == part.width && own->height == part.height
+                                   ? std::move(*own)
+                                   : portal::CropToWindow(shot, output.window->Logical(),
+                                                          layout_.desktop, part.width, part.height);
     if (part == Rect{0, 0, layout_.width, layout_.height}) {
       // One output's piece is the whole picture.
       pixels = std::move(piece.pixels);
@@ -228,9 +226,9 @@ PicturePtr WaylandWindow::CaptureScreen() {
           static_cast<std::size_t>(layout_.width) * static_cast<std::size_t>(layout_.height), 0u);
     }
     for (int y = 0; y < part.height; ++y) {
-      std::copy_n(piece.pixels.begin() + static_cast<std::ptrdiff_t>(y) * part.width, part.width,
-                  pixels.begin() + static_cast<std::ptrdiff_t>(part.y + y) * layout_.width +
-                      part.x);
+      std::copy_n(
+          piece.pixels.begin() + static_cast<std::ptrdiff_t>(y) * part.width, part.width,
+          pixels.begin() + static_cast<std::ptrdiff_t>(part.y + y) * layout_.width + part.x);
     }
   }
   return painter_->ScreenPicture(std::make_unique<PartsPicture>(std::move(pixels), layout_.width));
@@ -239,8 +237,8 @@ PicturePtr WaylandWindow::CaptureScreen() {
 void WaylandWindow::Pump(int timeoutMs) {
   pollfd signal{parts_.stopDescriptor, POLLIN, 0};
   const bool withSignals = parts_.stopDescriptor >= 0;
-  if (!connection_->Dispatch(timeoutMs, withSignals ? std::span<pollfd>(&signal, 1)
-                                                    : std::span<pollfd>())) {
+  if (!connection_->Dispatch(timeoutMs,
+                             withSignals ? std::span<pollfd>(&signal, 1) : std::span<pollfd>())) {
     lost_ = true;
     if (parts_.warn) {
       parts_.warn(std::string("lost the display: the Wayland connection broke (") +
@@ -310,8 +308,7 @@ PicturePtr WaylandWindow::LoadPicture(std::span<const std::uint8_t> ico) {
   return painter_->LoadPicture(ico);
 }
 
-PicturePtr WaylandWindow::RenderText(std::string_view text, const TextStyle& style,
-                                     int wrapWidth) {
+PicturePtr WaylandWindow::RenderText(std::string_view text, const TextStyle& style, int wrapWidth) {
   return painter_->RenderText(text, style, wrapWidth);
 }
 

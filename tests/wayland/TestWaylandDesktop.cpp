@@ -493,8 +493,8 @@ TEST_F(WaylandDesktopTest, EveryOutputIsExactAtItsOwnScale) {
                                      std::to_string(2 * kHeight) + " position " +
                                      std::to_string(kWidth) + " 0 scale 2 bg " +
                                      wallpaper.string() + " stretch"});
-  ASSERT_TRUE(WaitUntil([&] { return Sway::Screen(false, "HEADLESS-2") == ReadPng(wallpaper); },
-                        20s))
+  ASSERT_TRUE(
+      WaitUntil([&] { return Sway::Screen(false, "HEADLESS-2") == ReadPng(wallpaper); }, 20s))
       << "the scaled output never showed its wallpaper exactly";
   // The pointer parks on the right output, away from the credit line on the left one.
   PointerOver(2 * kWidth, kHeight);
@@ -508,9 +508,9 @@ TEST_F(WaylandDesktopTest, EveryOutputIsExactAtItsOwnScale) {
   ASSERT_NO_FATAL_FAILURE(WaitUntilCovered(before, riddled, 30s, 250ms));
   const Differences onLeft =
       DifferencesOutside(Sway::Screen(false, "HEADLESS-1"), left, {kCreditBox});
-  const Differences onRight = DifferencesOutside(
-      Sway::Screen(false, "HEADLESS-2"), scaled,
-      {{2 * (parkX - kWidth) - 64, 2 * parkY - 64, 128, 128}});
+  const Differences onRight =
+      DifferencesOutside(Sway::Screen(false, "HEADLESS-2"), scaled,
+                         {{2 * (parkX - kWidth) - 64, 2 * parkY - 64, 128, 128}});
   EXPECT_EQ(onLeft.count, 0) << "at scale 1, first at " << onLeft.first;
   EXPECT_EQ(onRight.count, 0) << "at scale 2, first at " << onRight.first;
   Sway::Run({"/usr/bin/wtype", "-s", "300", "-k", "Escape"});
@@ -667,9 +667,9 @@ TEST_F(WaylandDesktopTest, LeavesNoTraceWithAnySoundServer) {
     SCOPED_TRACE(pulseAudio ? "with PulseAudio" : "with the session's own sound");
     std::optional<Process> pulse;
     if (pulseAudio) {
-      pulse.emplace(std::vector<std::string>{
-          "/usr/bin/pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1",
-          "--load=module-null-sink", "--load=module-native-protocol-unix"});
+      pulse.emplace(std::vector<std::string>{"/usr/bin/pulseaudio", "--daemonize=no", "-n",
+                                             "--exit-idle-time=-1", "--load=module-null-sink",
+                                             "--load=module-native-protocol-unix"});
       ASSERT_TRUE(WaitUntil([&] { return fs::exists(runtime / "pulse" / "native"); }, 10s))
           << pulse->Errors();
     }

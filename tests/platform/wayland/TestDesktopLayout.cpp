@@ -17,7 +17,11 @@ TEST(DesktopLayout, GivesEveryOutputItsOwnPixelsWithoutOverlap) {
     int height;
     float scale;
   } cases[] = {
-      {"one output at scale 1", {{{0, 0, 1280, 720}, 1280, 720}}, {{0, 0, 1280, 720}}, 1280, 720,
+      {"one output at scale 1",
+       {{{0, 0, 1280, 720}, 1280, 720}},
+       {{0, 0, 1280, 720}},
+       1280,
+       720,
        1.0f},
       {"one at 1.5, its logical size whole",
        {{{0, 0, 1280, 800}, 1920, 1200}},
@@ -73,10 +77,18 @@ TEST(DesktopLayout, PutsAPressOnTheFramePixelWhereItsLogicalPointStarts) {
     PixelPoint expected;
   } cases[] = {
       {"scale 1", {0, 0, 1280, 720}, {0, 0, 1280, 720}, 640.0, 360.0, {640, 360}},
-      {"scale 2, in the frame's right part", {2560, 0, 2560, 1440}, {1280, 0, 1280, 720}, 10.5,
-       20.0, {2581, 40}},
+      {"scale 2, in the frame's right part",
+       {2560, 0, 2560, 1440},
+       {1280, 0, 1280, 720},
+       10.5,
+       20.0,
+       {2581, 40}},
       {"scale 1.5", {0, 0, 1920, 1200}, {0, 0, 1280, 800}, 101.0, 33.0, {151, 49}},
-      {"the far edge stays inside", {0, 0, 1280, 720}, {0, 0, 1280, 720}, 1280.0, 720.0,
+      {"the far edge stays inside",
+       {0, 0, 1280, 720},
+       {0, 0, 1280, 720},
+       1280.0,
+       720.0,
        {1279, 719}},
   };
   for (const auto& c : cases) {
