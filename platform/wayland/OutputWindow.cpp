@@ -45,6 +45,11 @@ void fractional_scale_handle_preferred_scale(void* data, wp_fractional_scale_v1*
 const wp_fractional_scale_v1_listener kFractionalScaleListener{
     fractional_scale_handle_preferred_scale};
 
+void frame_handle_done(void* data, wl_callback* /*callback*/, std::uint32_t /*time*/) {
+  static_cast<OutputWindow*>(data)->FrameDone();
+}
+const wl_callback_listener kFrameListener{frame_handle_done};
+
 }  // namespace
 
 OutputWindow::OutputWindow(WaylandConnection& connection, const OutputInfo& output,
@@ -71,6 +76,7 @@ OutputWindow::OutputWindow(WaylandConnection& connection, const OutputInfo& outp
 }
 
 OutputWindow::~OutputWindow() {
+  firstFrame_.reset();
   toplevel_.reset();
   xdgSurface_.reset();
   fractionalScale_.reset();
@@ -117,6 +123,7 @@ void OutputWindow::Configure(std::uint32_t serial) {
   // and hold the frame until the window commits after it.
   if (committed_) {
     wl_surface_commit(surface_.get());
+    settled_ = true;
   }
 }
 
@@ -158,6 +165,10 @@ void OutputWindow::Send(std::span<const Rect> rects, const DrawPart& draw) {
     } else {
       stale.insert(stale.end(), rects.begin(), rects.end());
     }
+  }
+  if (!committed_) {
+    firstFrame_.reset(wl_surface_frame(surface_.get()));
+    wl_callback_add_listener(firstFrame_.get(), &kFrameListener, this);
   }
   wl_surface_attach(surface_.get(), buffer.Buffer(), 0, 0);
   for (const Rect& rect : rects) {

@@ -52,8 +52,13 @@ class OutputWindow {
   // `rects` changed. Throws PlatformError.
   void Send(std::span<const Rect> rects, const DrawPart& draw);
 
+  // Whether the first frame is on its way to the screen: the compositor has answered the first
+  // buffer with its configure, to which the window committed again, or has drawn that frame.
+  bool FirstFrameSettled() const { return settled_; }
+
   // Called by the listeners.
   void Configure(std::uint32_t serial);
+  void FrameDone() { settled_ = true; }
   void RequestClose() { closeRequested_ = true; }
   void PreferredScale(std::uint32_t scale120) { preferredScale120_ = scale120; }
 
@@ -69,6 +74,8 @@ class OutputWindow {
   bool closeRequested_ = false;
   bool configured_ = false;
   bool committed_ = false;
+  bool settled_ = false;
+  WaylandHandle<wl_callback> firstFrame_;
   WaylandHandle<wl_surface> surface_;
   WaylandHandle<wp_viewport> viewport_;
   WaylandHandle<wp_fractional_scale_v1> fractionalScale_;

@@ -5,6 +5,7 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <deque>
 
@@ -89,6 +90,7 @@ class WaylandWindow : public Window {
   Output* OutputOf(wl_surface* surface);
   // Reads and handles what the compositor and the signals say, waiting up to `timeoutMs`.
   void Pump(int timeoutMs);
+  void WaitForTheFirstFrame();
 
   WaylandWindowParts parts_;
   std::unique_ptr<WaylandConnection> connection_;
@@ -101,6 +103,7 @@ class WaylandWindow : public Window {
   std::unique_ptr<pixels::FramePainter> painter_;
   std::deque<Event> events_;
   bool shown_ = false;
+  bool firstFrameShown_ = false;
   bool closed_ = false;
   bool lost_ = false;
 };
@@ -300,6 +303,30 @@ void WaylandWindow::Present(const Frame& frame) {
     });
   }
   wl_display_flush(connection_->Display());
+  if (!firstFrameShown_) {
+    firstFrameShown_ = true;
+    WaitForTheFirstFrame();
+  }
+}
+
+void WaylandWindow::WaitForTheFirstFrame() {
+  // What comes after the first frame (the sound's start, which loads its libraries) must not
+  // hold it up: a compositor that answers the first buffer with its fullscreen configure shows
+  // the frame only once the window has committed again (sway). Not longer than a few frames.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  const auto settled = [&] {
+    return std::all_of(outputs_.begin(), outputs_.end(),
+                       [](const Output& output) { return output.window->FirstFrameSettled(); });
+  };
+  while (!settled() && !lost_) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+            .count();
+    if (left <= 0) {
+      break;
+    }
+    Pump(static_cast<int>(left));
+  }
 }
 
 PicturePtr WaylandWindow::Compose(const Frame& frame) { return painter_->Compose(frame); }
