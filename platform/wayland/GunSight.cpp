@@ -46,7 +46,11 @@ GunSight::GunSight(WaylandConnection& connection, std::span<const std::uint8_t> 
     hotY_ = pixels.height / bufferScale / 2;
   }
   wl_surface_attach(surface_.get(), buffer_->Buffer(), 0, 0);
-  wl_surface_damage_buffer(surface_.get(), 0, 0, pixels.width, pixels.height);
+  if (wl_surface_get_version(surface_.get()) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
+    wl_surface_damage_buffer(surface_.get(), 0, 0, pixels.width, pixels.height);
+  } else {
+    wl_surface_damage(surface_.get(), 0, 0, logical.width, logical.height);
+  }
   wl_surface_commit(surface_.get());
 }
 

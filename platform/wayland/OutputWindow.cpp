@@ -171,8 +171,13 @@ void OutputWindow::Send(std::span<const Rect> rects, const DrawPart& draw) {
     wl_callback_add_listener(firstFrame_.get(), &kFrameListener, this);
   }
   wl_surface_attach(surface_.get(), buffer.Buffer(), 0, 0);
-  for (const Rect& rect : rects) {
-    wl_surface_damage_buffer(surface_.get(), rect.x, rect.y, rect.width, rect.height);
+  if (wl_surface_get_version(surface_.get()) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
+    for (const Rect& rect : rects) {
+      wl_surface_damage_buffer(surface_.get(), rect.x, rect.y, rect.width, rect.height);
+    }
+  } else {
+    // An older compositor takes damage in the surface's own coordinates: all of it, then.
+    wl_surface_damage(surface_.get(), 0, 0, logical_.width, logical_.height);
   }
   wl_surface_commit(surface_.get());
   buffer.Committed();
