@@ -609,6 +609,17 @@ TEST_F(WaylandDesktopTest, SaysTheBackEndIsInstalledButDidNotStart) {
   EXPECT_EQ(windows.Output(), "") << "a window appeared";
 }
 
+// Fails for every file, folder or process the run of `riddled` added to `before`, its own output
+// files aside, a moment after it ended.
+void ExpectNothingLeft(const notrace::TraceSnapshot& before, const std::vector<fs::path>& places,
+                       const std::string& mark, const Process& riddled) {
+  std::this_thread::sleep_for(500ms);
+  const std::string output = "file " + riddled.FilesFolder().string();
+  for (const std::string& left : before.NewIn(notrace::TraceSnapshot::Take(places, mark))) {
+    if (!left.starts_with(output)) ADD_FAILURE() << "the run left " << left;
+  }
+}
+
 // Run through with-own-tmp as well, so that /tmp and /dev/shm hold only the session's files.
 TEST_F(WaylandDesktopTest, LeavesNoTraceWhetherItRunsOrFails) {
   if (std::string_view(std::getenv("RIDDLED_OWN_TMP") ? std::getenv("RIDDLED_OWN_TMP") : "") !=
@@ -645,11 +656,7 @@ TEST_F(WaylandDesktopTest, LeavesNoTraceWhetherItRunsOrFails) {
       Sway::Run({"/usr/bin/wtype", "-s", "300", "-k", "Escape"});
       EXPECT_EQ(riddled.WaitFor(10s), 0) << riddled.Errors();
     }
-    std::this_thread::sleep_for(500ms);
-    const std::string output = "file " + riddled.FilesFolder().string();
-    for (const std::string& left : files.NewIn(notrace::TraceSnapshot::Take(places, mark))) {
-      if (!left.starts_with(output)) ADD_FAILURE() << "the run left " << left;
-    }
+    ExpectNothingLeft(files, places, mark, riddled);
   }
 }
 
@@ -689,11 +696,7 @@ TEST_F(WaylandDesktopTest, LeavesNoTraceWithAnySoundServer) {
     std::this_thread::sleep_for(700ms);
     Sway::Run({"/usr/bin/wtype", "-s", "300", "-k", "Escape"});
     EXPECT_EQ(riddled.WaitFor(10s), 0) << riddled.Errors();
-    std::this_thread::sleep_for(500ms);
-    const std::string output = "file " + riddled.FilesFolder().string();
-    for (const std::string& left : files.NewIn(notrace::TraceSnapshot::Take(places, mark))) {
-      if (!left.starts_with(output)) ADD_FAILURE() << "the run left " << left;
-    }
+    ExpectNothingLeft(files, places, mark, riddled);
   }
 }
 
