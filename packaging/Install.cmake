@@ -138,8 +138,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "the riddled authors <authors@riddled.invali
 # Not "games": Debian keeps that section for programs in /usr/games, and this one is in /usr/bin.
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries come from the binary itself; the credit line's font is looked up at run time.
+# The libraries come from the binary itself, but for SDL's: the program file carries its SDL
+# module (sound, and the window on Wayland) and loads it from memory, where dpkg-shlibdeps does
+# not look. The credit line's font is looked up at run time.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation2)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, libsdl2-2.0-0 (>= 2.0.18)")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

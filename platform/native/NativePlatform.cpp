@@ -19,6 +19,7 @@
 #include "platform/PlatformError.h"
 #include "platform/native/SdlModule.h"
 #include "platform/pixels/FontLookup.h"
+#include "platform/portal/SessionBus.h"
 #include "platform/wayland/WaylandWindow.h"
 #include "platform/x11/StopSignals.h"
 #include "platform/x11/X11LostDisplay.h"
@@ -73,22 +74,27 @@ bool WaylandChosen() {
 // Where the SDL module cannot be loaded: every sound fails to load, with the reason.
 class NoSound : public SoundDevice {
  public:
-  explicit NoSound(PlatformError why) : why_(std::move(why)) {}
+  explicit NoSound(const PlatformError& error) : what_(error.What()), why_(error.Why()) {}
   std::unique_ptr<Sound> Load(const std::filesystem::path& /*file*/) override {
-    throw why_;
+    throw PlatformError(what_, why_);
   }
   void Play(const Sound& /*sound*/) override {}
   void Stop() override {}
 
  private:
-  PlatformError why_;
+  std::string what_;
+  std::string why_;
 };
 
 class LinuxPlatform : public Platform {
  public:
   std::unique_ptr<Window> CreateWindow(const WindowSettings& settings) override {
-    // Before any thread starts, so that every thread leaves the two signals to the window.
+    // Before any thread starts, so that every thread leaves the two signals to the window, and
+    // no other thread reads the environment as it changes: the portal's request on Wayland and
+    // SDL's audio start ask libdbus for the session bus, and with none, libdbus would start one
+    // (dbus-launch, which also maps a window of its own over ours).
     stop_ = std::make_unique<x11::StopSignals>();
+    portal::KeepLibrariesFromStartingASessionBus();
     if (WaylandChosen()) {
       wayland::WaylandWindowParts parts;
       parts.warn = [this](std::string_view message) { Warn(message); };

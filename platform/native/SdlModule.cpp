@@ -57,14 +57,12 @@ SdlModule::SdlModule(sdl::Warning warn) {
     backEnd_.reset(create(std::move(warn)));
   }
   if (!backEnd_) {
-    dlclose(library_);
     throw PlatformError(kWhat, "the module made no back end");
   }
 }
 
-SdlModule::~SdlModule() {
-  backEnd_.reset();
-  dlclose(library_);
-}
+// The module stays loaded for the rest of the process: an error it threw may still be on its
+// way to main, with its text and its type in the module.
+SdlModule::~SdlModule() = default;
 
 }  // namespace riddled::platform::native

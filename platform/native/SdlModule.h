@@ -21,7 +21,6 @@ class SdlModule {
 
  private:
   void* library_ = nullptr;
-  // Made by the module, and gone before it is unloaded.
   std::unique_ptr<sdl::SdlBackEnd> backEnd_;
 };
 

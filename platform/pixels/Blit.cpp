@@ -43,19 +43,20 @@ std::uint32_t Blend10(std::uint32_t over, std::uint32_t under, std::uint32_t alp
   return (over * alpha + under * (255 - alpha) + 127) / 255;
 }
 
-// Red and blue mixed in parallel, then green, in eighths of 256: the arithmetic of the 32-bit
+// Each channel mixed in 256ths, the two parts rounded down apart: the arithmetic of the 32-bit
 // blend every frame has been drawn with. The unused top byte gathers coverage as alpha would.
 std::uint32_t BlendXrgb(std::uint32_t over, std::uint32_t under) {
   const std::uint32_t alpha = over >> 24;
   if (alpha == 255) {
-    return (over & 0x00ffffff) | (under & 0xff000000);
+    return over;
   }
-  std::uint32_t redBlue = under & 0xff00ff;
-  redBlue = (redBlue + (((over & 0xff00ff) - redBlue) * alpha >> 8)) & 0xff00ff;
-  std::uint32_t green = under & 0xff00;
-  green = (green + (((over & 0xff00) - green) * alpha >> 8)) & 0xff00;
-  const std::uint32_t top = alpha + ((under >> 24) * (alpha ^ 0xff) >> 8);
-  return redBlue | green | top << 24;
+  std::uint32_t out = 0;
+  for (const int shift : {0, 8, 16}) {
+    const std::uint32_t mixed =
+        ((over >> shift & 0xff) * alpha >> 8) + ((under >> shift & 0xff) * (255 - alpha) >> 8);
+    out |= mixed << shift;
+  }
+  return out | ((255 * alpha >> 8) + ((under >> 24) * (255 - alpha) >> 8)) << 24;
 }
 
 // Alpha in five bits, all three channels at once, as the 16-bit blend has always been: an alpha
@@ -110,6 +111,22 @@ void CopyPixels(const PixelView& from, const Rect& source, const PixelView& to, 
   }
 }
 
+namespace {
+
+// One row of ARGB pixels blended over `width` pixels of a row of `Pixel`s.
+template <typename Pixel, typename Blend>
+void BlendRow(const std::uint32_t* in, std::uint8_t* out, int width, Blend blend) {
+  auto* target = reinterpret_cast<Pixel*>(out);
+  for (int column = 0; column < width; ++column) {
+    const std::uint32_t pixel = in[column];
+    if (pixel >> 24 != 0) {
+      target[column] = blend(pixel, target[column]);
+    }
+  }
+}
+
+}  // namespace
+
 void BlendPixels(const ArgbView& from, const Rect& source, const PixelView& to, int x, int y) {
   Clipped clip;
   if (!Clip(source, from.width, from.height, to, x, y, clip)) {
@@ -118,28 +135,16 @@ void BlendPixels(const ArgbView& from, const Rect& source, const PixelView& to, 
   for (int row = 0; row < clip.to.height; ++row) {
     const std::uint32_t* in = from.Row(clip.fromY + row) + clip.fromX;
     std::uint8_t* out = to.Row(clip.to.y + row) + clip.to.x * BytesPerPixel(to.format);
-    for (int column = 0; column < clip.to.width; ++column) {
-      const std::uint32_t pixel = in[column];
-      if (pixel >> 24 == 0) {
-        continue;
-      }
-      switch (to.format) {
-        case PixelFormat::Xrgb8888: {
-          auto* target = reinterpret_cast<std::uint32_t*>(out) + column;
-          *target = BlendXrgb(pixel, *target);
-          break;
-        }
-        case PixelFormat::Rgb565: {
-          auto* target = reinterpret_cast<std::uint16_t*>(out) + column;
-          *target = Blend565(pixel, *target);
-          break;
-        }
-        case PixelFormat::Xrgb2101010: {
-          auto* target = reinterpret_cast<std::uint32_t*>(out) + column;
-          *target = Blend2101010(pixel, *target);
-          break;
-        }
-      }
+    switch (to.format) {
+      case PixelFormat::Xrgb8888:
+        BlendRow<std::uint32_t>(in, out, clip.to.width, BlendXrgb);
+        break;
+      case PixelFormat::Rgb565:
+        BlendRow<std::uint16_t>(in, out, clip.to.width, Blend565);
+        break;
+      case PixelFormat::Xrgb2101010:
+        BlendRow<std::uint32_t>(in, out, clip.to.width, Blend2101010);
+        break;
     }
   }
 }

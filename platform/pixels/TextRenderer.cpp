@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -101,11 +102,17 @@ RenderedText TextRenderer::Render(std::string_view text, const TextStyle& style,
   const int lineHeight = Ceil(FT_MulFix(face->ascender - face->descender, yScale));
   const int lineSkip = Ceil(FT_MulFix(face->height, yScale));
 
-  // Each letter's place on its line, in 26.6 pixels from the line's start.
+  // Each letter's place on its line, in 26.6 pixels from the line's start, and its one-bit
+  // picture, rendered once.
   struct Placed {
-    FT_UInt glyph;
-    FT_Pos x;
-    int line;
+    FT_Pos x = 0;
+    int line = 0;
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int rows = 0;
+    int pitch = 0;
+    std::vector<unsigned char> bits;
   };
   const std::u32string points = Decode(text);
   std::vector<Placed> placed;
@@ -144,10 +151,24 @@ RenderedText TextRenderer::Render(std::string_view text, const TextStyle& style,
         FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &kerning);
         wordPen += kerning.x;
       }
-      if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) != 0) {
+      if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
         continue;
       }
-      word.push_back({glyph, wordPen, line});
+      const FT_GlyphSlot slot = face->glyph;
+      const FT_Bitmap& bitmap = slot->bitmap;
+      Placed letter;
+      letter.x = wordPen;
+      letter.line = line;
+      if (bitmap.buffer && bitmap.pixel_mode == FT_PIXEL_MODE_MONO && bitmap.pitch > 0) {
+        letter.left = slot->bitmap_left;
+        letter.top = slot->bitmap_top;
+        letter.width = static_cast<int>(bitmap.width);
+        letter.rows = static_cast<int>(bitmap.rows);
+        letter.pitch = bitmap.pitch;
+        letter.bits.assign(bitmap.buffer,
+                           bitmap.buffer + static_cast<std::ptrdiff_t>(letter.pitch) * letter.rows);
+      }
+      word.push_back(std::move(letter));
       wordPen += face->glyph->advance.x;
       if (k < end) {
         inkEnd = wordPen;
@@ -166,7 +187,8 @@ RenderedText TextRenderer::Render(std::string_view text, const TextStyle& style,
       wordPen -= shift;
     }
     lineWidths[static_cast<std::size_t>(line)] = inkEnd;
-    placed.insert(placed.end(), word.begin(), word.end());
+    placed.insert(placed.end(), std::make_move_iterator(word.begin()),
+                  std::make_move_iterator(word.end()));
     pen = wordPen;
     i = next;
   }
@@ -177,11 +199,7 @@ RenderedText TextRenderer::Render(std::string_view text, const TextStyle& style,
   }
   // Slanted letters reach past their advance: the picture is as wide as their ink too.
   for (const Placed& letter : placed) {
-    if (FT_Load_Glyph(face, letter.glyph, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) == 0 &&
-        FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) == 0) {
-      out.width = std::max(out.width, Floor(letter.x) + face->glyph->bitmap_left +
-                                          static_cast<int>(face->glyph->bitmap.width));
-    }
+    out.width = std::max(out.width, Floor(letter.x) + letter.left + letter.width);
   }
   out.width = std::max(out.width, 1);
   out.height = lineHeight + lineSkip * (static_cast<int>(lineWidths.size()) - 1);
@@ -190,20 +208,16 @@ RenderedText TextRenderer::Render(std::string_view text, const TextStyle& style,
                                static_cast<std::uint32_t>(style.colour.green) << 8 |
                                style.colour.blue;
   for (const Placed& letter : placed) {
-    if (FT_Load_Glyph(face, letter.glyph, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) != 0 ||
-        FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) != 0) {
-      continue;
-    }
-    const FT_Bitmap& bitmap = face->glyph->bitmap;
-    const int left = Floor(letter.x) + face->glyph->bitmap_left;
-    const int top = letter.line * lineSkip + ascent - face->glyph->bitmap_top;
-    for (int row = 0; row < static_cast<int>(bitmap.rows); ++row) {
+    const int left = Floor(letter.x) + letter.left;
+    const int top = letter.line * lineSkip + ascent - letter.top;
+    for (int row = 0; row < letter.rows; ++row) {
       const int y = top + row;
       if (y < 0 || y >= out.height) {
         continue;
       }
-      const unsigned char* bits = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
-      for (int column = 0; column < static_cast<int>(bitmap.width); ++column) {
+      const unsigned char* bits =
+          letter.bits.data() + static_cast<std::ptrdiff_t>(row) * letter.pitch;
+      for (int column = 0; column < letter.width; ++column) {
         const int x = left + column;
         if (x >= 0 && x < out.width && (bits[column >> 3] & (0x80 >> (column & 7)))) {
           out.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width) +

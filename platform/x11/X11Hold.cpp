@@ -26,8 +26,9 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kRetryInterval = std::chrono::milliseconds(20);
 constexpr auto kSayAfter = std::chrono::seconds(1);
 
-constexpr unsigned kPointerEvents =
-    ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
+// Only the presses the window shoots at: every other pointer event would wake the program for
+// nothing while the pointer is held.
+constexpr unsigned kPointerEvents = ButtonPressMask;
 
 // Both, or neither: a keyboard held while the pointer is not would leave the user with a live
 // desktop that takes no keys.

@@ -21,21 +21,45 @@ namespace riddled::platform::x11 {
 
 namespace {
 
+// The atoms the window's description names, asked for in one round trip.
+enum AtomName {
+  kUtf8String,
+  kNetWmName,
+  kNetWmPid,
+  kNetWmWindowType,
+  kNetWmWindowTypeNormal,
+  kNetWmState,
+  kNetWmStateSkipTaskbar,
+  kNetWmStateSkipPager,
+  kNetWmIcon,
+  kWmDeleteWindow,
+  kAtomCount
+};
+
 // The window's name, class, process and icon, which window managers, task lists and our own
 // tests read; and the states that keep a window manager from giving the focus back to it.
-void Describe(Display* display, ::Window window, const WindowSettings& settings,
-              Atom deleteWindow) {
-  XTextProperty name{};
-  std::string caption = settings.caption;
-  char* text = caption.data();
-  if (Xutf8TextListToTextProperty(display, &text, 1, XUTF8StringStyle, &name) == Success) {
-    XSetWMName(display, window, &name);
-    XFree(name.value);
+// Returns the WM_DELETE_WINDOW atom.
+Atom Describe(Display* display, ::Window window, const WindowSettings& settings) {
+  const char* names[kAtomCount] = {"UTF8_STRING",
+                                   "_NET_WM_NAME",
+                                   "_NET_WM_PID",
+                                   "_NET_WM_WINDOW_TYPE",
+                                   "_NET_WM_WINDOW_TYPE_NORMAL",
+                                   "_NET_WM_STATE",
+                                   "_NET_WM_STATE_SKIP_TASKBAR",
+                                   "_NET_WM_STATE_SKIP_PAGER",
+                                   "_NET_WM_ICON",
+                                   "WM_DELETE_WINDOW"};
+  Atom atoms[kAtomCount] = {};
+  XInternAtoms(display, const_cast<char**>(names), kAtomCount, False, atoms);
+  // The name in UTF-8 under both properties, set as they are: Xlib's own text conversion would
+  // load the locale's tables first, a few milliseconds on the way to the first frame.
+  const std::string& caption = settings.caption;
+  for (const Atom property : {static_cast<Atom>(XA_WM_NAME), atoms[kNetWmName]}) {
+    XChangeProperty(display, window, property, atoms[kUtf8String], 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(caption.data()),
+                    static_cast<int>(caption.size()));
   }
-  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(caption.data()),
-                  static_cast<int>(caption.size()));
   XClassHint classHint{const_cast<char*>("riddled"), const_cast<char*>("riddled")};
   XSetClassHint(display, window, &classHint);
   XWMHints hints{};
@@ -52,26 +76,24 @@ void Describe(Display* display, ::Window window, const WindowSettings& settings,
     }
   }
   const long pid = getpid();
-  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
-  Atom protocols = deleteWindow;
-  XSetWMProtocols(display, window, &protocols, 1);
-  const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE_NORMAL", False);
-  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
-  const Atom states[] = {XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False),
-                         XInternAtom(display, "_NET_WM_STATE_SKIP_PAGER", False)};
-  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(states), 2);
+  XChangeProperty(display, window, atoms[kNetWmPid], XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  XSetWMProtocols(display, window, &atoms[kWmDeleteWindow], 1);
+  XChangeProperty(display, window, atoms[kNetWmWindowType], XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&atoms[kNetWmWindowTypeNormal]), 1);
+  XChangeProperty(display, window, atoms[kNetWmState], XA_ATOM, 32, PropModeReplace,
+                  // The two states, side by side.
+                  reinterpret_cast<const unsigned char*>(&atoms[kNetWmStateSkipTaskbar]), 2);
   // The icon as _NET_WM_ICON has it: width, height, then ARGB pixels, each in a long.
   const IconPixels icon = DecodeIcon(settings.icon);
   std::vector<long> words{icon.width, icon.height};
   for (const std::uint32_t pixel : icon.argb) {
     words.push_back(static_cast<long>(pixel));
   }
-  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(words.data()),
+  XChangeProperty(display, window, atoms[kNetWmIcon], XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(words.data()),
                   static_cast<int>(words.size()));
+  return atoms[kWmDeleteWindow];
 }
 
 Event WindowEvent(Event::Kind kind) {
@@ -112,8 +134,7 @@ X11Window::X11Window(const WindowSettings& settings, std::unique_ptr<ScreenReade
       display, root, 0, 0, static_cast<unsigned>(DisplayWidth(display, screenNumber)),
       static_cast<unsigned>(DisplayHeight(display, screenNumber)), 0, CopyFromParent, InputOutput,
       CopyFromParent, CWOverrideRedirect | CWBackPixmap | CWBorderPixel | CWEventMask, &attributes);
-  deleteWindow_ = XInternAtom(display, "WM_DELETE_WINDOW", False);
-  Describe(display, window_, settings, deleteWindow_);
+  deleteWindow_ = Describe(display, window_, settings);
   hold_ = std::make_unique<X11Hold>(display, window_);
   const Desktop& desktop = hold_->Layout();
   if (desktop.width != DisplayWidth(display, screenNumber) ||
@@ -135,7 +156,6 @@ X11Window::X11Window(const WindowSettings& settings, std::unique_ptr<ScreenReade
   // An X pointer is in screen pixels, so the icon is enlarged to the display's scale.
   cursor_ = std::make_unique<X11Cursor>(display, DecodeIcon(EnlargeIcon(settings.pointer, scale_)));
   XDefineCursor(display, window_, cursor_->Id());
-  hold_->Watch();
   // While another client held the keyboard or pointer the desktop stayed live, so what was read
   // ahead may be out of date: the first capture reads the screen again.
   readAheadStale_ = hold_->TakeInput([this] { return stop_.Arrived(); });
@@ -177,6 +197,12 @@ void X11Window::Show() {
   XIfEvent(display, &mapped, IsMapOf,
            reinterpret_cast<XPointer>(static_cast<std::uintptr_t>(window_)));
   hold_->Shown();
+  // The first frame, painted next, sends the whole window: the exposure the map brought asks
+  // for nothing more, and answering it would send the whole screen a second time. The grabs'
+  // replies came after it, so it has been read by now.
+  XEvent exposed;
+  while (XCheckTypedWindowEvent(display, window_, Expose, &exposed)) {
+  }
 }
 
 std::optional<Event> X11Window::Translate(XEvent& native) {
@@ -211,6 +237,8 @@ std::optional<Event> X11Window::Translate(XEvent& native) {
 std::optional<Event> X11Window::NextEvent(bool wait) {
   Display* display = display_.get();
   for (;;) {
+    // XPending also takes in the events that arrived while a reply was awaited, which the
+    // socket no longer shows.
     while (XPending(display) > 0) {
       XEvent native;
       XNextEvent(display, &native);
@@ -236,6 +264,12 @@ void X11Window::Present(const Frame& frame) {
   const std::vector<Rect> changed = painter_->Changes(frame);
   if (!changed.empty()) {
     output_->Send(*painter_, frame, changed);
+  }
+  if (!watching_) {
+    // Once the first frame is out, not on the way to it: the watch opens a connection of its own.
+    // Until then the window is the last one raised.
+    hold_->Watch();
+    watching_ = true;
   }
 }
 

@@ -63,6 +63,8 @@ class X11Window : public Window {
   std::unique_ptr<ScreenReader> screen_;
   // Set when the desktop stayed live after the screen was read ahead.
   bool readAheadStale_ = false;
+  // Whether the hold keeps the window on top yet: from the first frame on.
+  bool watching_ = false;
   std::unique_ptr<X11Hold> hold_;
   std::unique_ptr<X11FrameOutput> output_;
   std::unique_ptr<pixels::FramePainter> painter_;

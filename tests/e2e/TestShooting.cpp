@@ -90,6 +90,19 @@ TEST(CreditLine, LooksTheSameAfterShotsElsewhere) {
   EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << Describe(riddled);
 }
 
+// The wheel is not a trigger: the X server reports its turns as presses of buttons 4 to 7, and
+// none of them leaves a hole; the next real press still does, and only its own.
+TEST(Wheel, TurnsLeaveNoHole) {
+  TestDesktop desktop({});
+  RiddledProcess riddled(desktop.Riddled());
+  ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
+  for (unsigned button : {4u, 5u, 6u, 7u}) {
+    desktop.Probe().Click(300, 400, button);
+  }
+  ASSERT_TRUE(desktop.Shoot(900, 300)) << Describe(riddled);
+  EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << Describe(riddled);
+}
+
 // Hundreds of presses in about a second: the program keeps up, drops what it must, keeps its
 // memory, and answers the next press and Escape as ever.
 TEST(Burst, OfHundredsOfPressesLeavesTheProgramResponsive) {
