@@ -19,6 +19,7 @@ enum class Concern : std::uint8_t {
   Text,     // the credit line's letters
   Capture,  // the picture of a shot taken into the background
   Input,    // the keyboard and pointer, held by another program for a while
+  Display,  // the window system's connection, lost while the program runs
 };
 
 class Platform {

@@ -1,5 +1,5 @@
 // The native back end on Linux, chosen once as the program starts: X11 on Xlib alone when the
-// session is an X one, the SDL module's Wayland window otherwise; the sound from the SDL module,
+// session is an X one, Wayland on libwayland alone otherwise; the sound from the SDL module,
 // loaded at the first shot's need of it.
 #include "platform/NativePlatform.h"
 
@@ -20,6 +20,7 @@
 #include "platform/native/SdlModule.h"
 #include "platform/pixels/FontLookup.h"
 #include "platform/portal/SessionBus.h"
+#include "platform/wayland/WaylandWindow.h"
 #include "platform/x11/StopSignals.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Screen.h"
@@ -88,15 +89,24 @@ class NoSound : public SoundDevice {
 class LinuxPlatform : public Platform {
  public:
   std::unique_ptr<Window> CreateWindow(const WindowSettings& settings) override {
-    if (WaylandChosen()) {
-      return Module().BackEnd().CreateWaylandWindow(settings);
-    }
     // Before any thread starts, so that every thread leaves the two signals to the window, and
-    // no other thread reads the environment as it changes: SDL's audio start asks libdbus for
-    // the session bus, and with none, libdbus would start one (dbus-launch, which also maps a
-    // window of its own over ours).
+    // no other thread reads the environment as it changes: the portal's request on Wayland and
+    // SDL's audio start ask libdbus for the session bus, and with none, libdbus would start one
+    // (dbus-launch, which also maps a window of its own over ours).
     stop_ = std::make_unique<x11::StopSignals>();
     portal::KeepLibrariesFromStartingASessionBus();
+    if (WaylandChosen()) {
+      wayland::WaylandWindowParts parts;
+      parts.warn = [this](std::string_view message) { Warn(Concern::Display, message); };
+      parts.stopDescriptor = stop_->Descriptor();
+      parts.stopArrived = [stop = stop_.get()] { return stop->Arrived(); };
+      if (std::unique_ptr<Window> window =
+              wayland::CreateWaylandWindow(settings, std::move(parts))) {
+        return window;
+      }
+      throw PlatformError("failed to open the display",
+                          "no Wayland compositor answers at WAYLAND_DISPLAY");
+    }
     // The window and the first frame's text need the screen read and fontconfig's
     // configuration loaded (about 10 ms each): each is started now on a thread of its own, to
     // run beside the window's creation. The frames then go through the connection the screen

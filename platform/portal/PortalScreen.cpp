@@ -21,26 +21,37 @@ constexpr std::chrono::milliseconds kAnsweredByAPerson{1000};
 constexpr std::chrono::milliseconds kSettle{150};
 constexpr int kMostPictures = 10;
 
-// The picture under the window, and how long the desktop took to answer (see
-// RequestScreenshotUri).
-struct PortalPart {
-  PixelImage part;
+// The desktop's picture, and how long the desktop took to answer (see RequestScreenshotUri).
+struct DesktopPicture {
+  PixelImage picture;
   std::chrono::milliseconds answerTime{0};
 };
 
-PortalPart ReadPortalPart(const Rect& window, const Rect& desktop, int width, int height,
-                          const PortalOptions& options) {
+DesktopPicture TakeOnePicture(const PortalOptions& options) {
   // On KDE, KWin's own service first: it can leave the pointer out.
-  std::optional<PixelImage> shot;
+  DesktopPicture taken;
   if (DesktopFromName(CurrentDesktop(options)) == Desktop::Kde) {
-    shot = CaptureKWinWorkspace(options);
+    if (std::optional<PixelImage> shot = CaptureKWinWorkspace(options)) {
+      taken.picture = std::move(*shot);
+      return taken;
+    }
   }
-  PortalPart read;
-  if (!shot) {
-    shot = DecodePng(TakeScreenshotFile(RequestScreenshotUri(options, &read.answerTime)));
+  taken.picture = DecodePng(TakeScreenshotFile(RequestScreenshotUri(options, &taken.answerTime)));
+  return taken;
+}
+
+DesktopPicture TakePicture(const PortalOptions& options, bool first) {
+  DesktopPicture taken = TakeOnePicture(options);
+  if (first && taken.answerTime > kAnsweredByAPerson) {
+    for (int picture = 1; picture < kMostPictures; ++picture) {
+      std::this_thread::sleep_for(kSettle);
+      DesktopPicture next = TakeOnePicture(options);
+      const bool settled = next.picture.pixels == taken.picture.pixels;
+      taken = std::move(next);
+      if (settled) break;
+    }
   }
-  read.part = CropToWindow(*shot, window, desktop, width, height);
-  return read;
+  return taken;
 }
 
 void Use(const PixelImage& part, const ScreenPixelsUse& use) {
@@ -51,27 +62,21 @@ void Use(const PixelImage& part, const ScreenPixelsUse& use) {
 
 }  // namespace
 
+PixelImage TakeDesktopPicture(const PortalOptions& options, bool first) {
+  return TakePicture(options, first).picture;
+}
+
 std::chrono::milliseconds ReadPortalScreen(const Rect& window, const Rect& desktop, int width,
                                            int height, const ScreenPixelsUse& use,
                                            const PortalOptions& options) {
-  const PortalPart read = ReadPortalPart(window, desktop, width, height, options);
-  Use(read.part, use);
-  return read.answerTime;
+  const DesktopPicture taken = TakePicture(options, false);
+  Use(CropToWindow(taken.picture, window, desktop, width, height), use);
+  return taken.answerTime;
 }
 
 void ReadFirstPortalScreen(const Rect& window, const Rect& desktop, int width, int height,
                            const ScreenPixelsUse& use, const PortalOptions& options) {
-  PortalPart read = ReadPortalPart(window, desktop, width, height, options);
-  if (read.answerTime > kAnsweredByAPerson) {
-    for (int picture = 1; picture < kMostPictures; ++picture) {
-      std::this_thread::sleep_for(kSettle);
-      PortalPart next = ReadPortalPart(window, desktop, width, height, options);
-      const bool settled = next.part.pixels == read.part.pixels;
-      read = std::move(next);
-      if (settled) break;
-    }
-  }
-  Use(read.part, use);
+  Use(CropToWindow(TakePicture(options, true).picture, window, desktop, width, height), use);
 }
 
 }  // namespace riddled::platform::portal

@@ -6,9 +6,18 @@
 
 #include "platform/Rect.h"
 #include "platform/ScreenReader.h"
+#include "platform/portal/PixelImage.h"
 #include "platform/portal/ScreenshotPortal.h"
 
 namespace riddled::platform::portal {
+
+// A picture of the whole desktop as its screenshot service takes it: on KDE KWin's own, which
+// leaves the pointer out, else the portal's, its file deleted at once. With `first`, for the
+// first picture of a run, which may come only once the user has answered the desktop's
+// permission dialog: the desktop takes that picture as soon as the answer is given, while its
+// dialog is still fading out, so after an answer slow enough to have been a person's the screen
+// is taken again until two pictures agree. Throws PlatformError.
+PixelImage TakeDesktopPicture(const PortalOptions& options, bool first);
 
 // Takes a screenshot of the whole desktop through the portal, deletes the portal's file, and
 // hands the part under `window` (32-bit XRGB, little-endian, rows `pitch` bytes apart, width ×

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/PlatformError.h"
+#include "platform/sdl/PulseAddress.h"
 
 namespace riddled::platform::sdl {
 
@@ -20,6 +21,7 @@ constexpr int kSilenceBeforeClosingMs = 250;
 }  // namespace
 
 AudioOutput::AudioSubsystem::AudioSubsystem() {
+  NamePulseAudioServer();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     throw PlatformError("no sound device", SDL_GetError());
   }

@@ -1,6 +1,6 @@
-// What the program runs on SDL, built as a module of its own that is loaded only when needed:
-// the sound, which comes after the first frame, and the Wayland window. Nothing here includes
-// SDL, so that the code that loads the module needs none of it.
+// What the program runs on SDL, built as a module of its own that is loaded only when needed: the
+// sound, which comes after the first frame. Nothing here includes SDL, so that the code that
+// loads the module needs none of it.
 #pragma once
 
 #include <functional>
@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "platform/SoundDevice.h"
-#include "platform/Window.h"
 
 namespace riddled::platform::sdl {
 
@@ -19,9 +18,6 @@ class SdlBackEnd {
  public:
   // Ends SDL; everything made with it must be gone first.
   virtual ~SdlBackEnd() = default;
-  // The window on Wayland, hidden, its screen read through the desktop's portal. Throws
-  // PlatformError when SDL finds no Wayland display to show it on.
-  virtual std::unique_ptr<Window> CreateWaylandWindow(const WindowSettings& settings) = 0;
   // SDL's audio, opened when there is something to play; made at the first call.
   virtual SoundDevice& Sound() = 0;
 };

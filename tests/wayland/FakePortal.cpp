@@ -146,8 +146,14 @@ void Answer(DBusConnection* bus, DBusMessage* call, std::string mode, const std:
   // A name with a space and a percent sign, so the URI carries escapes to decode.
   const std::string file = pictures + "/shot 1%.png";
   const std::string uri = "file://" + pictures + "/shot%201%25.png";
+  int width = 0;
+  int height = 0;
   if (mode == "png") {
     riddled::testing::WritePng(file, riddled::testing::PatternImage(64, 48));
+    SendResponse(bus, path, 0, &uri);
+  } else if (std::sscanf(mode.c_str(), "png-%dx%d", &width, &height) == 2) {
+    // A picture of a whole desktop of that size.
+    riddled::testing::WritePng(file, riddled::testing::PatternImage(width, height));
     SendResponse(bus, path, 0, &uri);
   } else if (mode == "dimmed") {
     auto picture = riddled::testing::PatternImage(64, 48);

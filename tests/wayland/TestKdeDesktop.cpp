@@ -50,6 +50,12 @@ void BuildServiceCache() {
   if (build.WaitFor(60s) != 0) throw std::runtime_error("kbuildsycoca5: " + build.Errors());
 }
 
+// Whether the session's output is scaled (RIDDLED_KWIN_SCALE).
+bool Scaled() {
+  const char* scale = std::getenv("RIDDLED_KWIN_SCALE");
+  return scale && std::string(scale) != "1";
+}
+
 // A copy of the program that no desktop entry names.
 fs::path Unlisted() { return Work() / "unlisted" / "riddled"; }
 
@@ -84,6 +90,9 @@ class KdeDesktopTest : public ::testing::Test {
   void SetUp() override {
     if (!std::getenv("RIDDLED_KWIN_WORK")) {
       GTEST_SKIP() << "not inside run-in-kwin";
+    }
+    if (Scaled()) {
+      GTEST_SKIP() << "run in a session at scale 1";
     }
     fs::create_directories(fs::path(std::getenv("HOME")) / "Pictures");
     kde_.emplace();
@@ -163,6 +172,48 @@ TEST_F(KdeDesktopTest, SaysWhatHelpsWhenThePortalCannotSaveItsPicture) {
             "it saves into, " +
                 pictures.string() + ", does not exist: create it\n");
   EXPECT_EQ(FirstDifference(kde_->Screen(), before_, {}), "");
+}
+
+// At a fractional scale (run-in-kwin with RIDDLED_KWIN_SCALE=1.5 on 1920x1200 pixels, 1280x800
+// logical ones), KWin offers wp_fractional_scale_v1 with wp_viewporter: the window's buffers are
+// the output's own pixels and the frozen desktop is the live one pixel for pixel.
+TEST(KdeScaledDesktop, FreezesExactlyAtAFractionalScale) {
+  if (!std::getenv("RIDDLED_KWIN_WORK") || !Scaled()) {
+    GTEST_SKIP() << "run inside run-in-kwin at a fractional scale";
+  }
+  WriteEntry("riddled-kwin-remote", RIDDLED_KWIN_REMOTE);
+  WriteEntry("riddled", RIDDLED_BINARY);
+  BuildServiceCache();
+  fs::create_directories(fs::path(std::getenv("HOME")) / "Pictures");
+  const fs::path wallpaper = Work() / "wallpaper.png";
+  WritePng(wallpaper, PatternImage(kWidth, kHeight));
+  Process background({"/usr/bin/swaybg", "-i", wallpaper.string(), "-m", "stretch"});
+  Kde kde;
+  kde.Move(kLaunchX, kLaunchY);
+  RgbImage before;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        RgbImage now = kde.Screen();
+        const bool settled = now.width > 0 && now == before && now.At(960, 600) != 0;
+        before = std::move(now);
+        return settled;
+      },
+      30s))
+      << "the background never settled";
+  Process riddled({RIDDLED_BINARY}, {"SDL_AUDIODRIVER=dummy"});
+  // The credit line at 1.5 lies inside this box of the output's pixels.
+  const PixelRect credit{0, 0, 720, 170};
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const RgbImage now = kde.Screen();
+        return !riddled.WaitFor(0ms) && FirstDifference(now, before, {}) != "" &&
+               FirstDifference(now, before, {credit}) == "";
+      },
+      30s))
+      << "the frozen desktop never matched the live one outside the credit line: "
+      << FirstDifference(kde.Screen(), before, {credit}) << riddled.Errors();
+  kde.Escape();
+  EXPECT_EQ(riddled.WaitFor(10s), 0) << riddled.Errors();
 }
 
 }  // namespace

@@ -71,11 +71,16 @@ fs::path Work() {
 
 class Sway {
  public:
-  // The screen as grim takes it; with the pointer drawn in when asked.
-  static RgbImage Screen(bool withPointer = false) {
+  // The screen as grim takes it, the whole layout or one output in its own pixels; with the
+  // pointer drawn in when asked.
+  static RgbImage Screen(bool withPointer = false, const std::string& output = "") {
     const fs::path file = Work() / "screen.png";
     std::vector<std::string> argv{"/usr/bin/grim"};
     if (withPointer) argv.push_back("-c");
+    if (!output.empty()) {
+      argv.push_back("-o");
+      argv.push_back(output);
+    }
     argv.push_back(file.string());
     Process grim(argv);
     if (grim.WaitFor(20s) != 0) {
@@ -475,6 +480,75 @@ TEST_F(WaylandDesktopTest, AtTheOutputsScaleTheDesktopStaysSharpAndItsOwnThingsG
   EXPECT_EQ(riddled.WaitFor(10s), 0) << riddled.Errors();
 }
 
+// Two outputs at scales 1 and 2 side by side: each window draws its own output's part of the
+// desktop in that output's own pixels, so both are the desktop pixel for pixel, not one of them
+// enlarged or reduced from the other's scale.
+TEST_F(WaylandDesktopTest, EveryOutputIsExactAtItsOwnScale) {
+  if (OutputScale() != 1.0f) GTEST_SKIP() << "run in a session at scale 1";
+  const platform::portal::PixelImage right = PatternImage(2 * kWidth, 2 * kHeight);
+  const fs::path wallpaper = Work() / "right.png";
+  WritePng(wallpaper, right);
+  Sway::Run({"/usr/bin/swaymsg", "create_output"});
+  Sway::Run({"/usr/bin/swaymsg", "output HEADLESS-2 mode " + std::to_string(2 * kWidth) + "x" +
+                                     std::to_string(2 * kHeight) + " position " +
+                                     std::to_string(kWidth) + " 0 scale 2 bg " +
+                                     wallpaper.string() + " stretch"});
+  ASSERT_TRUE(
+      WaitUntil([&] { return Sway::Screen(false, "HEADLESS-2") == ReadPng(wallpaper); }, 20s))
+      << "the scaled output never showed its wallpaper exactly";
+  // The pointer parks on the right output, away from the credit line on the left one.
+  PointerOver(2 * kWidth, kHeight);
+  const int parkX = 2 * kWidth - 100;
+  const int parkY = kHeight - 60;
+  MovePointer(parkX, parkY);
+  const RgbImage left = Sway::Screen(false, "HEADLESS-1");
+  const RgbImage scaled = Sway::Screen(false, "HEADLESS-2");
+  const RgbImage before = Sway::Screen();
+  Process riddled({RIDDLED_BINARY}, {"SDL_AUDIODRIVER=dummy"});
+  ASSERT_NO_FATAL_FAILURE(WaitUntilCovered(before, riddled, 30s, 250ms));
+  const Differences onLeft =
+      DifferencesOutside(Sway::Screen(false, "HEADLESS-1"), left, {kCreditBox});
+  const Differences onRight =
+      DifferencesOutside(Sway::Screen(false, "HEADLESS-2"), scaled,
+                         {{2 * (parkX - kWidth) - 64, 2 * parkY - 64, 128, 128}});
+  EXPECT_EQ(onLeft.count, 0) << "at scale 1, first at " << onLeft.first;
+  EXPECT_EQ(onRight.count, 0) << "at scale 2, first at " << onRight.first;
+  Sway::Run({"/usr/bin/wtype", "-s", "300", "-k", "Escape"});
+  EXPECT_EQ(riddled.WaitFor(10s), 0) << riddled.Errors();
+}
+
+// A virtual keyboard whose key comes together with its keymap, as on-screen keyboards send
+// them (wtype without a delay): Escape ends the program, every time.
+TEST_F(WaylandDesktopTest, EscapeFromANewVirtualKeyboardEndsItEveryTime) {
+  MovePointer(1100, 600);
+  const RgbImage before = Sway::Screen();
+  for (int run = 0; run < 6; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    Process riddled({RIDDLED_BINARY}, {"SDL_AUDIODRIVER=dummy"});
+    ASSERT_NO_FATAL_FAILURE(WaitUntilCovered(before, riddled, 20s, 20ms));
+    Sway::Run({"/usr/bin/wtype", "-k", "Escape"});
+    EXPECT_EQ(riddled.WaitFor(10s), 0) << riddled.Errors();
+    EXPECT_EQ(riddled.Errors(), "");
+    ASSERT_TRUE(WaitUntil([&] { return FirstDifference(Sway::Screen(), before, {}) == ""; }, 10s));
+  }
+}
+
+// riddled holds no idle inhibitor: the session's idle timeout still fires while it is up, so
+// the screen locks on idle as it would without it.
+TEST_F(WaylandDesktopTest, TheSessionStillGoesIdleWhileItIsUp) {
+  MovePointer(1100, 600);
+  const RgbImage before = Sway::Screen();
+  Process riddled({RIDDLED_BINARY}, {"SDL_AUDIODRIVER=dummy"});
+  ASSERT_NO_FATAL_FAILURE(WaitUntilCovered(before, riddled));
+  const fs::path idle = Work() / "idle";
+  Process swayidle({"/usr/bin/swayidle", "-w", "timeout", "2", "touch " + idle.string()});
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(idle); }, 15s)) << "the idle timeout never fired";
+  EXPECT_FALSE(riddled.WaitFor(0ms).has_value()) << riddled.Errors();
+  swayidle.Stop();
+  Sway::Run({"/usr/bin/wtype", "-s", "300", "-k", "Escape"});
+  EXPECT_EQ(riddled.WaitFor(10s), 0) << riddled.Errors();
+}
+
 struct StartFailure {
   const char* name;
   const char* portalMode;  // empty: no portal on the bus at all
@@ -535,6 +609,17 @@ TEST_F(WaylandDesktopTest, SaysTheBackEndIsInstalledButDidNotStart) {
   EXPECT_EQ(windows.Output(), "") << "a window appeared";
 }
 
+// Fails for every file, folder or process the run of `riddled` added to `before`, its own output
+// files aside, a moment after it ended.
+void ExpectNothingLeft(const notrace::TraceSnapshot& before, const std::vector<fs::path>& places,
+                       const std::string& mark, const Process& riddled) {
+  std::this_thread::sleep_for(500ms);
+  const std::string output = "file " + riddled.FilesFolder().string();
+  for (const std::string& left : before.NewIn(notrace::TraceSnapshot::Take(places, mark))) {
+    if (!left.starts_with(output)) ADD_FAILURE() << "the run left " << left;
+  }
+}
+
 // Run through with-own-tmp as well, so that /tmp and /dev/shm hold only the session's files.
 TEST_F(WaylandDesktopTest, LeavesNoTraceWhetherItRunsOrFails) {
   if (std::string_view(std::getenv("RIDDLED_OWN_TMP") ? std::getenv("RIDDLED_OWN_TMP") : "") !=
@@ -571,11 +656,47 @@ TEST_F(WaylandDesktopTest, LeavesNoTraceWhetherItRunsOrFails) {
       Sway::Run({"/usr/bin/wtype", "-s", "300", "-k", "Escape"});
       EXPECT_EQ(riddled.WaitFor(10s), 0) << riddled.Errors();
     }
-    std::this_thread::sleep_for(500ms);
-    const std::string output = "file " + riddled.FilesFolder().string();
-    for (const std::string& left : files.NewIn(notrace::TraceSnapshot::Take(places, mark))) {
-      if (!left.starts_with(output)) ADD_FAILURE() << "the run left " << left;
+    ExpectNothingLeft(files, places, mark, riddled);
+  }
+}
+
+// The sound's start leaves nothing either, whichever sound server runs: the session's own (run
+// with PipeWire and without), and PulseAudio beside it. The desktop's picture comes from a fake
+// portal, so that the program comes up, and shoots, even where the real one cannot run.
+TEST_F(WaylandDesktopTest, LeavesNoTraceWithAnySoundServer) {
+  if (std::string_view(std::getenv("RIDDLED_OWN_TMP") ? std::getenv("RIDDLED_OWN_TMP") : "") !=
+      "done") {
+    GTEST_SKIP() << "run through tests/notrace/with-own-tmp";
+  }
+  const fs::path runtime = std::getenv("XDG_RUNTIME_DIR");
+  const auto places = notrace::TracePlaces(std::getenv("HOME"), runtime);
+  for (const bool pulseAudio : {false, true}) {
+    SCOPED_TRACE(pulseAudio ? "with PulseAudio" : "with the session's own sound");
+    std::optional<Process> pulse;
+    if (pulseAudio) {
+      pulse.emplace(std::vector<std::string>{"/usr/bin/pulseaudio", "--daemonize=no", "-n",
+                                             "--exit-idle-time=-1", "--load=module-null-sink",
+                                             "--load=module-native-protocol-unix"});
+      ASSERT_TRUE(WaitUntil([&] { return fs::exists(runtime / "pulse" / "native"); }, 10s))
+          << pulse->Errors();
     }
+    PrivateBus bus;
+    TempDir pictures;
+    FakePortal portal(bus, "png-" + std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                      pictures.Path(), pictures.Path() / "log");
+    const std::string mark = notrace::NewRunMark();
+    MovePointer(1100, 600);
+    const RgbImage before = Sway::Screen();
+    const notrace::TraceSnapshot files = notrace::TraceSnapshot::Take(places, mark);
+    Process riddled({RIDDLED_BINARY}, {"DBUS_SESSION_BUS_ADDRESS=" + bus.Address(), mark});
+    ASSERT_NO_FATAL_FAILURE(WaitUntilCovered(before, riddled));
+    // A shot, so that the sound device is opened and plays.
+    MovePointer(400, 300);
+    Click();
+    std::this_thread::sleep_for(700ms);
+    Sway::Run({"/usr/bin/wtype", "-s", "300", "-k", "Escape"});
+    EXPECT_EQ(riddled.WaitFor(10s), 0) << riddled.Errors();
+    ExpectNothingLeft(files, places, mark, riddled);
   }
 }
 

@@ -1,5 +1,5 @@
-// The check before SDL's video start, against a compositor of the test's own that offers only
-// the globals each case names, and against one that never answers.
+// The connection's check of the compositor's globals, against a compositor of the test's own
+// that offers only the globals each case names, against one that never answers, and with none.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <wayland-server.h>
@@ -12,14 +12,15 @@
 
 #include "MuteSocket.h"
 #include "platform/PlatformError.h"
-#include "platform/wayland/WaylandCompositor.h"
+#include "platform/wayland/WaylandConnection.h"
 
 namespace riddled::platform::wayland {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Only the name is looked at: an interface with no requests or events will do for any global.
+// Only the name is looked at, and the client sends nothing to what it binds: an interface with no
+// requests or events will do for any global.
 struct FakeInterface {
   explicit FakeInterface(std::string name)
       : name_(std::move(name)), interface_{name_.c_str(), 1, 0, nullptr, 0, nullptr} {}
@@ -47,12 +48,16 @@ class Compositor {
       : display_(wl_display_create()) {
     for (const std::string& name : globals) interfaces_.emplace_back(name);
     for (FakeInterface& fake : interfaces_) {
-      wl_global_create(display_, &fake.interface_, 1, nullptr, nullptr);
+      wl_global_create(display_, &fake.interface_, 1, &fake.interface_, &BindFake);
     }
     setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
     wl_display_add_socket(display_, "riddled-test-0");
     setenv("WAYLAND_DISPLAY", "riddled-test-0", 1);
     loop_ = std::thread([this] { wl_display_run(display_); });
+  }
+  static void BindFake(wl_client* client, void* data, std::uint32_t version, std::uint32_t id) {
+    wl_resource_create(client, static_cast<const wl_interface*>(data), static_cast<int>(version),
+                       id);
   }
   ~Compositor() {
     wl_display_terminate(display_);
@@ -69,7 +74,9 @@ class Compositor {
 
 std::string Check() {
   try {
-    CheckWaylandCompositor(500ms);
+    if (!WaylandConnection::Connect(500ms)) {
+      return "(no compositor)";
+    }
   } catch (const PlatformError& error) {
     EXPECT_EQ(error.What(), "failed to open the display");
     return error.Why();
@@ -112,11 +119,11 @@ TEST(WaylandCompositor, GivesUpOnACompositorThatNeverAnswers) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
 }
 
-TEST(WaylandCompositor, LeavesTheChoiceToSdlWhenThereIsNoCompositor) {
+TEST(WaylandCompositor, LeavesTheChoiceToTheCallerWhenThereIsNoCompositor) {
   Folder runtime;
   setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
   setenv("WAYLAND_DISPLAY", "nobody-here-0", 1);
-  EXPECT_EQ(Check(), "(passed)");
+  EXPECT_EQ(Check(), "(no compositor)");
 }
 
 }  // namespace
