@@ -147,8 +147,4 @@ class FakePlatform : public Platform {
   FakeSoundDevice sound;
 };
 
-// Scripted events.
-Event KeyPress(int keyCode, Modifiers modifiers = {});
-Event MousePress(int x, int y, MouseButton button = MouseButton::Left, Modifiers modifiers = {});
-
 }  // namespace riddled::platform::fake
