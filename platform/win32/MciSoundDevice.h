@@ -1,10 +1,14 @@
 // The sound device over MCI's wave-audio device, driven by command strings like a sound control.
 #pragma once
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/SoundDevice.h"
 #include "platform/win32/Winmm.h"
@@ -15,12 +19,16 @@ namespace riddled::platform::win32 {
 // Play plays it from its start ("play mmc"), opening it again after a Stop; Stop closes the device
 // ("close mmc"), so the shot's Close, Open, Play always starts the bang at its first sample. What
 // the system's codecs play, plays; what they do not is refused with the system's own reason.
+// The commands go to the device in their order on a thread of its own: MCI takes milliseconds
+// for each (a close while a bang starts, tens of them), which a press, its hole or Escape never
+// waits for.
 class MciSoundDevice : public SoundDevice {
  public:
   // A longer sound plays its first minute.
   static constexpr long kLongestMilliseconds = 60'000;
 
-  // `warn` gets the one line that says why a sound the device opened does not play.
+  // `warn` gets the one line that says why a sound does not play; it is called on the device's
+  // thread.
   explicit MciSoundDevice(std::function<void(std::string_view)> warn);
   ~MciSoundDevice() override;
   MciSoundDevice(const MciSoundDevice&) = delete;
@@ -31,6 +39,16 @@ class MciSoundDevice : public SoundDevice {
   void Stop() override;
 
  private:
+  enum class Order { kOpen, kPlay, kClose };
+  struct Command {
+    Order order;
+    std::wstring file;
+  };
+  void Queue(Command command);
+  // The device's thread: carries out the commands in their order until the device goes.
+  void Run();
+  void Carry(const Command& command);
+
   // Sends one command string; empty on success, else the device's reason.
   std::optional<std::string> Send(const std::wstring& command);
   // Opens the file on the device in place of whatever was open. Empty on success, else why not.
@@ -41,9 +59,16 @@ class MciSoundDevice : public SoundDevice {
   bool warned_ = false;
   // Loaded by the first Load, so that a program that never plays a sound never loads it.
   std::optional<Winmm> winmm_;
-  // The file open on the device now, if any, and the command that plays it from its start.
+  // The file open on the device now, if any, and the command that plays it from its start: the
+  // device's thread alone uses them.
   std::optional<std::wstring> open_;
   std::wstring play_;
+  std::mutex mutex_;
+  std::condition_variable waiting_;
+  std::deque<Command> commands_;
+  bool ending_ = false;
+  // Started by the first Load, after winmm_.
+  std::thread thread_;
 };
 
 }  // namespace riddled::platform::win32
