@@ -25,9 +25,10 @@ namespace {
 // The dots per inch of a display at scale 1.
 constexpr int kPlainDpi = 96;
 
-// Posted to the window itself, so that the foreground is taken back once the system has
-// finished handing it to the other window.
-constexpr UINT kTakeForegroundBack = WM_APP + 1;
+// The foreground is taken back once the system has finished handing it to the other window,
+// and the window's own showing anew has settled: a while after the last change.
+constexpr UINT_PTR kForegroundTimer = 1;
+constexpr UINT kForegroundSettles = 100;  // ms
 
 // Two programs that each insist on the foreground would hand it back and forth for ever: after
 // this many retakes close together the other one keeps it, and the picture goes.
@@ -181,17 +182,21 @@ void Win32Window::MakePointer() {
 }
 
 void Win32Window::TakeForegroundBack() {
-  const auto now = std::chrono::steady_clock::now();
-  if (now - retaken_ > kRetakesTogether) {
+  // Counted from the end of the last retake: showing anew may itself take a while (Wine
+  // without a window manager waits for one before it hides a window).
+  if (std::chrono::steady_clock::now() - retaken_ > kRetakesTogether) {
     retakes_ = 0;
   }
-  retaken_ = now;
   const HWND window = window_.get();
   bool taken = ++retakes_ <= kMostRetakes;
   if (taken) {
+    // Shown anew: a window manager (under Wine) gives the keyboard to a window that shows, but
+    // leaves it with the other window, hidden beneath, when the foreground alone comes back.
+    ShowWindow(window, SW_HIDE);
     SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
     // The system may refuse (its rules for who may take the foreground, a locked session).
     taken = SetForegroundWindow(window) && GetForegroundWindow() == window;
+    retaken_ = std::chrono::steady_clock::now();
   }
   if (!taken) {
     Warn("another window took the keyboard; giving the screen back");
@@ -199,6 +204,11 @@ void Win32Window::TakeForegroundBack() {
     return;
   }
   SetFocus(window);
+  // The keyboard is handed over again once the window is surely on the screen: the system may
+  // have handed it over while the window was still on its way there (Wine's virtual desktop),
+  // where it does not take.
+  refocus_ = true;
+  SetTimer(window, kForegroundTimer, kForegroundSettles, nullptr);
 }
 
 std::optional<std::intptr_t> Win32Window::HandleMessage(HWND /*window*/, unsigned message,
@@ -217,8 +227,8 @@ std::optional<std::intptr_t> Win32Window::HandleMessage(HWND /*window*/, unsigne
       return OnButtonDown(message, lParam);
     case WM_ACTIVATE:
       return OnActivate(wParam);
-    case kTakeForegroundBack:
-      return OnTakeForegroundBack();
+    case WM_TIMER:
+      return wParam == kForegroundTimer ? OnTakeForegroundBack() : std::nullopt;
     case WM_DPICHANGED:
       return OnDpiChanged(wParam);
     case WM_ERASEBKGND:
@@ -263,16 +273,24 @@ std::optional<std::intptr_t> Win32Window::OnButtonDown(unsigned message, std::in
 
 std::optional<std::intptr_t> Win32Window::OnActivate(std::uintptr_t wParam) {
   // Another window took the foreground (a message box, the task switch, a window manager):
-  // taken back once the switch is over.
+  // looked at again once the switch is over. Each change starts the wait anew.
   if (LOWORD(wParam) == WA_INACTIVE && shown_ && !destroying_) {
-    PostMessageW(window_.get(), kTakeForegroundBack, 0, 0);
+    SetTimer(window_.get(), kForegroundTimer, kForegroundSettles, nullptr);
   }
   return std::nullopt;
 }
 
 std::optional<std::intptr_t> Win32Window::OnTakeForegroundBack() {
-  if (shown_ && !destroying_ && GetForegroundWindow() != window_.get()) {
+  KillTimer(window_.get(), kForegroundTimer);
+  if (!shown_ || destroying_) {
+    return 0;
+  }
+  if (GetForegroundWindow() != window_.get()) {
     TakeForegroundBack();
+  } else if (refocus_) {
+    refocus_ = false;
+    SetFocus(nullptr);
+    SetFocus(window_.get());
   }
   return 0;
 }

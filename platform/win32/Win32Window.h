@@ -90,6 +90,7 @@ class Win32Window : public Window {
   // When the foreground was last taken back, and how often in a row.
   std::chrono::steady_clock::time_point retaken_{};
   int retakes_ = 0;
+  bool refocus_ = false;
   std::uint64_t serials_ = 0;
   std::vector<std::uint8_t> pointerIcon_;
   // Declared in the order they are needed: the class uses the icon, the window its class and

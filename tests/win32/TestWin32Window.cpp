@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -447,9 +448,15 @@ TEST(Win32Window, TakesTheForegroundBackOrClosesButNeverStaysBehindTheKeyboard) 
     ASSERT_NE(hwnd, nullptr);
     window.Show();
     std::vector<Event> events;
+    // Everything that comes within a while: the window looks at the foreground again once it
+    // has settled.
     auto drain = [&] {
-      while (std::optional<Event> event = window.NextEvent(false)) {
-        events.push_back(*event);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+      while (std::chrono::steady_clock::now() < until) {
+        while (std::optional<Event> event = window.NextEvent(false)) {
+          events.push_back(*event);
+        }
+        Sleep(10);
       }
     };
     drain();
