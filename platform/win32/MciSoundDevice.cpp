@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <system_error>
@@ -99,6 +100,7 @@ MciSoundDevice::~MciSoundDevice() {
   {
     std::lock_guard lock(mutex_);
     commands_.clear();
+    held_.clear();
     ending_ = true;
   }
   waiting_.notify_one();
@@ -112,8 +114,20 @@ void MciSoundDevice::Queue(Command command) {
     // so that a device that fell behind a quick series of shots starts the last bang at once.
     if (command.order == Order::kClose) {
       commands_.clear();
+      held_.clear();
     }
-    commands_.push_back(std::move(command));
+    held_.push_back(std::move(command));
+  }
+}
+
+void MciSoundDevice::Release() {
+  {
+    std::lock_guard lock(mutex_);
+    if (held_.empty()) {
+      return;
+    }
+    std::move(held_.begin(), held_.end(), std::back_inserter(commands_));
+    held_.clear();
   }
   waiting_.notify_one();
 }

@@ -34,9 +34,15 @@ class MciSoundDevice : public SoundDevice {
   MciSoundDevice(const MciSoundDevice&) = delete;
   MciSoundDevice& operator=(const MciSoundDevice&) = delete;
 
+  // Each gives its command to the device, which carries it out once it is released.
   std::unique_ptr<Sound> Load(const std::filesystem::path& file) override;
   void Play(const Sound& sound) override;
   void Stop() override;
+
+  // Lets the device's thread carry out the commands given so far. The window releases them once
+  // a frame is on the screen, or before it waits: a shot's hole is shown first, without MCI's
+  // work on the system's side (its server, the sound's own thread) in its way.
+  void Release();
 
  private:
   enum class Order { kOpen, kPlay, kClose };
@@ -65,6 +71,8 @@ class MciSoundDevice : public SoundDevice {
   std::wstring play_;
   std::mutex mutex_;
   std::condition_variable waiting_;
+  // Given and not yet released, and released to the device's thread.
+  std::deque<Command> held_;
   std::deque<Command> commands_;
   bool ending_ = false;
   // Started by the first Load, after winmm_.

@@ -22,7 +22,7 @@ class Win32Platform : public Platform {
   std::unique_ptr<Window> CreateWindow(const WindowSettings& settings) override {
     try {
       TakeTheSession();
-      return std::make_unique<win32::Win32Window>(settings);
+      return std::make_unique<win32::Win32Window>(settings, [this] { sound_.Release(); });
     } catch (const PlatformError& error) {
       // Nothing covers the screen yet; without a console a message box is where it is read.
       win32::ReportStartFailure(error.what());

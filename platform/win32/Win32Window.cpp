@@ -122,8 +122,9 @@ Win32Window::WindowClass::~WindowClass() {
   UnregisterClassW(name_.c_str(), GetModuleHandleW(nullptr));
 }
 
-Win32Window::Win32Window(const WindowSettings& settings)
-    : pointerIcon_(settings.pointer.begin(), settings.pointer.end()) {
+Win32Window::Win32Window(const WindowSettings& settings, std::function<void()> shown)
+    : frameShown_(std::move(shown)),
+      pointerIcon_(settings.pointer.begin(), settings.pointer.end()) {
   const std::optional<Rect> screen = VirtualScreen();
   if (!screen) {
     throw PlatformError("failed to find the screen's size", "the system reports no monitor");
@@ -388,6 +389,9 @@ std::optional<Event> Win32Window::NextEvent(bool wait) {
     }
     MSG message;
     if (wait) {
+      if (frameShown_) {
+        frameShown_();
+      }
       const BOOL got = GetMessageW(&message, nullptr, 0, 0);
       if (got == 0 || got == -1) {
         return std::nullopt;
@@ -483,6 +487,9 @@ void Win32Window::Present(const Frame& frame) {
   }
   shownLayers_ = std::move(layers);
   if (visible.empty()) {
+    if (frameShown_) {
+      frameShown_();
+    }
     return;
   }
   WindowDc target(window_.get());
@@ -508,6 +515,9 @@ void Win32Window::Present(const Frame& frame) {
     }
   }
   GdiFlush();
+  if (frameShown_) {
+    frameShown_();
+  }
 }
 
 PicturePtr Win32Window::Compose(const Frame& frame) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,8 +18,10 @@ namespace riddled::platform::win32 {
 
 class Win32Window : public Window {
  public:
-  // Creates the window hidden over the virtual screen, every monitor. Throws PlatformError.
-  explicit Win32Window(const WindowSettings& settings);
+  // Creates the window hidden over the virtual screen, every monitor. `shown` is called once
+  // each frame is on the screen, and before the window waits for the next event. Throws
+  // PlatformError.
+  explicit Win32Window(const WindowSettings& settings, std::function<void()> shown = nullptr);
   ~Win32Window() override;
   Win32Window(const Win32Window&) = delete;
   Win32Window& operator=(const Win32Window&) = delete;
@@ -92,6 +95,7 @@ class Win32Window : public Window {
   int retakes_ = 0;
   bool refocus_ = false;
   std::uint64_t serials_ = 0;
+  std::function<void()> frameShown_;
   std::vector<std::uint8_t> pointerIcon_;
   // Declared in the order they are needed: the class uses the icon, the window its class and
   // its owner.
