@@ -890,6 +890,31 @@ std::string WithWrappingList(std::string wave) {
   return wave;
 }
 
+// A wave file whose header promises 4 GiB of samples, nearly all of them a hole in the file (it
+// takes no room on the disk): the system's device will not play it, and says so in one line.
+TEST(UnderWine, AFourGibibyteWaveIsRefusedInOneLine) {
+  WineDesktop wine;
+  TestDesktop& desktop = wine.Desktop();
+  wine.CaptureSound();
+  std::string wave = WaveWith(1, 2, 16);
+  const std::uint32_t samples = 0xFFFFFFFFu - 36;
+  for (int i = 0; i < 4; ++i) {
+    wave[4 + i] = static_cast<char>(0xFF);
+    wave[40 + i] = static_cast<char>(samples >> (8 * i));
+  }
+  WineDesktop::WriteText(wine.BoomWav(), wave);
+  std::filesystem::resize_file(wine.BoomWav(), 44 + std::uintmax_t{samples});
+  RiddledProcess riddled(wine.Riddled());
+  ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
+  ASSERT_TRUE(desktop.Shoot(400, 300));
+  ASSERT_TRUE(desktop.Shoot(500, 350, 3));
+  EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << Describe(riddled);
+  const std::vector<std::string> lines = ProgramLines(riddled);
+  ASSERT_EQ(lines.size(), 1u) << Describe(riddled);
+  EXPECT_NE(lines[0].find("Boom.wav: "), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("carrying on without sound"), std::string::npos) << lines[0];
+}
+
 class WithoutAPlayableBang : public ::testing::TestWithParam<SilentCase> {};
 
 TEST_P(WithoutAPlayableBang, ItSaysSoOnceAndShootsInSilence) {
