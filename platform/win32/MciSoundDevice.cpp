@@ -237,13 +237,28 @@ void MciSoundDevice::Close() {
 
 std::unique_ptr<Sound> MciSoundDevice::Load(const std::filesystem::path& file) {
   const std::string name = Utf8FromWide(file.wstring());
-  CheckHeader(file, name);
+  // Every shot loads the file again: its header is read again only when the file changed.
+  WIN32_FILE_ATTRIBUTE_DATA seen{};
+  std::optional<FileStamp> stamp;
+  if (GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &seen)) {
+    stamp = FileStamp{file.wstring(), seen.nFileSizeHigh, seen.nFileSizeLow,
+                      seen.ftLastWriteTime.dwHighDateTime, seen.ftLastWriteTime.dwLowDateTime};
+  }
+  if (!stamp || stamp != checked_) {
+    checked_.reset();
+    CheckHeader(file, name);
+    checked_ = stamp;
+  }
   if (!winmm_) {
     winmm_.emplace();
   }
-  // MCI opens a wave file even with no device to play it on, and then stays silent.
-  if (winmm_->waveOutDevices() == 0) {
-    throw PlatformError("no sound device", "the system has no wave output device");
+  // MCI opens a wave file even with no device to play it on, and then stays silent. A device
+  // once found is not looked for again at every shot.
+  if (!deviceFound_) {
+    if (winmm_->waveOutDevices() == 0) {
+      throw PlatformError("no sound device", "the system has no wave output device");
+    }
+    deviceFound_ = true;
   }
   if (!thread_.joinable()) {
     try {

@@ -61,7 +61,19 @@ class MciSoundDevice : public SoundDevice {
   std::optional<std::string> Open(const std::wstring& file);
   void Close();
 
+  // A file as it was when its header was last found good: its name, size and time written.
+  struct FileStamp {
+    std::wstring file;
+    unsigned long sizeHigh;
+    unsigned long sizeLow;
+    unsigned long writtenHigh;
+    unsigned long writtenLow;
+    bool operator==(const FileStamp&) const = default;
+  };
+
   std::function<void(std::string_view)> warn_;
+  std::optional<FileStamp> checked_;
+  bool deviceFound_ = false;
   bool warned_ = false;
   // Loaded by the first Load, so that a program that never plays a sound never loads it.
   std::optional<Winmm> winmm_;

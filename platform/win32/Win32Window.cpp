@@ -314,14 +314,10 @@ std::optional<std::intptr_t> Win32Window::OnDpiChanged(std::uintptr_t wParam) {
 std::optional<std::intptr_t> Win32Window::OnPaint() {
   PAINTSTRUCT paint;
   if (HDC dc = BeginPaint(window_.get(), &paint)) {
-    if (back_) {
-      MemoryDcHandle source(CreateCompatibleDC(dc));
-      if (source) {
-        Selection selected(source.get(), back_.get());
-        const RECT& lost = paint.rcPaint;
-        BitBlt(dc, lost.left, lost.top, lost.right - lost.left, lost.bottom - lost.top,
-               source.get(), lost.left, lost.top, SRCCOPY);
-      }
+    if (backDc_) {
+      const RECT& lost = paint.rcPaint;
+      BitBlt(dc, lost.left, lost.top, lost.right - lost.left, lost.bottom - lost.top, backDc_.get(),
+             lost.left, lost.top, SRCCOPY);
     }
     EndPaint(window_.get(), &paint);
   }
@@ -496,20 +492,22 @@ void Win32Window::Present(const Frame& frame) {
   if (!target.Get()) {
     Fail("failed to show the window's picture", "GetDC");
   }
-  if (!back_) {
+  if (!backDc_) {
+    // Made once, the bitmap selected for the window's life: a shot makes no device context.
     back_ = NewBitmap(target.Get());
+    backDc_.reset(CreateCompatibleDC(target.Get()));
+    if (!backDc_) {
+      Fail("failed to show the window's picture", "CreateCompatibleDC");
+    }
+    SelectObject(backDc_.get(), back_.get());
   }
-  MemoryDcHandle dc(CreateCompatibleDC(target.Get()));
-  if (!dc) {
-    Fail("failed to show the window's picture", "CreateCompatibleDC");
-  }
-  Selection selected(dc.get(), back_.get());
+  HDC dc = backDc_.get();
   // Drawn off screen first, then copied at once, so no frame ever shows half drawn.
   for (const Rect& rect : visible) {
-    Draw(dc.get(), frame, rect);
+    Draw(dc, frame, rect);
   }
   for (const Rect& rect : visible) {
-    if (!BitBlt(target.Get(), rect.x, rect.y, rect.width, rect.height, dc.get(), rect.x, rect.y,
+    if (!BitBlt(target.Get(), rect.x, rect.y, rect.width, rect.height, dc, rect.x, rect.y,
                 SRCCOPY)) {
       Fail("failed to show the window's picture", "BitBlt");
     }
@@ -521,20 +519,24 @@ void Win32Window::Present(const Frame& frame) {
 }
 
 PicturePtr Win32Window::Compose(const Frame& frame) {
-  WindowDc screenDc(nullptr);
-  MemoryDcHandle dc(CreateCompatibleDC(screenDc.Get()));
-  if (!dc) {
-    Fail("failed to compose the window's picture", "CreateCompatibleDC");
+  if (!composeDc_) {
+    WindowDc screenDc(nullptr);
+    composeDc_.reset(CreateCompatibleDC(screenDc.Get()));
+    if (!composeDc_) {
+      Fail("failed to compose the window's picture", "CreateCompatibleDC");
+    }
   }
+  HDC__* dc = composeDc_.get();
   const Rect screen{0, 0, width_, height_};
   const auto* bottom =
       frame.empty() ? nullptr : dynamic_cast<const BitmapPicture*>(frame.front().picture);
   if (!bottom || frame.front().x != 0 || frame.front().y != 0 ||
       frame.front().Shown(scale_) != screen) {
+    WindowDc screenDc(nullptr);
     BitmapHandle bitmap = NewBitmap(screenDc.Get());
     {
-      Selection selected(dc.get(), bitmap.get());
-      Draw(dc.get(), frame, screen);
+      Selection selected(dc, bitmap.get());
+      Draw(dc, frame, screen);
     }
     return std::make_unique<BitmapPicture>(std::move(bitmap), width_, height_, ++serials_);
   }
@@ -551,11 +553,11 @@ PicturePtr Win32Window::Compose(const Frame& frame) {
   }
   std::vector<Rect> changed;
   {
-    Selection selected(dc.get(), bottom->Bitmap());
+    Selection selected(dc, bottom->Bitmap());
     for (std::size_t index = 0; index + unchanged < over.size(); ++index) {
       const Rect rect = Intersection(over[index].rect, screen);
       if (!rect.Empty()) {
-        Draw(dc.get(), frame, rect, true);
+        Draw(dc, frame, rect, true);
         changed.push_back(rect);
       }
     }

@@ -109,6 +109,10 @@ class Win32Window : public Window {
   // What the window shows now, re-drawn from here whenever the system asks for a repaint, and
   // the layers it was drawn from.
   BitmapHandle back_;
+  // Holds back_ selected; declared after it, so it goes first.
+  MemoryDcHandle backDc_;
+  // Draws composed frames into the background.
+  MemoryDcHandle composeDc_;
   std::optional<std::vector<DrawnLayer>> shownLayers_;
   std::deque<Event> events_;
 };

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/PlatformError.h"
@@ -96,6 +97,12 @@ class Win32WindowTest : public ::testing::Test {
 TEST(VirtualScreen, IsTheRectangleEveryMonitorLiesIn) {
   const std::vector<Rect> monitors = MonitorRects();
   ASSERT_FALSE(monitors.empty());
+  std::string seen;
+  for (const Rect& monitor : monitors) {
+    seen += " " + std::to_string(monitor.width) + "x" + std::to_string(monitor.height) + "+" +
+            std::to_string(monitor.x) + "+" + std::to_string(monitor.y);
+  }
+  SCOPED_TRACE("the system's monitors:" + seen);
   // scripts/test-win32 gives Wine two monitors side by side, the primary one on the right, so
   // that the desktop's coordinates start left of zero.
   if (const char* expected = std::getenv("RIDDLED_WINE_MONITORS")) {
