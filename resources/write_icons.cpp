@@ -1,55 +1,15 @@
-// Writes the program's two pictures as hole.ico and gunsight.ico into a directory, and the
-// program file's icon, program.ico, so that packaging (a Windows resource file, a desktop icon)
-// can work from real files.
+// Writes the program's two pictures as hole.ico and gunsight.ico into a directory, so that
+// packaging (a Windows resource file, a desktop icon) can work from real files.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <span>
-#include <vector>
 
-#include "platform/EnlargeIcon.h"
 #include "resources/Pictures.h"
 
 namespace {
-
-// The sizes Explorer shows a program file at, from its smallest list to its largest view.
-constexpr int kProgramIconSizes[] = {16, 32, 48, 256};
-
-// One .ico file holding each one-image .ico in turn: a directory of all their entries, then
-// their images, each entry pointing at its own.
-std::vector<std::uint8_t> JoinIcons(const std::vector<std::vector<std::uint8_t>>& icons) {
-  constexpr std::size_t kDirectoryBytes = 6;
-  constexpr std::size_t kEntryBytes = 16;
-  std::vector<std::uint8_t> joined = {0, 0, 1, 0, static_cast<std::uint8_t>(icons.size()), 0};
-  std::size_t offset = kDirectoryBytes + kEntryBytes * icons.size();
-  for (const std::vector<std::uint8_t>& icon : icons) {
-    const std::size_t size = icon.size() - kDirectoryBytes - kEntryBytes;
-    joined.insert(joined.end(), icon.begin() + kDirectoryBytes,
-                  icon.begin() + kDirectoryBytes + 8);
-    for (const std::size_t value : {size, offset}) {
-      for (int i = 0; i < 4; ++i) {
-        joined.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-      }
-    }
-    offset += size;
-  }
-  for (const std::vector<std::uint8_t>& icon : icons) {
-    joined.insert(joined.end(), icon.begin() + kDirectoryBytes + kEntryBytes, icon.end());
-  }
-  return joined;
-}
-
-// The hole at every size of kProgramIconSizes, each pixel a copy of one of the 32×32 picture's,
-// so that it stays two-coloured and sharp.
-std::vector<std::uint8_t> ProgramIcon() {
-  std::vector<std::vector<std::uint8_t>> sizes;
-  for (const int size : kProgramIconSizes) {
-    sizes.push_back(riddled::platform::EnlargeIcon(riddled::resources::HolePicture(), size, size));
-  }
-  return JoinIcons(sizes);
-}
 
 bool WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -79,7 +39,6 @@ int main(int argc, char** argv) {
     return EXIT_FAILURE;
   }
   const bool written = WriteFile(directory / "hole.ico", riddled::resources::HolePicture()) &&
-                       WriteFile(directory / "gunsight.ico", riddled::resources::GunSightPicture()) &&
-                       WriteFile(directory / "program.ico", ProgramIcon());
+                       WriteFile(directory / "gunsight.ico", riddled::resources::GunSightPicture());
   return written ? EXIT_SUCCESS : EXIT_FAILURE;
 }
