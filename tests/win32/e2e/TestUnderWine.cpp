@@ -840,6 +840,8 @@ struct SilentCase {
   std::optional<std::string> boomWav;
   bool soundDevice;
   const char* said;  // part of the one line
+  // When set, the file is grown to this size by a hole in it, which takes no room on the disk.
+  std::uintmax_t grownTo = 0;
 };
 
 // Cases are named by their name alone in failure messages.
@@ -883,36 +885,21 @@ std::string WaveWith(std::uint16_t tag, std::uint16_t channels, std::uint16_t bi
   return bytes;
 }
 
+// The wave file with its header promising 4 GiB of samples: the most a RIFF size can say.
+constexpr std::uint32_t kMostSampleBytes = 0xFFFFFFFFu - 36;
+std::string WithFourGibibytesPromised(std::string wave) {
+  for (int i = 0; i < 4; ++i) {
+    wave[4 + i] = static_cast<char>(0xFF);
+    wave[40 + i] = static_cast<char>(kMostSampleBytes >> (8 * i));
+  }
+  return wave;
+}
+
 // The wave file with a LIST chunk before its format whose size, added to where it lies, wraps
 // 32-bit arithmetic back to the start of the file.
 std::string WithWrappingList(std::string wave) {
   wave.insert(12, std::string("LIST\xF8\xFF\xFF\xFFINFO", 12));
   return wave;
-}
-
-// A wave file whose header promises 4 GiB of samples, nearly all of them a hole in the file (it
-// takes no room on the disk): the system's device will not play it, and says so in one line.
-TEST(UnderWine, AFourGibibyteWaveIsRefusedInOneLine) {
-  WineDesktop wine;
-  TestDesktop& desktop = wine.Desktop();
-  wine.CaptureSound();
-  std::string wave = WaveWith(1, 2, 16);
-  const std::uint32_t samples = 0xFFFFFFFFu - 36;
-  for (int i = 0; i < 4; ++i) {
-    wave[4 + i] = static_cast<char>(0xFF);
-    wave[40 + i] = static_cast<char>(samples >> (8 * i));
-  }
-  WineDesktop::WriteText(wine.BoomWav(), wave);
-  std::filesystem::resize_file(wine.BoomWav(), 44 + std::uintmax_t{samples});
-  RiddledProcess riddled(wine.Riddled());
-  ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
-  ASSERT_TRUE(desktop.Shoot(400, 300));
-  ASSERT_TRUE(desktop.Shoot(500, 350, 3));
-  EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << Describe(riddled);
-  const std::vector<std::string> lines = ProgramLines(riddled);
-  ASSERT_EQ(lines.size(), 1u) << Describe(riddled);
-  EXPECT_NE(lines[0].find("Boom.wav: "), std::string::npos) << lines[0];
-  EXPECT_NE(lines[0].find("carrying on without sound"), std::string::npos) << lines[0];
 }
 
 class WithoutAPlayableBang : public ::testing::TestWithParam<SilentCase> {};
@@ -923,6 +910,9 @@ TEST_P(WithoutAPlayableBang, ItSaysSoOnceAndShootsInSilence) {
   TestDesktop& desktop = wine.Desktop();
   if (test.boomWav) {
     WineDesktop::WriteText(wine.BoomWav(), *test.boomWav);
+  }
+  if (test.grownTo != 0) {
+    std::filesystem::resize_file(wine.BoomWav(), test.grownTo);
   }
   if (test.soundDevice) {
     wine.CaptureSound();
@@ -941,24 +931,28 @@ TEST_P(WithoutAPlayableBang, ItSaysSoOnceAndShootsInSilence) {
 
 INSTANTIATE_TEST_SUITE_P(
     UnderWine, WithoutAPlayableBang,
-    ::testing::Values(SilentCase{"missing", std::nullopt, true, "Boom.wav: "},
-                      // A header that promises more than the file holds.
-                      SilentCase{"damaged", std::string("RIFF\x10\0\0\0WAVEjunk", 16), true,
-                                 "Boom.wav: "},
-                      SilentCase{"no_sound_device", BoomWavBytes(), false, "no sound device"},
-                      // A header the system's device would divide by is not handed to it.
-                      SilentCase{"no_channels", WaveWith(1, 0, 16), true,
-                                 "Boom.wav: a damaged wave file (it gives no channels)"},
-                      // Wine's wave device corrupts its heap with the one, and walks the other's
-                      // chunks for ever: neither is handed to it.
-                      SilentCase{"255_channels", WaveWith(1, 255, 16), true,
-                                 "Boom.wav: 255 channels, more than the 8 that can be played"},
-                      SilentCase{"a_chunk_size_that_wraps", WithWrappingList(WaveWith(1, 1, 16)),
-                                 true, "Boom.wav: a damaged wave file (it gives no format)"},
-                      // A format no codec of the system's takes: refused when the device opens
-                      // it, in the system's words.
-                      SilentCase{"a_format_nobody_knows", WaveWith(0x1234, 1, 16), true,
-                                 "Boom.wav: The specified file cannot be played"}),
+    ::testing::Values(
+        SilentCase{"missing", std::nullopt, true, "Boom.wav: "},
+        // A header that promises more than the file holds.
+        SilentCase{"damaged", std::string("RIFF\x10\0\0\0WAVEjunk", 16), true, "Boom.wav: "},
+        SilentCase{"no_sound_device", BoomWavBytes(), false, "no sound device"},
+        // A header the system's device would divide by is not handed to it.
+        SilentCase{"no_channels", WaveWith(1, 0, 16), true,
+                   "Boom.wav: a damaged wave file (it gives no channels)"},
+        // Wine's wave device corrupts its heap with the one, and walks the other's
+        // chunks for ever: neither is handed to it.
+        SilentCase{"255_channels", WaveWith(1, 255, 16), true,
+                   "Boom.wav: 255 channels, more than the 8 that can be played"},
+        SilentCase{"a_chunk_size_that_wraps", WithWrappingList(WaveWith(1, 1, 16)), true,
+                   "Boom.wav: a damaged wave file (it gives no format)"},
+        // A format no codec of the system's takes: refused when the device opens
+        // it, in the system's words.
+        SilentCase{"a_format_nobody_knows", WaveWith(0x1234, 1, 16), true,
+                   "Boom.wav: The specified file cannot be played"},
+        // 4 GiB of samples, nearly all of them a hole in the file: the system's
+        // device refuses to play it.
+        SilentCase{"four_gibibytes_mostly_a_hole", WithFourGibibytesPromised(WaveWith(1, 2, 16)),
+                   true, "Boom.wav: ", 44 + std::uintmax_t{kMostSampleBytes}}),
     [](const ::testing::TestParamInfo<SilentCase>& test) { return std::string(test.param.name); });
 
 }  // namespace
