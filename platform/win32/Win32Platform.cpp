@@ -22,7 +22,8 @@ class Win32Platform : public Platform {
   std::unique_ptr<Window> CreateWindow(const WindowSettings& settings) override {
     try {
       TakeTheSession();
-      return std::make_unique<win32::Win32Window>(settings, [this] { sound_.Release(); });
+      return std::make_unique<win32::Win32Window>(
+          settings, [this] { sound_.Release(); }, [this](std::string_view line) { Warn(line); });
     } catch (const PlatformError& error) {
       // Nothing covers the screen yet; without a console a message box is where it is read.
       win32::ReportStartFailure(error.what());

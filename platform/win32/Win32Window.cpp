@@ -122,8 +122,10 @@ Win32Window::WindowClass::~WindowClass() {
   UnregisterClassW(name_.c_str(), GetModuleHandleW(nullptr));
 }
 
-Win32Window::Win32Window(const WindowSettings& settings, std::function<void()> shown)
+Win32Window::Win32Window(const WindowSettings& settings, std::function<void()> shown,
+                         std::function<void(std::string_view)> warn)
     : frameShown_(std::move(shown)),
+      warn_(std::move(warn)),
       pointerIcon_(settings.pointer.begin(), settings.pointer.end()) {
   const std::optional<Rect> screen = VirtualScreen();
   if (!screen) {
@@ -200,7 +202,9 @@ void Win32Window::TakeForegroundBack() {
     retaken_ = std::chrono::steady_clock::now();
   }
   if (!taken) {
-    Warn("another window took the keyboard; giving the screen back");
+    if (warn_) {
+      warn_("another window took the keyboard; giving the screen back");
+    }
     events_.push_back(ClosedEvent());
     return;
   }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Window.h"
@@ -19,9 +20,10 @@ namespace riddled::platform::win32 {
 class Win32Window : public Window {
  public:
   // Creates the window hidden over the virtual screen, every monitor. `shown` is called once
-  // each frame is on the screen, and before the window waits for the next event. Throws
-  // PlatformError.
-  explicit Win32Window(const WindowSettings& settings, std::function<void()> shown = nullptr);
+  // each frame is on the screen, and before the window waits for the next event; `warn` gets
+  // the one line that says why the window gave the screen back. Throws PlatformError.
+  explicit Win32Window(const WindowSettings& settings, std::function<void()> shown = nullptr,
+                       std::function<void(std::string_view)> warn = nullptr);
   ~Win32Window() override;
   Win32Window(const Win32Window&) = delete;
   Win32Window& operator=(const Win32Window&) = delete;
@@ -96,6 +98,7 @@ class Win32Window : public Window {
   bool refocus_ = false;
   std::uint64_t serials_ = 0;
   std::function<void()> frameShown_;
+  std::function<void(std::string_view)> warn_;
   std::vector<std::uint8_t> pointerIcon_;
   // Declared in the order they are needed: the class uses the icon, the window its class and
   // its owner.
