@@ -29,4 +29,37 @@ struct Event {
   int y = 0;
 };
 
+// Events as a back end translates them and as a test scripts them. (Named for their kinds:
+// Xlib takes KeyPress as a macro.)
+inline Event KeyDownEvent(int keyCode, Modifiers modifiers = {}) {
+  Event event;
+  event.kind = Event::Kind::KeyDown;
+  event.keyCode = keyCode;
+  event.modifiers = modifiers;
+  return event;
+}
+
+inline Event MouseDownEvent(int x, int y, MouseButton button = MouseButton::Left,
+                            Modifiers modifiers = {}) {
+  Event event;
+  event.kind = Event::Kind::MouseDown;
+  event.button = button;
+  event.modifiers = modifiers;
+  event.x = x;
+  event.y = y;
+  return event;
+}
+
+inline Event ExposedEvent() {
+  Event event;
+  event.kind = Event::Kind::Exposed;
+  return event;
+}
+
+inline Event ClosedEvent() {
+  Event event;
+  event.kind = Event::Kind::Closed;
+  return event;
+}
+
 }  // namespace riddled::platform

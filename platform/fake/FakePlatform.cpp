@@ -122,22 +122,4 @@ std::unique_ptr<Window> FakePlatform::CreateWindow(const WindowSettings& windowS
   return created;
 }
 
-Event KeyPress(int keyCode, Modifiers modifiers) {
-  Event event;
-  event.kind = Event::Kind::KeyDown;
-  event.keyCode = keyCode;
-  event.modifiers = modifiers;
-  return event;
-}
-
-Event MousePress(int x, int y, MouseButton button, Modifiers modifiers) {
-  Event event;
-  event.kind = Event::Kind::MouseDown;
-  event.x = x;
-  event.y = y;
-  event.button = button;
-  event.modifiers = modifiers;
-  return event;
-}
-
 }  // namespace riddled::platform::fake

@@ -151,8 +151,4 @@ class FakePlatform : public Platform {
   void Say(std::string_view line) override { warnings.emplace_back(line); }
 };
 
-// Scripted events.
-Event KeyPress(int keyCode, Modifiers modifiers = {});
-Event MousePress(int x, int y, MouseButton button = MouseButton::Left, Modifiers modifiers = {});
-
 }  // namespace riddled::platform::fake

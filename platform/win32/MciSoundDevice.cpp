@@ -4,8 +4,10 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <span>
+#include <system_error>
 
 #include "platform/PlatformError.h"
 #include "platform/WaveHeader.h"
@@ -91,7 +93,90 @@ std::wstring ShortPathOf(const std::wstring& file) {
 MciSoundDevice::MciSoundDevice(std::function<void(std::string_view)> warn)
     : warn_(std::move(warn)) {}
 
-MciSoundDevice::~MciSoundDevice() { Close(); }
+MciSoundDevice::~MciSoundDevice() {
+  if (!thread_.joinable()) {
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    commands_.clear();
+    held_.clear();
+    ending_ = true;
+  }
+  waiting_.notify_one();
+  thread_.join();
+}
+
+void MciSoundDevice::Queue(Command command) {
+  {
+    std::lock_guard lock(mutex_);
+    // A close cuts off whatever the commands still waiting would have started: they are dropped,
+    // so that a device that fell behind a quick series of shots starts the last bang at once.
+    if (command.order == Order::kClose) {
+      commands_.clear();
+      held_.clear();
+    }
+    held_.push_back(std::move(command));
+  }
+}
+
+void MciSoundDevice::Release() {
+  {
+    std::lock_guard lock(mutex_);
+    if (held_.empty()) {
+      return;
+    }
+    std::move(held_.begin(), held_.end(), std::back_inserter(commands_));
+    held_.clear();
+  }
+  waiting_.notify_one();
+}
+
+void MciSoundDevice::Run() {
+  for (;;) {
+    Command command;
+    {
+      std::unique_lock lock(mutex_);
+      waiting_.wait(lock, [this] { return ending_ || !commands_.empty(); });
+      if (ending_) {
+        break;
+      }
+      command = std::move(commands_.front());
+      commands_.pop_front();
+    }
+    Carry(command);
+  }
+  Close();
+}
+
+void MciSoundDevice::Carry(const Command& command) {
+  switch (command.order) {
+    case Order::kOpen:
+      if (std::optional<std::string> failure = Open(command.file)) {
+        // The device cannot play the file (its codecs may not take the format): said in the
+        // system's words, and the shooting goes on in silence.
+        warn_(Utf8FromWide(command.file) + ": " + *failure + "; carrying on without sound");
+      }
+      return;
+    case Order::kPlay: {
+      if (open_ != command.file && Open(command.file)) {
+        // It opened when it was loaded; if it no longer does, the shot goes on in silence.
+        return;
+      }
+      std::optional<std::string> failure = Send(L"seek mmc to start");
+      if (!failure) {
+        failure = Send(play_);
+      }
+      if (failure) {
+        warn_(Utf8FromWide(command.file) + ": " + *failure + "; carrying on without sound");
+      }
+      return;
+    }
+    case Order::kClose:
+      Close();
+      return;
+  }
+}
 
 std::optional<std::string> MciSoundDevice::Send(const std::wstring& command) {
   const unsigned long error = winmm_->sendString(command.c_str(), nullptr, 0, nullptr);
@@ -148,37 +233,45 @@ void MciSoundDevice::Close() {
 
 std::unique_ptr<Sound> MciSoundDevice::Load(const std::filesystem::path& file) {
   const std::string name = Utf8FromWide(file.wstring());
-  CheckHeader(file, name);
+  // Every shot loads the file again: its header is read again only when the file changed.
+  WIN32_FILE_ATTRIBUTE_DATA seen{};
+  std::optional<FileStamp> stamp;
+  if (GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &seen)) {
+    stamp = FileStamp{file.wstring(), seen.nFileSizeHigh, seen.nFileSizeLow,
+                      seen.ftLastWriteTime.dwHighDateTime, seen.ftLastWriteTime.dwLowDateTime};
+  }
+  if (!stamp || stamp != checked_) {
+    checked_.reset();
+    CheckHeader(file, name);
+    checked_ = stamp;
+  }
   if (!winmm_) {
     winmm_.emplace();
   }
-  // MCI opens a wave file even with no device to play it on, and then stays silent.
-  if (winmm_->waveOutDevices() == 0) {
-    throw PlatformError("no sound device", "the system has no wave output device");
+  // MCI opens a wave file even with no device to play it on, and then stays silent. A device
+  // once found is not looked for again at every shot.
+  if (!deviceFound_) {
+    if (winmm_->waveOutDevices() == 0) {
+      throw PlatformError("no sound device", "the system has no wave output device");
+    }
+    deviceFound_ = true;
   }
-  if (std::optional<std::string> failure = Open(file.wstring())) {
-    throw PlatformError(name, *failure);
+  if (!thread_.joinable()) {
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error& error) {
+      throw PlatformError("no sound device",
+                          std::string("failed to start its thread: ") + error.what());
+    }
   }
+  Queue({Order::kOpen, file.wstring()});
   return std::make_unique<MciSound>(file.wstring());
 }
 
 void MciSoundDevice::Play(const Sound& sound) {
-  const auto& file = static_cast<const MciSound&>(sound).file;
-  if (open_ != file && Open(file)) {
-    // It opened when it was loaded; if it no longer does, the shot goes on in silence.
-    return;
-  }
-  std::optional<std::string> failure = Send(L"seek mmc to start");
-  if (!failure) {
-    failure = Send(play_);
-  }
-  // The device opened the file but cannot play it (its codecs may not take the format): said
-  // in the system's words, and the shooting goes on in silence.
-  if (failure) {
-    warn_(Utf8FromWide(file) + ": " + *failure + "; carrying on without sound");
-  }
+  Queue({Order::kPlay, static_cast<const MciSound&>(sound).file});
 }
 
-void MciSoundDevice::Stop() { Close(); }
+void MciSoundDevice::Stop() { Queue({Order::kClose, {}}); }
 
 }  // namespace riddled::platform::win32

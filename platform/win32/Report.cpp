@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "platform/PlatformError.h"
 #include "platform/win32/Utf16.h"
 
 namespace riddled::platform::win32 {
@@ -66,6 +67,10 @@ std::string LastErrorText(std::string_view call) {
     wide.pop_back();
   }
   return wide.empty() ? "error " + std::to_string(code) : Utf8FromWide(wide);
+}
+
+void Fail(const std::string& what, std::string_view call) {
+  throw PlatformError(what, LastErrorText(call));
 }
 
 }  // namespace riddled::platform::win32

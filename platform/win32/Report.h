@@ -20,4 +20,8 @@ void SayFailure(std::string_view message);
 // call failed, never the text of error 0 ("The operation completed successfully").
 std::string LastErrorText(std::string_view call);
 
+// The back end's one way to fail: throws PlatformError(what, LastErrorText(call)) for a system
+// call that just failed.
+[[noreturn]] void Fail(const std::string& what, std::string_view call);
+
 }  // namespace riddled::platform::win32

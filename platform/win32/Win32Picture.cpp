@@ -20,27 +20,35 @@ IconHandle MakeIcon(std::span<const std::uint8_t> ico) {
                                            static_cast<DWORD>(image.data.size()), TRUE, 0x00030000,
                                            image.width, image.height, LR_DEFAULTCOLOR));
   if (!icon) {
-    throw PlatformError("failed to decode an icon", LastErrorText("CreateIconFromResourceEx"));
+    Fail("failed to decode an icon", "CreateIconFromResourceEx");
   }
   return icon;
 }
 
-IconPicture::IconPicture(std::span<const std::uint8_t> ico, float scale)
-    : Win32Picture(FindIconImage(ico).width, FindIconImage(ico).height),
+IconPicture::IconPicture(std::span<const std::uint8_t> ico, float scale, std::uint64_t serial)
+    : Win32Picture(FindIconImage(ico).width, FindIconImage(ico).height, serial),
       ico_(ico.begin(), ico.end()),
       drawn_(MakeIcon(EnlargeIcon(ico_, scale))),
       drawnScale_(scale) {}
 
-void BitmapPicture::DrawInto(HDC dc, int x, int y, float /*scale*/) const {
+void BitmapPicture::DrawInto(HDC dc, int x, int y, float /*scale*/, const Rect& area) const {
   MemoryDcHandle source(CreateCompatibleDC(dc));
   if (!source) {
+    Fail("failed to draw the window's picture", "CreateCompatibleDC");
+  }
+  // Only the pixels asked for are copied: a shot redraws a hole's square, not the screen.
+  const Rect part = Intersection(area, {x, y, WidthPixels(), HeightPixels()});
+  if (part.Empty()) {
     return;
   }
-  Selection selected(source.get(), bitmap_.get());
-  BitBlt(dc, x, y, WidthPixels(), HeightPixels(), source.get(), 0, 0, SRCCOPY);
+  Selection selected(source.get(), Bitmap());
+  if (!BitBlt(dc, part.x, part.y, part.width, part.height, source.get(), part.x - x, part.y - y,
+              SRCCOPY)) {
+    Fail("failed to draw the window's picture", "BitBlt");
+  }
 }
 
-void IconPicture::DrawInto(HDC dc, int x, int y, float scale) const {
+void IconPicture::DrawInto(HDC dc, int x, int y, float scale, const Rect& /*area*/) const {
   if (scale != drawnScale_) {
     try {
       drawn_ = MakeIcon(EnlargeIcon(ico_, scale));
@@ -54,7 +62,7 @@ void IconPicture::DrawInto(HDC dc, int x, int y, float scale) const {
              DrawnHeight(*this, drawnScale_), 0, nullptr, DI_NORMAL);
 }
 
-void TextPicture::DrawInto(HDC dc, int x, int y, float /*scale*/) const {
+void TextPicture::DrawInto(HDC dc, int x, int y, float /*scale*/, const Rect& /*area*/) const {
   Selection selected(dc, font_.get());
   const int oldMode = SetBkMode(dc, TRANSPARENT);
   const COLORREF oldColour = SetTextColor(dc, RGB(colour_.red, colour_.green, colour_.blue));

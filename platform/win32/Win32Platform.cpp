@@ -20,7 +20,15 @@ namespace {
 class Win32Platform : public Platform {
  public:
   std::unique_ptr<Window> CreateWindow(const WindowSettings& settings) override {
-    return std::make_unique<win32::Win32Window>(settings);
+    try {
+      TakeTheSession();
+      return std::make_unique<win32::Win32Window>(
+          settings, [this] { sound_.Release(); }, [this](std::string_view line) { Warn(Concern::Input, line); });
+    } catch (const PlatformError& error) {
+      // Nothing covers the screen yet; without a console a message box is where it is read.
+      win32::ReportStartFailure(error.what());
+      throw;
+    }
   }
 
   SoundDevice& Sound() override { return sound_; }
@@ -47,6 +55,24 @@ class Win32Platform : public Platform {
   void Say(std::string_view line) override { win32::Warn(line); }
 
  private:
+  // One copy at a time in a session: a second one would freeze over the first. The mutex is
+  // named in the session's own namespace, so other users' sessions each have theirs, and the
+  // system releases it however the program ends.
+  void TakeTheSession() {
+    session_.reset(CreateMutexW(nullptr, FALSE, L"Local\\riddled"));
+    if (!session_) {
+      win32::Fail("failed to cover the screen", "CreateMutexW");
+    }
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+      throw PlatformError("failed to cover the screen",
+                          "riddled is already running in this session");
+    }
+  }
+
+  struct HandleCloser {
+    void operator()(void* handle) const { CloseHandle(handle); }
+  };
+  std::unique_ptr<void, HandleCloser> session_;
   win32::MciSoundDevice sound_{[this](std::string_view line) { Warn(Concern::Sound, line); }};
 };
 

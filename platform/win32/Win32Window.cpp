@@ -25,16 +25,15 @@ namespace {
 // The dots per inch of a display at scale 1.
 constexpr int kPlainDpi = 96;
 
-// Posted to the window itself, so that the foreground is taken back once the system has
-// finished handing it to the other window.
-constexpr UINT kTakeForegroundBack = WM_APP + 1;
+// The foreground is taken back once the system has finished handing it to the other window,
+// and the window's own showing anew has settled: a while after the last change.
+constexpr UINT_PTR kForegroundTimer = 1;
+constexpr UINT kForegroundSettles = 100;  // ms
 
-// A switch the user made with the system's keys (Alt+Tab, the Windows key) happens within a
-// moment of the key going down; a window that takes the foreground later stole it.
-constexpr auto kShortcutMoment = std::chrono::seconds(1);
-// Taken back at most this often: two programs that each insist on the foreground would
-// otherwise hand it back and forth for ever. The other one keeps it then.
-constexpr auto kRetakePause = std::chrono::milliseconds(500);
+// Two programs that each insist on the foreground would hand it back and forth for ever: after
+// this many retakes close together the other one keeps it, and the picture goes.
+constexpr int kMostRetakes = 3;
+constexpr auto kRetakesTogether = std::chrono::seconds(2);
 
 LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
@@ -91,11 +90,6 @@ int DpiOf(HWND window) {
 
 float ScaleOfDpi(int dpi) { return LayoutScale(static_cast<float>(dpi) / kPlainDpi); }
 
-bool IsShortcutKey(WPARAM key) {
-  return key == VK_MENU || key == VK_LMENU || key == VK_RMENU || key == VK_CONTROL ||
-         key == VK_LCONTROL || key == VK_RCONTROL || key == VK_LWIN || key == VK_RWIN;
-}
-
 std::wstring ClassNameFor(const void* owner) {
   // One class per window, so that two windows (in the tests) never share an icon or pointer.
   wchar_t name[48];
@@ -120,7 +114,7 @@ Win32Window::WindowClass::WindowClass(std::wstring name, HICON icon) : name_(std
   windowClass.hbrBackground = nullptr;
   windowClass.lpszClassName = name_.c_str();
   if (!RegisterClassExW(&windowClass)) {
-    throw PlatformError("failed to register the window class", LastErrorText("RegisterClassExW"));
+    Fail("failed to register the window class", "RegisterClassExW");
   }
 }
 
@@ -128,11 +122,14 @@ Win32Window::WindowClass::~WindowClass() {
   UnregisterClassW(name_.c_str(), GetModuleHandleW(nullptr));
 }
 
-Win32Window::Win32Window(const WindowSettings& settings)
-    : pointerIcon_(settings.pointer.begin(), settings.pointer.end()) {
+Win32Window::Win32Window(const WindowSettings& settings, std::function<void()> shown,
+                         std::function<void(std::string_view)> warn)
+    : frameShown_(std::move(shown)),
+      warn_(std::move(warn)),
+      pointerIcon_(settings.pointer.begin(), settings.pointer.end()) {
   const std::optional<Rect> screen = VirtualScreen();
   if (!screen) {
-    Fail("failed to find the screen's size", "the system reports no monitor");
+    throw PlatformError("failed to find the screen's size", "the system reports no monitor");
   }
   left_ = screen->x;
   top_ = screen->y;
@@ -143,29 +140,24 @@ Win32Window::Win32Window(const WindowSettings& settings)
     monitor.y -= top_;
     monitors_.push_back(monitor);
   }
-  try {
-    icon_ = MakeIcon(settings.icon);
-    class_.emplace(ClassNameFor(this), icon_.get());
-  } catch (const PlatformError& error) {
-    Fail(error.What(), error.Why());
+  icon_ = MakeIcon(settings.icon);
+  class_.emplace(ClassNameFor(this), icon_.get());
+  owner_.reset(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), nullptr));
+  if (!owner_) {
+    Fail("failed to create the window", "CreateWindowExW");
   }
-  // A popup has no border or caption; a tool window has no task-bar button; a topmost window
-  // stays above every window that is not.
-  window_.reset(CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, class_->Name().c_str(),
-                                WideFromUtf8(settings.caption).c_str(), WS_POPUP, left_, top_,
-                                width_, height_, nullptr, nullptr, GetModuleHandleW(nullptr),
-                                this));
+  // A popup has no border or caption; a topmost window stays above every window that is not.
+  window_.reset(CreateWindowExW(
+      WS_EX_TOPMOST, class_->Name().c_str(), WideFromUtf8(settings.caption).c_str(), WS_POPUP,
+      left_, top_, width_, height_, owner_.get(), nullptr, GetModuleHandleW(nullptr), this));
   if (!window_) {
-    Fail("failed to create the window", LastErrorText("CreateWindowExW"));
+    Fail("failed to create the window", "CreateWindowExW");
   }
   SendMessageW(window_.get(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_.get()));
   SendMessageW(window_.get(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_.get()));
   scale_ = ScaleOfDpi(DpiOf(window_.get()));
-  try {
-    MakePointer();
-  } catch (const PlatformError& error) {
-    Fail(error.What(), error.Why());
-  }
+  MakePointer();
 }
 
 Win32Window::~Win32Window() {
@@ -193,145 +185,184 @@ void Win32Window::MakePointer() {
 }
 
 void Win32Window::TakeForegroundBack() {
-  const auto now = std::chrono::steady_clock::now();
-  if (now - shortcutKey_ < kShortcutMoment || now - retaken_ < kRetakePause) {
+  // Counted from the end of the last retake: showing anew may itself take a while (Wine
+  // without a window manager waits for one before it hides a window).
+  if (std::chrono::steady_clock::now() - retaken_ > kRetakesTogether) {
+    retakes_ = 0;
+  }
+  const HWND window = window_.get();
+  bool taken = ++retakes_ <= kMostRetakes;
+  if (taken) {
+    // Shown anew: a window manager (under Wine) gives the keyboard to a window that shows, but
+    // leaves it with the other window, hidden beneath, when the foreground alone comes back.
+    ShowWindow(window, SW_HIDE);
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    // The system may refuse (its rules for who may take the foreground, a locked session).
+    taken = SetForegroundWindow(window) && GetForegroundWindow() == window;
+    retaken_ = std::chrono::steady_clock::now();
+  }
+  if (!taken) {
+    if (warn_) {
+      warn_("another window took the keyboard; giving the screen back");
+    }
+    events_.push_back(ClosedEvent());
     return;
   }
-  retaken_ = now;
-  SetWindowPos(window_.get(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-  SetForegroundWindow(window_.get());
-  SetFocus(window_.get());
+  SetFocus(window);
+  // The keyboard is handed over again once the window is surely on the screen: the system may
+  // have handed it over while the window was still on its way there (Wine's virtual desktop),
+  // where it does not take.
+  refocus_ = true;
+  SetTimer(window, kForegroundTimer, kForegroundSettles, nullptr);
 }
 
-void Win32Window::Fail(const std::string& what, const std::string& why) const {
-  throw PlatformError(what, why);
-}
-
-std::optional<std::intptr_t> Win32Window::HandleMessage(HWND window, unsigned message,
+std::optional<std::intptr_t> Win32Window::HandleMessage(HWND /*window*/, unsigned message,
                                                         std::uintptr_t wParam,
                                                         std::intptr_t lParam) {
   switch (message) {
     case WM_SETCURSOR:
-      if (LOWORD(lParam) == HTCLIENT) {
-        SetCursor(pointer_.get());
-        return TRUE;
-      }
-      return std::nullopt;
+      return OnSetCursor(lParam);
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: {
-      // With Alt held a key comes as a system key: Alt+Escape ends the program like Escape.
-      Event event;
-      event.kind = Event::Kind::KeyDown;
-      // Virtual-key codes are the codes the forms layer reports.
-      event.keyCode = static_cast<int>(wParam);
-      event.modifiers = CurrentModifiers();
-      events_.push_back(event);
-      if (IsShortcutKey(wParam)) {
-        shortcutKey_ = std::chrono::steady_clock::now();
-      }
-      // Every other system key goes on to the system, whose shortcuts (Alt+F4, Alt+Tab) stay
-      // the user's own.
-      if (message == WM_SYSKEYDOWN && wParam != VK_ESCAPE) {
-        return std::nullopt;
-      }
-      return 0;
-    }
-    case WM_ACTIVATE:
-      // Another window took the foreground: taken back once the switch is over, unless it was
-      // the user's own doing.
-      if (LOWORD(wParam) == WA_INACTIVE && shown_ && !destroying_) {
-        PostMessageW(window, kTakeForegroundBack, 0, 0);
-      }
-      return std::nullopt;
-    case kTakeForegroundBack:
-      if (shown_ && !destroying_ && GetForegroundWindow() != window) {
-        TakeForegroundBack();
-      }
-      return 0;
-    case WM_DPICHANGED:
-      // The user changed the display's scale. The window stays over the virtual screen, rather
-      // than taking the rectangle the system suggests for a window that moved to a monitor.
-      scale_ = ScaleOfDpi(LOWORD(wParam));
-      try {
-        MakePointer();
-      } catch (const PlatformError&) {
-        // The gun sight keeps its old size.
-      }
-      InvalidateRect(window, nullptr, FALSE);
-      return 0;
+    case WM_SYSKEYDOWN:
+      return OnKeyDown(message, wParam);
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
-    case WM_XBUTTONDOWN: {
-      Event event;
-      event.kind = Event::Kind::MouseDown;
-      event.button = *ButtonOf(message);
-      event.modifiers = CurrentModifiers();
-      event.x = GET_X_LPARAM(lParam);
-      event.y = GET_Y_LPARAM(lParam);
-      events_.push_back(event);
-      // The extra buttons are the one kind whose handler must say it handled them.
-      return message == WM_XBUTTONDOWN ? TRUE : 0;
-    }
+    case WM_XBUTTONDOWN:
+      return OnButtonDown(message, lParam);
+    case WM_ACTIVATE:
+      return OnActivate(wParam);
+    case WM_TIMER:
+      return wParam == kForegroundTimer ? OnTakeForegroundBack() : std::nullopt;
+    case WM_DPICHANGED:
+      return OnDpiChanged(wParam);
     case WM_ERASEBKGND:
+      // Every pixel is painted from the frame.
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      if (HDC dc = BeginPaint(window, &paint)) {
-        if (back_) {
-          MemoryDcHandle source(CreateCompatibleDC(dc));
-          Selection selected(source.get(), back_.get());
-          BitBlt(dc, 0, 0, width_, height_, source.get(), 0, 0, SRCCOPY);
-        }
-        EndPaint(window, &paint);
-      }
-      Event event;
-      event.kind = Event::Kind::Exposed;
-      events_.push_back(event);
-      return 0;
-    }
-    case WM_CLOSE: {
-      // The form decides; the window is destroyed with this object.
-      Event event;
-      event.kind = Event::Kind::Closed;
-      events_.push_back(event);
-      return 0;
-    }
+    case WM_PAINT:
+      return OnPaint();
+    case WM_CLOSE:
+      return OnClose();
     case WM_DESTROY:
-      // Destroyed by anyone but this object, the window is gone: the waiting loop must end.
-      if (!destroying_) {
-        PostQuitMessage(1);
-      }
-      return 0;
+      return OnDestroy();
     default:
       return std::nullopt;
   }
 }
 
+std::optional<std::intptr_t> Win32Window::OnSetCursor(std::intptr_t lParam) {
+  if (LOWORD(lParam) != HTCLIENT) {
+    return std::nullopt;
+  }
+  SetCursor(pointer_.get());
+  return TRUE;
+}
+
+std::optional<std::intptr_t> Win32Window::OnKeyDown(unsigned message, std::uintptr_t key) {
+  // Virtual-key codes are the codes the forms layer reports. With Alt held a key comes as a
+  // system key: Alt+Escape ends the program like Escape.
+  events_.push_back(KeyDownEvent(static_cast<int>(key), CurrentModifiers()));
+  // Every other system key goes on to the system, whose shortcuts (Alt+F4) stay the user's own.
+  if (message == WM_SYSKEYDOWN && key != VK_ESCAPE) {
+    return std::nullopt;
+  }
+  return 0;
+}
+
+std::optional<std::intptr_t> Win32Window::OnButtonDown(unsigned message, std::intptr_t lParam) {
+  events_.push_back(MouseDownEvent(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), *ButtonOf(message),
+                                   CurrentModifiers()));
+  // The extra buttons are the one kind whose handler must say it handled them.
+  return message == WM_XBUTTONDOWN ? TRUE : 0;
+}
+
+std::optional<std::intptr_t> Win32Window::OnActivate(std::uintptr_t wParam) {
+  // Another window took the foreground (a message box, the task switch, a window manager):
+  // looked at again once the switch is over. Each change starts the wait anew.
+  if (LOWORD(wParam) == WA_INACTIVE && shown_ && !destroying_) {
+    SetTimer(window_.get(), kForegroundTimer, kForegroundSettles, nullptr);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::intptr_t> Win32Window::OnTakeForegroundBack() {
+  KillTimer(window_.get(), kForegroundTimer);
+  if (!shown_ || destroying_) {
+    return 0;
+  }
+  if (GetForegroundWindow() != window_.get()) {
+    TakeForegroundBack();
+  } else if (refocus_) {
+    refocus_ = false;
+    SetFocus(nullptr);
+    SetFocus(window_.get());
+  }
+  return 0;
+}
+
+std::optional<std::intptr_t> Win32Window::OnDpiChanged(std::uintptr_t wParam) {
+  // The user changed the display's scale. The window stays over the virtual screen, rather than
+  // taking the rectangle the system suggests for a window that moved to a monitor.
+  scale_ = ScaleOfDpi(LOWORD(wParam));
+  try {
+    MakePointer();
+  } catch (const PlatformError&) {
+    // The gun sight keeps its old size.
+  }
+  // Everything is laid out and drawn again.
+  shownLayers_.reset();
+  InvalidateRect(window_.get(), nullptr, FALSE);
+  return 0;
+}
+
+std::optional<std::intptr_t> Win32Window::OnPaint() {
+  PAINTSTRUCT paint;
+  if (HDC dc = BeginPaint(window_.get(), &paint)) {
+    if (backDc_) {
+      const RECT& lost = paint.rcPaint;
+      BitBlt(dc, lost.left, lost.top, lost.right - lost.left, lost.bottom - lost.top, backDc_.get(),
+             lost.left, lost.top, SRCCOPY);
+    }
+    EndPaint(window_.get(), &paint);
+  }
+  // What could not be copied back is drawn again by the form.
+  events_.push_back(ExposedEvent());
+  return 0;
+}
+
+std::optional<std::intptr_t> Win32Window::OnClose() {
+  // The form decides; the window is destroyed with this object.
+  events_.push_back(ClosedEvent());
+  return 0;
+}
+
+std::optional<std::intptr_t> Win32Window::OnDestroy() {
+  // Destroyed by anyone but this object, the window is gone: the waiting loop must end.
+  if (!destroying_) {
+    PostQuitMessage(1);
+  }
+  return 0;
+}
+
 PicturePtr Win32Window::CaptureScreen() {
   WindowDc screen(nullptr);
   if (!screen.Get()) {
-    Fail("failed to read the screen", LastErrorText("GetDC"));
+    Fail("failed to read the screen", "GetDC");
   }
-  BitmapHandle bitmap;
-  try {
-    bitmap = NewBitmap(screen.Get());
-  } catch (const PlatformError& error) {
-    Fail(error.What(), error.Why());
-  }
+  BitmapHandle bitmap = NewBitmap(screen.Get());
   MemoryDcHandle dc(CreateCompatibleDC(screen.Get()));
   if (!dc) {
-    Fail("failed to read the screen", LastErrorText("CreateCompatibleDC"));
+    Fail("failed to read the screen", "CreateCompatibleDC");
   }
   {
     Selection selected(dc.get(), bitmap.get());
     // One copy of the whole virtual screen, every monitor: the pointer is not among its pixels,
     // other windows are.
     if (!BitBlt(dc.get(), 0, 0, width_, height_, screen.Get(), left_, top_, SRCCOPY | CAPTUREBLT)) {
-      Fail("failed to read the screen", LastErrorText("BitBlt"));
+      Fail("failed to read the screen", "BitBlt");
     }
   }
-  return std::make_unique<BitmapPicture>(std::move(bitmap), width_, height_);
+  return std::make_unique<BitmapPicture>(std::move(bitmap), width_, height_, ++serials_);
 }
 
 PixelPoint Win32Window::ShownPlace(PixelPoint point) const {
@@ -358,6 +389,9 @@ std::optional<Event> Win32Window::NextEvent(bool wait) {
     }
     MSG message;
     if (wait) {
+      if (frameShown_) {
+        frameShown_();
+      }
       const BOOL got = GetMessageW(&message, nullptr, 0, 0);
       if (got == 0 || got == -1) {
         return std::nullopt;
@@ -379,69 +413,164 @@ std::optional<Event> Win32Window::NextEvent(bool wait) {
 BitmapHandle Win32Window::NewBitmap(HDC like) const {
   BitmapHandle bitmap(CreateCompatibleBitmap(like, width_, height_));
   if (!bitmap) {
-    throw PlatformError("failed to make room for the window's picture",
-                        LastErrorText("CreateCompatibleBitmap"));
+    Fail("failed to make room for the window's picture", "CreateCompatibleBitmap");
   }
   return bitmap;
 }
 
-void Win32Window::Draw(HDC dc, const Frame& frame) const {
-  PatBlt(dc, 0, 0, width_, height_, BLACKNESS);
+std::vector<DrawnLayer> Win32Window::LayersOf(const Frame& frame) const {
+  std::vector<DrawnLayer> layers;
+  layers.reserve(frame.size());
   for (const Layer& layer : frame) {
-    const auto& picture = static_cast<const Win32Picture&>(*layer.picture);
-    const Rect shown = layer.Shown(scale_);
+    layers.push_back(
+        {static_cast<const Win32Picture*>(layer.picture)->Serial(), layer.Shown(scale_)});
+  }
+  return layers;
+}
+
+void Win32Window::Draw(HDC dc, const Frame& frame, const Rect& area, bool overBottom) const {
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, area.x, area.y, area.x + area.width, area.y + area.height);
+  if (!overBottom) {
+    // The window's own colour, where no picture covers it.
+    PatBlt(dc, area.x, area.y, area.width, area.height, BLACKNESS);
+  }
+  for (std::size_t index = overBottom ? 1 : 0; index < frame.size(); ++index) {
+    const Layer& layer = frame[index];
+    const Rect shown = Intersection(layer.Shown(scale_), area);
     if (shown.Empty()) {
       continue;
     }
-    const int saved = SaveDC(dc);
+    const int layerSaved = SaveDC(dc);
     IntersectClipRect(dc, shown.x, shown.y, shown.x + shown.width, shown.y + shown.height);
-    picture.DrawInto(dc, layer.x, layer.y, scale_);
-    RestoreDC(dc, saved);
+    static_cast<const Win32Picture&>(*layer.picture).DrawInto(dc, layer.x, layer.y, scale_, shown);
+    RestoreDC(dc, layerSaved);
   }
+  RestoreDC(dc, saved);
 }
 
 void Win32Window::Present(const Frame& frame) {
-  // A frame that cannot be drawn is a screen that no longer answers: the program stops and
-  // gives it back rather than stand over it unchanged.
+  std::vector<DrawnLayer> layers = LayersOf(frame);
+  // The window still shows the last frame: only where this one differs is it drawn and shown
+  // again. A shot changes two small squares, not the screen.
+  const Rect screen{0, 0, width_, height_};
+  std::vector<Rect> changed;
+  if (shownLayers_ && shownLayers_->size() == layers.size()) {
+    for (std::size_t index = 0; index < layers.size(); ++index) {
+      const DrawnLayer& before = (*shownLayers_)[index];
+      const DrawnLayer& now = layers[index];
+      if (before == now) {
+        continue;
+      }
+      const auto* bitmap = dynamic_cast<const BitmapPicture*>(frame[index].picture);
+      if (before.rect == now.rect && bitmap && bitmap->Parent() == before.serial) {
+        for (Rect rect : bitmap->Changed()) {
+          rect.x += frame[index].x;
+          rect.y += frame[index].y;
+          changed.push_back(rect);
+        }
+      } else {
+        changed.push_back(before.rect);
+        changed.push_back(now.rect);
+      }
+    }
+  } else {
+    changed.push_back(screen);
+  }
+  std::vector<Rect> visible;
+  for (const Rect& rect : changed) {
+    const Rect clipped = Intersection(rect, screen);
+    // A hole's old place is both where the background changed and where the hole was.
+    if (!clipped.Empty() && std::find(visible.begin(), visible.end(), clipped) == visible.end()) {
+      visible.push_back(clipped);
+    }
+  }
+  shownLayers_ = std::move(layers);
+  if (visible.empty()) {
+    if (frameShown_) {
+      frameShown_();
+    }
+    return;
+  }
   WindowDc target(window_.get());
   if (!target.Get()) {
-    Fail("failed to show the frame", LastErrorText("GetDC"));
+    Fail("failed to show the window's picture", "GetDC");
   }
-  if (!back_) {
+  if (!backDc_) {
+    // Made once, the bitmap selected for the window's life: a shot makes no device context.
     back_ = NewBitmap(target.Get());
+    backDc_.reset(CreateCompatibleDC(target.Get()));
+    if (!backDc_) {
+      Fail("failed to show the window's picture", "CreateCompatibleDC");
+    }
+    SelectObject(backDc_.get(), back_.get());
   }
-  MemoryDcHandle dc(CreateCompatibleDC(target.Get()));
-  if (!dc) {
-    Fail("failed to show the frame", LastErrorText("CreateCompatibleDC"));
+  HDC dc = backDc_.get();
+  // Drawn off screen first, then copied at once, so no frame ever shows half drawn.
+  for (const Rect& rect : visible) {
+    Draw(dc, frame, rect);
   }
-  Selection selected(dc.get(), back_.get());
-  // Drawn whole off screen and then copied at once, so no frame ever shows half drawn.
-  Draw(dc.get(), frame);
-  BitBlt(target.Get(), 0, 0, width_, height_, dc.get(), 0, 0, SRCCOPY);
+  for (const Rect& rect : visible) {
+    if (!BitBlt(target.Get(), rect.x, rect.y, rect.width, rect.height, dc, rect.x, rect.y,
+                SRCCOPY)) {
+      Fail("failed to show the window's picture", "BitBlt");
+    }
+  }
   GdiFlush();
+  if (frameShown_) {
+    frameShown_();
+  }
 }
 
 PicturePtr Win32Window::Compose(const Frame& frame) {
-  WindowDc screen(nullptr);
-  BitmapHandle bitmap = NewBitmap(screen.Get());
-  MemoryDcHandle dc(CreateCompatibleDC(screen.Get()));
-  if (!dc) {
-    throw PlatformError("failed to compose the window's picture",
-                        LastErrorText("CreateCompatibleDC"));
+  if (!composeDc_) {
+    WindowDc screenDc(nullptr);
+    composeDc_.reset(CreateCompatibleDC(screenDc.Get()));
+    if (!composeDc_) {
+      Fail("failed to compose the window's picture", "CreateCompatibleDC");
+    }
   }
+  HDC__* dc = composeDc_.get();
+  const Rect screen{0, 0, width_, height_};
+  const auto* bottom =
+      frame.empty() ? nullptr : dynamic_cast<const BitmapPicture*>(frame.front().picture);
+  if (!bottom || frame.front().x != 0 || frame.front().y != 0 ||
+      frame.front().Shown(scale_) != screen) {
+    WindowDc screenDc(nullptr);
+    BitmapHandle bitmap = NewBitmap(screenDc.Get());
+    {
+      Selection selected(dc, bitmap.get());
+      Draw(dc, frame, screen);
+    }
+    return std::make_unique<BitmapPicture>(std::move(bitmap), width_, height_, ++serials_);
+  }
+  std::vector<DrawnLayer> over = LayersOf(frame);
+  over.erase(over.begin());
+  // Layers at the top that the bottom picture already has at the top, in the same order, are
+  // drawn over their own copy, which changes nothing (no picture here blends), except where
+  // another layer's square is drawn again anyway: the credit line, on every shot after the first.
+  std::size_t unchanged = 0;
+  const std::vector<DrawnLayer>& before = bottom->DrawnOver();
+  while (unchanged < over.size() && unchanged < before.size() &&
+         over[over.size() - 1 - unchanged] == before[before.size() - 1 - unchanged]) {
+    ++unchanged;
+  }
+  std::vector<Rect> changed;
   {
-    Selection selected(dc.get(), bitmap.get());
-    Draw(dc.get(), frame);
+    Selection selected(dc, bottom->Bitmap());
+    for (std::size_t index = 0; index + unchanged < over.size(); ++index) {
+      const Rect rect = Intersection(over[index].rect, screen);
+      if (!rect.Empty()) {
+        Draw(dc, frame, rect, true);
+        changed.push_back(rect);
+      }
+    }
   }
-  return std::make_unique<BitmapPicture>(std::move(bitmap), width_, height_);
+  return std::make_unique<BitmapPicture>(*bottom, std::move(over), std::move(changed), ++serials_);
 }
 
 PicturePtr Win32Window::LoadPicture(std::span<const std::uint8_t> ico) {
-  try {
-    return std::make_unique<IconPicture>(ico, scale_);
-  } catch (const PlatformError& error) {
-    Fail(error.What(), error.Why());
-  }
+  return std::make_unique<IconPicture>(ico, scale_, ++serials_);
 }
 
 PicturePtr Win32Window::RenderText(std::string_view text, const TextStyle& style, int wrapWidth) {
@@ -463,7 +592,7 @@ PicturePtr Win32Window::RenderText(std::string_view text, const TextStyle& style
   WindowDc screen(nullptr);
   MemoryDcHandle dc(CreateCompatibleDC(screen.Get()));
   if (!dc) {
-    throw PlatformError("failed to render text", LastErrorText("CreateCompatibleDC"));
+    Fail("failed to render text", "CreateCompatibleDC");
   }
   RECT box{0, 0, wrapWidth, 0};
   {
@@ -473,7 +602,7 @@ PicturePtr Win32Window::RenderText(std::string_view text, const TextStyle& style
   }
   return std::make_unique<TextPicture>(std::move(letters), std::move(font), style.colour,
                                        std::max(wrapWidth, static_cast<int>(box.right)),
-                                       static_cast<int>(box.bottom));
+                                       static_cast<int>(box.bottom), ++serials_);
 }
 
 }  // namespace riddled::platform::win32

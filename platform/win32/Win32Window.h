@@ -5,19 +5,25 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Window.h"
 #include "platform/win32/Win32Handles.h"
+#include "platform/win32/Win32Picture.h"
 
 namespace riddled::platform::win32 {
 
 class Win32Window : public Window {
  public:
-  // Creates the window hidden over the virtual screen, every monitor. Throws PlatformError.
-  explicit Win32Window(const WindowSettings& settings);
+  // Creates the window hidden over the virtual screen, every monitor. `shown` is called once
+  // each frame is on the screen, and before the window waits for the next event; `warn` gets
+  // the one line that says why the window gave the screen back. Throws PlatformError.
+  explicit Win32Window(const WindowSettings& settings, std::function<void()> shown = nullptr,
+                       std::function<void(std::string_view)> warn = nullptr);
   ~Win32Window() override;
   Win32Window(const Win32Window&) = delete;
   Win32Window& operator=(const Win32Window&) = delete;
@@ -29,7 +35,10 @@ class Win32Window : public Window {
   PicturePtr CaptureScreen() override;
   void Show() override;
   std::optional<Event> NextEvent(bool wait) override;
+  // Draws and shows only where the frame differs from the one shown last. Throws PlatformError.
   void Present(const Frame& frame) override;
+  // Over a screen-sized bitmap at the bottom, the frame is drawn into that bitmap itself, only
+  // where the layers above it lie: no screen-sized picture is made.
   PicturePtr Compose(const Frame& frame) override;
   PicturePtr LoadPicture(std::span<const std::uint8_t> ico) override;
   PicturePtr RenderText(std::string_view text, const TextStyle& style, int wrapWidth) override;
@@ -53,14 +62,26 @@ class Win32Window : public Window {
     std::wstring name_;
   };
 
+  // One handler for each message the window answers; empty leaves it to the system.
+  std::optional<std::intptr_t> OnSetCursor(std::intptr_t lParam);
+  std::optional<std::intptr_t> OnKeyDown(unsigned message, std::uintptr_t key);
+  std::optional<std::intptr_t> OnButtonDown(unsigned message, std::intptr_t lParam);
+  std::optional<std::intptr_t> OnActivate(std::uintptr_t wParam);
+  std::optional<std::intptr_t> OnTakeForegroundBack();
+  std::optional<std::intptr_t> OnDpiChanged(std::uintptr_t wParam);
+  std::optional<std::intptr_t> OnPaint();
+  std::optional<std::intptr_t> OnClose();
+  std::optional<std::intptr_t> OnDestroy();
+
   // The gun sight at the display's scale, as the window's pointer.
   void MakePointer();
-  // Back on top and in front, unless the user moved elsewhere with the system's own keys.
+  // Back on top and in front; if the system refuses, or another window keeps taking it, the
+  // window asks to close: the picture never stays over a window that gets the keys.
   void TakeForegroundBack();
-  void Draw(HDC__* dc, const Frame& frame) const;
+  // Draws the frame's layers into `dc` within `area`, the bottom one unless `overBottom`.
+  void Draw(HDC__* dc, const Frame& frame, const Rect& area, bool overBottom = false) const;
+  std::vector<DrawnLayer> LayersOf(const Frame& frame) const;
   BitmapHandle NewBitmap(HDC__* like) const;
-  // A start-up failure also goes where a user without a console can read it.
-  [[noreturn]] void Fail(const std::string& what, const std::string& why) const;
 
   int left_ = 0;
   int top_ = 0;
@@ -71,18 +92,31 @@ class Win32Window : public Window {
   float scale_ = 1.0f;
   bool shown_ = false;
   bool destroying_ = false;
-  // When the foreground was last taken back, and when a key of the system's own shortcuts
-  // (Alt, Ctrl, the Windows keys) last went down here.
+  // When the foreground was last taken back, and how often in a row.
   std::chrono::steady_clock::time_point retaken_{};
-  std::chrono::steady_clock::time_point shortcutKey_{};
+  int retakes_ = 0;
+  bool refocus_ = false;
+  std::uint64_t serials_ = 0;
+  std::function<void()> frameShown_;
+  std::function<void(std::string_view)> warn_;
   std::vector<std::uint8_t> pointerIcon_;
-  // Declared in the order they are needed: the class uses the icon, the window its class.
+  // Declared in the order they are needed: the class uses the icon, the window its class and
+  // its owner.
   IconHandle icon_;
   IconHandle pointer_;
   std::optional<WindowClass> class_;
+  // A hidden window that owns the shown one: an owned window gets no task-bar button, and,
+  // unlike a tool window, is given the keyboard by window managers (under Wine) when it shows.
+  WindowHandle owner_;
   WindowHandle window_;
-  // What the window shows now, re-drawn from here whenever the system asks for a repaint.
+  // What the window shows now, re-drawn from here whenever the system asks for a repaint, and
+  // the layers it was drawn from.
   BitmapHandle back_;
+  // Holds back_ selected; declared after it, so it goes first.
+  MemoryDcHandle backDc_;
+  // Draws composed frames into the background.
+  MemoryDcHandle composeDc_;
+  std::optional<std::vector<DrawnLayer>> shownLayers_;
   std::deque<Event> events_;
 };
 

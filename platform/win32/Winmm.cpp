@@ -23,8 +23,7 @@ template <typename Function>
 Function Find(HMODULE module, const char* name) {
   auto function = FindFunction<Function>(module, name);
   if (!function) {
-    throw PlatformError(std::string("failed to find ") + name + " in winmm.dll",
-                        LastErrorText("GetProcAddress"));
+    Fail(std::string("failed to find ") + name + " in winmm.dll", "GetProcAddress");
   }
   return function;
 }
@@ -35,7 +34,7 @@ void Winmm::Unloader::operator()(HINSTANCE__* module) const { FreeLibrary(module
 
 Winmm::Winmm() : module_(LoadLibraryExW(L"winmm.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
   if (!module_) {
-    throw PlatformError("failed to load winmm.dll", LastErrorText("LoadLibraryExW"));
+    Fail("failed to load winmm.dll", "LoadLibraryExW");
   }
   sendString = Find<MciSendStringFunction>(module_.get(), "mciSendStringW");
   getErrorString = Find<MciGetErrorStringFunction>(module_.get(), "mciGetErrorStringW");

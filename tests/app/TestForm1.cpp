@@ -12,11 +12,11 @@
 namespace riddled::app {
 namespace {
 
+using platform::KeyDownEvent;
 using platform::Modifiers;
+using platform::MouseDownEvent;
 using platform::fake::FakePicture;
 using platform::fake::FakePlatform;
-using platform::fake::KeyPress;
-using platform::fake::MousePress;
 
 const FakePicture& PictureOf(const platform::Image& image) {
   return static_cast<const FakePicture&>(*image.GetPicture());
@@ -69,7 +69,7 @@ TEST(Form1, ActivationSpansTheBackgroundOverTheWindowAndOpensTheSoundOnce) {
   platform.widthPixels = 1920;
   platform.heightPixels = 1080;
   Form1 form(platform);
-  platform.events = {KeyPress('A')};
+  platform.events = {KeyDownEvent('A')};
   form.Run();
   EXPECT_EQ(form.Picture1.Width, form.Width());
   EXPECT_EQ(form.Picture1.Height, form.Height());
@@ -108,7 +108,7 @@ TEST(Form1, LaysItsObjectsOutAtTheDisplaysScaleAndTheScreenPixelForPixel) {
     platform.heightPixels = 2160;
     platform.scale = c.scale;
     Form1 form(platform);
-    platform.later = {{MousePress(700, 400)}};
+    platform.later = {{MouseDownEvent(700, 400)}};
     form.Run();
     EXPECT_EQ(form.Width(), 3840 * 15 / c.scale);
     const std::vector<DrawnBox>& shown = platform.window->shownBoxes;
@@ -142,7 +142,7 @@ TEST(Form1, EscapeEndsWithAnyModifiersAndNoOtherKeyDoesAnything) {
   for (const Case& c : cases) {
     FakePlatform platform;
     Form1 form(platform);
-    platform.events = {KeyPress(c.key, c.modifiers), MousePress(10, 10)};
+    platform.events = {KeyDownEvent(c.key, c.modifiers), MouseDownEvent(10, 10)};
     const int status = form.Run();
     if (c.ends) {
       EXPECT_EQ(status, 0) << c.key;

@@ -15,8 +15,6 @@ namespace {
 
 using fake::FakePicture;
 using fake::FakePlatform;
-using fake::KeyPress;
-using fake::MousePress;
 
 // Three overlapping objects, from the bottom: a full-window image, a small image, a label.
 class ThreeLayerForm : public Form {
@@ -80,7 +78,7 @@ TEST(Form, PressGoesToTheTopmostObjectInItsOwnTwips) {
   for (const Case& c : cases) {
     FakePlatform platform;
     ThreeLayerForm form(platform);
-    platform.events.push_back(MousePress(c.x, c.y));
+    platform.events.push_back(MouseDownEvent(c.x, c.y));
     form.Run();
     ASSERT_EQ(form.presses.size(), 1u) << c.x << "," << c.y;
     EXPECT_EQ(form.presses[0], c.expected) << c.x << "," << c.y;
@@ -91,7 +89,7 @@ TEST(Form, InvisibleObjectsAreNeitherHitNorDrawn) {
   FakePlatform platform;
   ThreeLayerForm form(platform);
   form.top.Visible = false;
-  platform.events.push_back(MousePress(125, 101));
+  platform.events.push_back(MouseDownEvent(125, 101));
   form.Run();
   EXPECT_EQ(form.presses, std::vector<std::string>{"middle 375,15"});
   for (const fake::Stamp& stamp : platform.window->shown) EXPECT_NE(stamp.name, "text");
@@ -100,7 +98,7 @@ TEST(Form, InvisibleObjectsAreNeitherHitNorDrawn) {
 TEST(Form, ActivatesOnceAfterShowingAndBeforeTheFirstEvent) {
   FakePlatform platform;
   ThreeLayerForm form(platform);
-  platform.events = {KeyPress('A'), KeyPress(kKeyEscape)};
+  platform.events = {KeyDownEvent('A'), KeyDownEvent(kKeyEscape)};
   EXPECT_EQ(form.Run(), 0);
   EXPECT_EQ(form.log, (std::vector<std::string>{"Load", "Activate", "KeyDown 65", "KeyDown 27"}));
   EXPECT_EQ(platform.calls[0], "CreateWindow");
@@ -121,7 +119,8 @@ TEST(Form, DoEventsRunsEveryWaitingEventThenReturns) {
                        " waiting");
     inside = false;
   };
-  platform.events = {MousePress(5, 5), MousePress(6, 6), KeyPress('B'), MousePress(7, 7)};
+  platform.events = {MouseDownEvent(5, 5), MouseDownEvent(6, 6), KeyDownEvent('B'),
+                     MouseDownEvent(7, 7)};
   form.Run();
   EXPECT_EQ(form.presses.size(), 3u);
   EXPECT_EQ(form.log.back(), "DoEvents returned with 0 waiting");
@@ -135,7 +134,7 @@ TEST(Form, EndInsideDoEventsRunsNoFurtherHandler) {
     form.DoEvents();
     returned = true;
   };
-  platform.events = {MousePress(5, 5), KeyPress(kKeyEscape), MousePress(6, 6)};
+  platform.events = {MouseDownEvent(5, 5), KeyDownEvent(kKeyEscape), MouseDownEvent(6, 6)};
   EXPECT_EQ(form.Run(), 0);
   EXPECT_FALSE(returned);
   EXPECT_EQ(form.presses.size(), 1u);
@@ -151,9 +150,8 @@ TEST(Form, PaintsOncePerPassAndDoEventsOnlyForExposure) {
     form.DoEvents();  // nothing exposed: the move is not painted half-done
     presentsSeenInside = platform.window->presents;
   };
-  Event exposed;
-  exposed.kind = Event::Kind::Exposed;
-  platform.events = {MousePress(300, 300), MousePress(301, 301), MousePress(302, 302)};
+  const Event exposed = ExposedEvent();
+  platform.events = {MouseDownEvent(300, 300), MouseDownEvent(301, 301), MouseDownEvent(302, 302)};
   form.Run();
   // One paint on showing, then one for the whole burst, drained before painting.
   EXPECT_EQ(presentsSeenInside, 1);
@@ -166,7 +164,7 @@ TEST(Form, PaintsOncePerPassAndDoEventsOnlyForExposure) {
     exposedForm.DoEvents();
     presentsSeenInside = exposedPlatform.window->presents;
   };
-  exposedPlatform.events = {MousePress(300, 300)};
+  exposedPlatform.events = {MouseDownEvent(300, 300)};
   exposedForm.Run();
   EXPECT_EQ(presentsSeenInside, 2);
 }
@@ -174,9 +172,7 @@ TEST(Form, PaintsOncePerPassAndDoEventsOnlyForExposure) {
 TEST(Form, ClosingTheWindowEndsLikeEnd) {
   FakePlatform platform;
   ThreeLayerForm form(platform);
-  Event closed;
-  closed.kind = Event::Kind::Closed;
-  platform.events = {closed, MousePress(1, 1)};
+  platform.events = {ClosedEvent(), MouseDownEvent(1, 1)};
   EXPECT_EQ(form.Run(), 0);
   EXPECT_TRUE(form.presses.empty());
 }
@@ -197,8 +193,8 @@ TEST(Form, FollowsAChangeOfTheDisplaysScaleFromTheNextPaintOn) {
   platform.scale = 1.5f;
   ThreeLayerForm form(platform);
   form.onPress = [&] { platform.scale = 2; };
-  platform.events = {MousePress(1, 1)};
-  platform.later = {{MousePress(200, 200)}};
+  platform.events = {MouseDownEvent(1, 1)};
+  platform.later = {{MouseDownEvent(200, 200)}};
   form.Run();
   EXPECT_EQ(form.bottom.Width, 640 * 7.5f);
   EXPECT_EQ(form.middle.Width, 480);

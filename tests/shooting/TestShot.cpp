@@ -13,12 +13,12 @@ namespace riddled::app {
 namespace {
 
 using platform::Event;
+using platform::KeyDownEvent;
 using platform::Modifiers;
 using platform::MouseButton;
+using platform::MouseDownEvent;
 using platform::fake::FakePicture;
 using platform::fake::FakePlatform;
-using platform::fake::KeyPress;
-using platform::fake::MousePress;
 using platform::fake::Stamp;
 
 const std::string kPlay = "Play /opt/riddled/Boom.wav";
@@ -118,7 +118,7 @@ TEST(Shot, HoleLandsUnderThePressedPixel) {
       {320, 240, 2, 32, 33},
   };
   for (const Case& c : cases) {
-    Started s({{MousePress(c.x, c.y)}}, c.scale);
+    Started s({{MouseDownEvent(c.x, c.y)}}, c.scale);
     EXPECT_EQ(Holes(s.platform.window->shown),
               (std::vector<Stamp>{{"icon", c.x - c.left, c.y - c.up}}))
         << "a press at (" << c.x << ", " << c.y << ") at scale " << c.scale;
@@ -130,7 +130,7 @@ TEST(Shot, EveryButtonWithAnyKeysHeldShoots) {
        {MouseButton::Left, MouseButton::Right, MouseButton::Middle, MouseButton::Other}) {
     for (Modifiers modifiers :
          {Modifiers{}, Modifiers{.shift = true}, Modifiers{.ctrl = true}, Modifiers{.alt = true}}) {
-      Started s({{MousePress(200, 100, button, modifiers)}});
+      Started s({{MouseDownEvent(200, 100, button, modifiers)}});
       EXPECT_EQ(s.Plays(), 1);
       EXPECT_EQ(s.form.Image1.Left, 200 * 15 - 240);
     }
@@ -139,9 +139,7 @@ TEST(Shot, EveryButtonWithAnyKeysHeldShoots) {
 
 TEST(Shot, SoundsThenTakesTheScreenThenMovesTheHoleThenCollects) {
   // An exposure waiting in the event pass shows what the window looks like during it.
-  Event exposed;
-  exposed.kind = Event::Kind::Exposed;
-  Started s({{MousePress(300, 200), exposed}});
+  Started s({{MouseDownEvent(300, 200), platform::ExposedEvent()}});
   const std::vector<std::string> expected = {
       "Stop", "Load /opt/riddled/Boom.wav", kPlay, "Compose", "Present", "Present"};
   EXPECT_EQ(s.ShotCalls(), expected);
@@ -155,7 +153,7 @@ TEST(Shot, SoundsThenTakesTheScreenThenMovesTheHoleThenCollects) {
 }
 
 TEST(Shot, APressDuringTheEventPassIsDroppedNotQueued) {
-  Started s({{MousePress(300, 200), MousePress(50, 60, MouseButton::Right)}});
+  Started s({{MouseDownEvent(300, 200), MouseDownEvent(50, 60, MouseButton::Right)}});
   EXPECT_EQ(s.Plays(), 1);
   EXPECT_EQ(s.form.Image1.Left, 300 * 15 - 240);
   EXPECT_EQ(std::count(s.platform.calls.begin(), s.platform.calls.end(), "Compose"), 1);
@@ -163,7 +161,7 @@ TEST(Shot, APressDuringTheEventPassIsDroppedNotQueued) {
 }
 
 TEST(Shot, EscapeDuringTheEventPassEndsBeforeTheShotFinishes) {
-  Started s({{MousePress(300, 200), KeyPress(27), MousePress(10, 10)}});
+  Started s({{MouseDownEvent(300, 200), KeyDownEvent(27), MouseDownEvent(10, 10)}});
   EXPECT_EQ(s.status, 0);
   EXPECT_TRUE(s.form.Busy);  // the shot's last step never ran
   EXPECT_EQ(static_cast<const FakePicture&>(*s.form.Picture1.GetPicture()).Name(), "screen");
@@ -171,7 +169,7 @@ TEST(Shot, EscapeDuringTheEventPassEndsBeforeTheShotFinishes) {
 }
 
 TEST(Shot, HolesAccumulateInTheBackground) {
-  Started s({{MousePress(100, 100)}, {MousePress(300, 150)}, {MousePress(500, 400)}});
+  Started s({{MouseDownEvent(100, 100)}, {MouseDownEvent(300, 150)}, {MouseDownEvent(500, 400)}});
   // The first background records no hole (it was above the window), the next two do.
   const std::vector<Stamp> background = s.Background();
   EXPECT_EQ(Holes(background), (std::vector<Stamp>{{"icon", 84, 83}, {"icon", 284, 133}}));
@@ -183,7 +181,7 @@ TEST(Shot, HolesAccumulateInTheBackground) {
 }
 
 TEST(Shot, TwoShotsAtOnePlaceLeaveOneHoleImageThere) {
-  Started s({{MousePress(250, 250)}, {MousePress(250, 250)}});
+  Started s({{MouseDownEvent(250, 250)}, {MouseDownEvent(250, 250)}});
   EXPECT_EQ(Holes(s.Background()), (std::vector<Stamp>{{"icon", 234, 233}}));
   EXPECT_EQ(Holes(s.platform.window->shown),
             (std::vector<Stamp>{{"icon", 234, 233}, {"icon", 234, 233}}));
@@ -191,7 +189,7 @@ TEST(Shot, TwoShotsAtOnePlaceLeaveOneHoleImageThere) {
 }
 
 TEST(Shot, TheCreditLineIsRecordedUnderItself) {
-  Started s({{MousePress(300, 300)}});
+  Started s({{MouseDownEvent(300, 300)}});
   const std::vector<Stamp> background = s.Background();
   EXPECT_NE(std::find(background.begin(), background.end(), Stamp{"text", 16, 16}),
             background.end());

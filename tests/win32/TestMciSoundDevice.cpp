@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/PlatformError.h"
@@ -74,8 +77,13 @@ class MciSoundDeviceTest : public ::testing::Test {
   }
 
   std::filesystem::path directory_;
+  // Written on the device's thread.
+  std::mutex warned_;
   std::vector<std::string> warnings_;
-  MciSoundDevice device_{[this](std::string_view line) { warnings_.emplace_back(line); }};
+  MciSoundDevice device_{[this](std::string_view line) {
+    std::lock_guard lock(warned_);
+    warnings_.emplace_back(line);
+  }};
 };
 
 TEST_F(MciSoundDeviceTest, RefusesAFileThatIsMissingOrNoWaveFileOrDamaged) {
@@ -117,17 +125,25 @@ TEST_F(MciSoundDeviceTest, LoadsAGoodFileFromANonAsciiDirectoryOrSaysThereIsNoDe
   for (const std::filesystem::path& file :
        {Write(L"Boom.wav", SmallWave()), Write(L"cut.wav", cut)}) {
     try {
+      // Each command released at once, as the window releases a shot's once its hole shows.
       const std::unique_ptr<Sound> sound = device_.Load(file);
+      device_.Release();
       device_.Play(*sound);
+      device_.Release();
       device_.Stop();
+      device_.Release();
       // Played again after a stop, it is opened again rather than lost.
       device_.Play(*sound);
+      device_.Release();
+      // The device's thread carries them out meanwhile.
+      std::this_thread::sleep_for(std::chrono::seconds(1));
       device_.Stop();
     } catch (const PlatformError& error) {
       // Only a machine without a sound card may refuse it, and not because of the file.
       EXPECT_EQ(error.What(), "no sound device") << error.what();
     }
   }
+  std::lock_guard lock(warned_);
   EXPECT_TRUE(warnings_.empty()) << warnings_.front();
 }
 

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/PlatformError.h"
@@ -49,7 +52,7 @@ class Win32WindowTest : public ::testing::Test {
     FillRect(dc.get(), &all, brush);
     DeleteObject(brush);
     return std::make_unique<BitmapPicture>(std::move(bitmap), window_.WidthPixels(),
-                                           window_.HeightPixels());
+                                           window_.HeightPixels(), 0);
   }
 
   // A composed picture's pixels as 0xRRGGBB, top row first.
@@ -94,6 +97,12 @@ class Win32WindowTest : public ::testing::Test {
 TEST(VirtualScreen, IsTheRectangleEveryMonitorLiesIn) {
   const std::vector<Rect> monitors = MonitorRects();
   ASSERT_FALSE(monitors.empty());
+  std::string seen;
+  for (const Rect& monitor : monitors) {
+    seen += " " + std::to_string(monitor.width) + "x" + std::to_string(monitor.height) + "+" +
+            std::to_string(monitor.x) + "+" + std::to_string(monitor.y);
+  }
+  SCOPED_TRACE("the system's monitors:" + seen);
   // scripts/test-win32 gives Wine two monitors side by side, the primary one on the right, so
   // that the desktop's coordinates start left of zero.
   if (const char* expected = std::getenv("RIDDLED_WINE_MONITORS")) {
@@ -150,7 +159,7 @@ TEST_F(Win32WindowTest, PlacesWhatNoMonitorWouldShowOnTheNearestMonitor) {
   EXPECT_EQ(window_.ShownPlace({1300, 5}), (PixelPoint{1300, 5}));
 }
 
-TEST_F(Win32WindowTest, IsAHiddenBorderlessTopmostToolWindowThatCoversEveryMonitorWhenShown) {
+TEST_F(Win32WindowTest, IsAHiddenBorderlessTopmostOwnedWindowThatCoversEveryMonitorWhenShown) {
   ASSERT_NE(hwnd_, nullptr);
   const std::optional<Rect> screen = VirtualScreen();
   ASSERT_TRUE(screen);
@@ -161,8 +170,12 @@ TEST_F(Win32WindowTest, IsAHiddenBorderlessTopmostToolWindowThatCoversEveryMonit
   const LONG extended = GetWindowLongW(hwnd_, GWL_EXSTYLE);
   EXPECT_TRUE(style & WS_POPUP);
   EXPECT_FALSE(style & (WS_CAPTION | WS_THICKFRAME | WS_BORDER | WS_SYSMENU));
-  // A tool window gets no task-bar button; a topmost one stays above every other.
-  EXPECT_TRUE(extended & WS_EX_TOOLWINDOW);
+  // An owned window gets no task-bar button; a topmost one stays above every other. Not a tool
+  // window: window managers do not give those the keyboard.
+  const HWND owner = GetWindow(hwnd_, GW_OWNER);
+  ASSERT_NE(owner, nullptr);
+  EXPECT_FALSE(IsWindowVisible(owner));
+  EXPECT_FALSE(extended & WS_EX_TOOLWINDOW);
   EXPECT_TRUE(extended & WS_EX_TOPMOST);
   EXPECT_FALSE(extended & WS_EX_APPWINDOW);
   // Without CS_DBLCLKS a quick second press arrives as a press, not as a double-click.
@@ -420,7 +433,10 @@ TEST_F(Win32WindowTest, FollowsAChangeOfTheDisplaysScale) {
   EXPECT_GE(window_.RenderText("riddled", style, 2000)->HeightPixels(), 58);
 }
 
-TEST(Win32Window, TakesTheForegroundBackFromAWindowThatStealsItButNotFromTheUser) {
+// Whoever takes the foreground (another program's window, the task switch after Alt+Tab), the
+// window takes it back; a window that keeps taking it wins, and the window then asks to close,
+// so that the picture never stays over a window that gets the keys.
+TEST(Win32Window, TakesTheForegroundBackOrClosesButNeverStaysBehindTheKeyboard) {
   struct Case {
     const char* name;
     bool altFirst;  // the user pressed Alt just before, as Alt+Tab does
@@ -429,9 +445,8 @@ TEST(Win32Window, TakesTheForegroundBackFromAWindowThatStealsItButNotFromTheUser
   };
   const Case cases[] = {
       {"a window that pops up", false, 1, true},
-      {"after Alt, the system's task switch", true, 1, false},
-      // Twice straight away: another program insists, and keeps it rather than trade for ever.
-      {"a window that insists", false, 2, false},
+      {"after Alt, the system's task switch", true, 1, true},
+      {"a window that insists", false, 6, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -439,8 +454,16 @@ TEST(Win32Window, TakesTheForegroundBackFromAWindowThatStealsItButNotFromTheUser
     const HWND hwnd = FindWindowW(nullptr, WideFromUtf8(c.name).c_str());
     ASSERT_NE(hwnd, nullptr);
     window.Show();
+    std::vector<Event> events;
+    // Everything that comes within a while: the window looks at the foreground again once it
+    // has settled.
     auto drain = [&] {
-      while (window.NextEvent(false)) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+      while (std::chrono::steady_clock::now() < until) {
+        while (std::optional<Event> event = window.NextEvent(false)) {
+          events.push_back(*event);
+        }
+        Sleep(10);
       }
     };
     drain();
@@ -454,7 +477,11 @@ TEST(Win32Window, TakesTheForegroundBackFromAWindowThatStealsItButNotFromTheUser
       SetForegroundWindow(other.get());
       drain();
     }
+    const bool closes = std::any_of(events.begin(), events.end(), [](const Event& event) {
+      return event.kind == Event::Kind::Closed;
+    });
     EXPECT_EQ(GetForegroundWindow() == hwnd, c.keepsIt);
+    EXPECT_EQ(closes, !c.keepsIt);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Audio.h"
@@ -20,6 +21,10 @@
 #include "TempDir.h"
 #include "TestDesktop.h"
 #include "WaveKinds.h"
+
+// After GoogleTest, whose names Xlib's macros (None) would otherwise replace.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace riddled::e2e {
 namespace {
@@ -53,6 +58,19 @@ class WineDesktop {
   void SetDpi(int dpi) {
     RunWine({"wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
              "REG_DWORD", "/d", std::to_string(dpi), "/f"});
+    RunWine({"wineserver", "-w"});
+  }
+
+  // Has every program of this Windows run in Wine's virtual desktop: one X window of the
+  // screen's size, inside which Wine stacks and focuses the windows itself.
+  void UseVirtualDesktop() {
+    RunWine({"wine", "reg", "add", "HKCU\\Software\\Wine\\Explorer", "/v", "Desktop", "/d",
+             "Default", "/f"});
+    RunWine({"wine", "reg", "add", "HKCU\\Software\\Wine\\Explorer\\Desktops", "/v", "Default",
+             "/d",
+             std::to_string(desktop_.Server().Options().width) + "x" +
+                 std::to_string(desktop_.Server().Options().height),
+             "/f"});
     RunWine({"wineserver", "-w"});
   }
 
@@ -454,6 +472,128 @@ TEST(UnderWine, AWindowThatPopsUpChangesNothingOnScreenAndEscapeStillEnds) {
   EXPECT_TRUE(ProgramLines(riddled).empty()) << Describe(riddled);
 }
 
+// What takes the keyboard from riddled while it is up.
+enum class Taker { kNothing, kAMessageBox, kNotepad, kAltTab };
+
+struct KeyboardCase {
+  const char* name;
+  bool virtualDesktop;  // in Wine's virtual desktop, else under openbox
+  Taker taker;
+};
+
+// Cases are named by their name alone in failure messages.
+void PrintTo(const KeyboardCase& test, std::ostream* out) { *out << test.name; }
+
+class WhileAnotherWindowTakesTheKeyboard : public ::testing::TestWithParam<KeyboardCase> {};
+
+// Alt+Tab as a person presses it: Alt held while Tab goes down and up, and let go a moment
+// later, once the window manager has taken the keyboard for its task switch.
+void PressAltTab(const ScreenProbe& probe) {
+  Display* display = probe.Native();
+  const KeyCode alt = XKeysymToKeycode(display, XStringToKeysym("Alt_L"));
+  const KeyCode tab = XKeysymToKeycode(display, XStringToKeysym("Tab"));
+  XTestFakeKeyEvent(display, alt, True, CurrentTime);
+  XTestFakeKeyEvent(display, tab, True, CurrentTime);
+  XTestFakeKeyEvent(display, tab, False, CurrentTime);
+  XSync(display, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  XTestFakeKeyEvent(display, alt, False, CurrentTime);
+  XSync(display, False);
+}
+
+// Whatever takes the keyboard, the picture never stays over a window that has it: either
+// riddled takes it back and the first Escape (no click first, Shift held) ends it, or riddled has
+// ended already. The other program is still there afterwards: the Escape was not its.
+TEST_P(WhileAnotherWindowTakesTheKeyboard, EscapeEndsRiddledOrItHasEndedAlready) {
+  const KeyboardCase& test = GetParam();
+  WineDesktop wine(
+      {.windowManager = test.virtualDesktop ? WindowManager::Bare : WindowManager::Openbox});
+  TestDesktop& desktop = wine.Desktop();
+  if (test.virtualDesktop) {
+    wine.UseVirtualDesktop();
+  }
+  wine.CaptureTheBoom();
+  RiddledProcess riddled(wine.Riddled());
+  if (test.virtualDesktop) {
+    // Wine draws its own desktop there first, so the frozen picture is not the X root's: riddled
+    // is up once its credit line shows.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return BluePixelsIn(desktop.Probe().Screen()) > BluePixelsIn(desktop.Before()) + 300;
+        },
+        std::chrono::seconds(30)))
+        << Describe(riddled);
+  } else {
+    ASSERT_TRUE(desktop.WaitUntilFrozen(riddled)) << Describe(riddled);
+  }
+  std::optional<RiddledProcess> other;
+  switch (test.taker) {
+    case Taker::kNothing:
+      break;
+    case Taker::kAMessageBox:
+      std::filesystem::copy_file(kPlanted / "riddled_opens_a_message_box.exe",
+                                 wine.Files() / "message_box.exe");
+      other.emplace(wine.Riddled(wine.Files() / "message_box.exe"));
+      break;
+    case Taker::kNotepad:
+      // Started by its path, so that Wine runs it in the process started here.
+      other.emplace(wine.Riddled("C:\\windows\\system32\\notepad.exe"));
+      break;
+    case Taker::kAltTab:
+      PressAltTab(desktop.Probe());
+      break;
+  }
+  // The other window has come up and taken what it takes.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  if (other) {
+    ASSERT_TRUE(other->Running()) << "the other program ended by itself";
+  }
+  if (riddled.Running()) {
+    desktop.Probe().PressKeys({"Shift_L", "Escape"});
+    EXPECT_TRUE(riddled.WaitForExit(std::chrono::seconds(10)).has_value())
+        << "riddled is still up after Escape: its picture is over a window that has the keyboard";
+  }
+  EXPECT_EQ(riddled.WaitForExit(std::chrono::seconds(10)), 0) << Describe(riddled);
+  if (other) {
+    EXPECT_TRUE(other->Running()) << "the Escape went to the other program";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UnderWine, WhileAnotherWindowTakesTheKeyboard,
+    ::testing::Values(KeyboardCase{"openbox_at_once", false, Taker::kNothing},
+                      KeyboardCase{"openbox_a_message_box", false, Taker::kAMessageBox},
+                      KeyboardCase{"openbox_notepad", false, Taker::kNotepad},
+                      KeyboardCase{"openbox_alt_tab", false, Taker::kAltTab},
+                      KeyboardCase{"virtual_desktop_at_once", true, Taker::kNothing},
+                      KeyboardCase{"virtual_desktop_a_message_box", true, Taker::kAMessageBox},
+                      KeyboardCase{"virtual_desktop_notepad", true, Taker::kNotepad},
+                      KeyboardCase{"virtual_desktop_alt_tab", true, Taker::kAltTab}),
+    [](const ::testing::TestParamInfo<KeyboardCase>& test) {
+      return std::string(test.param.name);
+    });
+
+// A second copy in the same session says so and ends before it covers anything; the first one
+// goes on, and one Escape ends it.
+TEST(UnderWine, ASecondCopyIsRefusedBeforeItCoversAnything) {
+  WineDesktop wine;
+  TestDesktop& desktop = wine.Desktop();
+  wine.CaptureTheBoom();
+  RiddledProcess first(wine.Riddled());
+  ASSERT_TRUE(desktop.WaitUntilFrozen(first));
+  desktop.Probe().WatchForMaps();
+  RiddledProcess second(wine.Riddled());
+  EXPECT_EQ(second.WaitForExit(std::chrono::seconds(30)), 1) << Describe(second);
+  const std::vector<std::string> lines = ProgramLines(second);
+  ASSERT_EQ(lines.size(), 1u) << Describe(second);
+  EXPECT_EQ(lines[0].substr(0, lines[0].find_last_not_of('\r') + 1),
+            "riddled: failed to cover the screen: riddled is already running in this session");
+  EXPECT_FALSE(desktop.Probe().SawAMap()) << "the second copy showed a window";
+  ASSERT_TRUE(desktop.Shoot(400, 300)) << Describe(first);
+  EXPECT_EQ(desktop.PressAndWaitForExit(first), 0) << Describe(first);
+  EXPECT_TRUE(desktop.WaitForScreen(desktop.Before()));
+}
+
 TEST(UnderWine, WithNoDisplayItSaysWhatFailedInOneLineAndEnds) {
   WineDesktop wine;
   RiddledOptions options = wine.Riddled();
@@ -764,6 +904,8 @@ struct SilentCase {
   std::optional<std::string> boomWav;
   bool soundDevice;
   const char* said;  // part of the one line
+  // When set, the file is grown to this size by a hole in it, which takes no room on the disk.
+  std::uintmax_t grownTo = 0;
 };
 
 // Cases are named by their name alone in failure messages.
@@ -817,6 +959,16 @@ std::string WaveWith(std::uint16_t tag, std::uint16_t channels, std::uint16_t bi
   return bytes;
 }
 
+// The wave file with its header promising 4 GiB of samples: the most a RIFF size can say.
+constexpr std::uint32_t kMostSampleBytes = 0xFFFFFFFFu - 36;
+std::string WithFourGibibytesPromised(std::string wave) {
+  for (int i = 0; i < 4; ++i) {
+    wave[4 + i] = static_cast<char>(0xFF);
+    wave[40 + i] = static_cast<char>(kMostSampleBytes >> (8 * i));
+  }
+  return wave;
+}
+
 // The wave file with a LIST chunk before its format whose size, added to where it lies, wraps
 // 32-bit arithmetic back to the start of the file.
 std::string WithWrappingList(std::string wave) {
@@ -832,6 +984,9 @@ TEST_P(WithoutAPlayableBang, ItSaysSoOnceAndShootsInSilence) {
   TestDesktop& desktop = wine.Desktop();
   if (test.boomWav) {
     WineDesktop::WriteText(wine.BoomWav(), *test.boomWav);
+  }
+  if (test.grownTo != 0) {
+    std::filesystem::resize_file(wine.BoomWav(), test.grownTo);
   }
   if (test.soundDevice) {
     wine.CaptureSound();
@@ -850,27 +1005,30 @@ TEST_P(WithoutAPlayableBang, ItSaysSoOnceAndShootsInSilence) {
 
 INSTANTIATE_TEST_SUITE_P(
     UnderWine, WithoutAPlayableBang,
-    ::testing::Values(SilentCase{"missing", std::nullopt, true, "Boom.wav: "},
-                      // A header that promises more than the file holds.
-                      SilentCase{"damaged", std::string("RIFF\x10\0\0\0WAVEjunk", 16), true,
-                                 "Boom.wav: "},
-                      SilentCase{"no_sound_device", BoomWavBytes(), false, "no sound device"},
-                      // Handed to the wave device as every other file; Wine's refuses it.
-                      SilentCase{"rf64", Rf64BoomWavBytes(), true,
-                                 "Boom.wav: The specified file cannot be played"},
-                      // A header the system's device would divide by is not handed to it.
-                      SilentCase{"no_channels", WaveWith(1, 0, 16), true,
-                                 "Boom.wav: a damaged wave file (it gives no channels)"},
-                      // Wine's wave device corrupts its heap with the one, and walks the other's
-                      // chunks for ever: neither is handed to it.
-                      SilentCase{"255_channels", WaveWith(1, 255, 16), true,
-                                 "Boom.wav: 255 channels, more than the 8 that can be played"},
-                      SilentCase{"a_chunk_size_that_wraps", WithWrappingList(WaveWith(1, 1, 16)),
-                                 true, "Boom.wav: a damaged wave file (it gives no format)"},
-                      // A format no codec of the system's takes: refused when the device opens
-                      // it, in the system's words.
-                      SilentCase{"a_format_nobody_knows", WaveWith(0x1234, 1, 16), true,
-                                 "Boom.wav: The specified file cannot be played"}),
+    ::testing::Values(
+        SilentCase{"missing", std::nullopt, true, "Boom.wav: "},
+        // A header that promises more than the file holds.
+        SilentCase{"damaged", std::string("RIFF\x10\0\0\0WAVEjunk", 16), true, "Boom.wav: "},
+        SilentCase{"no_sound_device", BoomWavBytes(), false, "no sound device"},
+        // Handed to the wave device as every other file; Wine's refuses it.
+        SilentCase{"rf64", Rf64BoomWavBytes(), true, "Boom.wav: The specified file cannot be played"},
+        // A header the system's device would divide by is not handed to it.
+        SilentCase{"no_channels", WaveWith(1, 0, 16), true,
+                   "Boom.wav: a damaged wave file (it gives no channels)"},
+        // Wine's wave device corrupts its heap with the one, and walks the other's
+        // chunks for ever: neither is handed to it.
+        SilentCase{"255_channels", WaveWith(1, 255, 16), true,
+                   "Boom.wav: 255 channels, more than the 8 that can be played"},
+        SilentCase{"a_chunk_size_that_wraps", WithWrappingList(WaveWith(1, 1, 16)), true,
+                   "Boom.wav: a damaged wave file (it gives no format)"},
+        // A format no codec of the system's takes: refused when the device opens
+        // it, in the system's words.
+        SilentCase{"a_format_nobody_knows", WaveWith(0x1234, 1, 16), true,
+                   "Boom.wav: The specified file cannot be played"},
+        // 4 GiB of samples, nearly all of them a hole in the file: the system's
+        // device refuses to play it.
+        SilentCase{"four_gibibytes_mostly_a_hole", WithFourGibibytesPromised(WaveWith(1, 2, 16)),
+                   true, "Boom.wav: ", 44 + std::uintmax_t{kMostSampleBytes}}),
     [](const ::testing::TestParamInfo<SilentCase>& test) { return std::string(test.param.name); });
 
 }  // namespace
