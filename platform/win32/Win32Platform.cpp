@@ -20,15 +20,11 @@ namespace {
 class Win32Platform : public Platform {
  public:
   std::unique_ptr<Window> CreateWindow(const WindowSettings& settings) override {
-    try {
-      TakeTheSession();
-      return std::make_unique<win32::Win32Window>(
-          settings, [this] { sound_.Release(); }, [this](std::string_view line) { Warn(Concern::Input, line); });
-    } catch (const PlatformError& error) {
-      // Nothing covers the screen yet; without a console a message box is where it is read.
-      win32::ReportStartFailure(error.what());
-      throw;
-    }
+    // A failure here reaches main, which says it in a message box where there is no console.
+    TakeTheSession();
+    return std::make_unique<win32::Win32Window>(
+        settings, [this] { sound_.Release(); },
+        [this](std::string_view line) { Warn(Concern::Input, line); });
   }
 
   SoundDevice& Sound() override { return sound_; }
