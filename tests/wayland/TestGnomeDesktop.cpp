@@ -26,10 +26,9 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
 // The clock in the middle of GNOME's top bar, which changes on the minute.
 constexpr PixelRect kClockBox{500, 0, 280, 32};
-// The buttons of GNOME's "Allow Applications to Take Screenshots?", a dialog in the middle of
-// the screen.
+// The Deny button of GNOME's "Allow Applications to Take Screenshots?", a dialog in the middle
+// of the screen (GNOME 43's place for it, inside GNOME 48's button too).
 constexpr int kDenyX = kWidth / 2 - 124;
-constexpr int kAllowX = kWidth / 2 + 122;
 constexpr int kButtonsY = kHeight / 2 + 97;
 // Where the pointer waits while nothing aims: away from the credit and the dialog.
 constexpr int kRestX = 1100;
@@ -162,6 +161,13 @@ class GnomeDesktopTest : public ::testing::Test {
 
   bool DialogShown() { return gnome_->Screen().At(640, 400) != before_.At(640, 400); }
 
+  // By the keyboard: the dialog opens with Deny focused, and Tab moves to Allow. A click where
+  // GNOME 43 draws Allow misses it on GNOME 48.
+  void AnswerAllow() {
+    gnome_->Command("key ff09");
+    gnome_->Command("key ff0d");
+  }
+
   void AnswerDeny() {
     gnome_->Move(kDenyX, kButtonsY);
     gnome_->Click();
@@ -192,9 +198,7 @@ TEST_F(GnomeDesktopTest, AsksOnceThenFreezesShootsAndGivesTheDesktopBackOnEscape
   ASSERT_TRUE(WaitUntil([&] { return DialogShown(); }, 20s)) << riddled.Errors();
   std::this_thread::sleep_for(2s);
   ASSERT_FALSE(riddled.WaitFor(0ms).has_value()) << riddled.Errors();
-  gnome_->Move(kAllowX, kButtonsY);
-  gnome_->Click();
-  gnome_->Move(kRestX, kRestY);
+  AnswerAllow();
   ASSERT_TRUE(WaitUntilFrozen(riddled)) << riddled.Errors();
   EXPECT_NE(StoredPermission().find("'': ['yes']"), std::string::npos) << StoredPermission();
 
