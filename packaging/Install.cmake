@@ -109,6 +109,10 @@ install(FILES ${riddled_packaging_out}/deb/riddled.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES ${riddled_packaging_out}/riddled.png
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps COMPONENT runtime)
+# What software centres show, named for its component id as AppStream wants.
+install(FILES ${riddled_packaging_dir}/riddled.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo RENAME invalid.riddled.riddled.metainfo.xml
+  COMPONENT runtime)
 if(EXISTS ${PROJECT_SOURCE_DIR}/README.md)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
     COMPONENT runtime)

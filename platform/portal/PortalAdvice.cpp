@@ -85,6 +85,15 @@ std::string FailedWhy(Desktop desktop, std::optional<bool> allowed) {
   return why;
 }
 
+std::string UnansweredDialogWhy(Desktop desktop) {
+  std::string why =
+      "the desktop refused: nobody answered its question whether programs may take screenshots";
+  if (desktop == Desktop::Gnome) {
+    why += " (GNOME's portal asks for 25 s)";
+  }
+  return why + "; start riddled again and choose Allow, or allow them in advance: " + kAllowCommand;
+}
+
 std::string NoAnswerWhy(Desktop desktop, std::chrono::milliseconds limit) {
   std::string why = "the screenshot portal did not answer within " + DurationText(limit) +
                     "; the desktop may be asking for permission to take screenshots";

@@ -39,6 +39,10 @@ std::string CancelledWhy(Desktop desktop,
 // outside a sandbox, when it holds one.
 std::string FailedWhy(Desktop desktop, std::optional<bool> allowed);
 
+// The portal answered 2, "failed", once its permission dialog had waited as long as it waits,
+// with nothing stored: nobody answered the dialog, which the desktop takes as a no.
+std::string UnansweredDialogWhy(Desktop desktop);
+
 // No answer came within `limit` of the call.
 std::string NoAnswerWhy(Desktop desktop, std::chrono::milliseconds limit);
 

@@ -243,7 +243,7 @@ std::optional<std::filesystem::path> MissingPicturesFolder() {
 
 // Reads a Response's (u, a{sv}) body: the code, and the "uri" result if it is a string.
 std::string UriFromResponse(DBusConnection* connection, DBusMessage* response,
-                            const std::string& desktop) {
+                            const std::string& desktop, bool afterDialogTimeout) {
   DBusMessageIter body;
   if (!dbus_message_iter_init(response, &body) ||
       dbus_message_iter_get_arg_type(&body) != DBUS_TYPE_UINT32) {
@@ -256,7 +256,11 @@ std::string UriFromResponse(DBusConnection* connection, DBusMessage* response,
     Fail(CancelledWhy(kind, kind == Desktop::Kde ? MissingPicturesFolder() : std::nullopt));
   }
   if (code == 2) {
-    Fail(FailedWhy(DesktopFromName(desktop), StoredPermission(connection)));
+    const std::optional<bool> allowed = StoredPermission(connection);
+    if (!allowed && afterDialogTimeout) {
+      Fail(UnansweredDialogWhy(DesktopFromName(desktop)));
+    }
+    Fail(FailedWhy(DesktopFromName(desktop), allowed));
   }
   if (code != 0) {
     Fail("the screenshot portal answered with the unknown code " + std::to_string(code));
@@ -358,10 +362,12 @@ std::string RequestScreenshotUri(const PortalOptions& options,
       const char* sender = dbus_message_get_sender(message.get());
       if (dbus_message_is_signal(message.get(), kRequestInterface, "Response") && path && sender &&
           requestPath == path && portal == sender) {
+        const auto waited = answer.Limit() - std::chrono::milliseconds(answer.RemainingMs());
         if (answerTime) {
-          *answerTime = answer.Limit() - std::chrono::milliseconds(answer.RemainingMs());
+          *answerTime = waited;
         }
-        return UriFromResponse(connection.get(), message.get(), desktop);
+        return UriFromResponse(connection.get(), message.get(), desktop,
+                               waited >= options.dialogTimeout);
       }
     }
     if (options.stopRequested && options.stopRequested()) {

@@ -16,6 +16,10 @@ struct PortalOptions {
   // The answer comes after the call's reply, and may wait on the desktop's permission dialog:
   // the portal itself waits 25 s for the user there, and a little longer is waited here.
   std::chrono::milliseconds answerTimeout{30000};
+  // How long the desktop's portal waits for its permission dialog (GNOME's: 25 s, the bus's own
+  // limit on a call). A failure answered no sooner, with nothing stored, is the dialog timing
+  // out: nobody said yes.
+  std::chrono::milliseconds dialogTimeout{25000};
   // Asked every 100 ms while the answer is awaited; true withdraws the request and ends the
   // wait at once (the user pressed Ctrl-C, or the session is ending).
   std::function<bool()> stopRequested;

@@ -24,7 +24,7 @@ std::string DisplayWithNothingThere() {
 
 ::testing::AssertionResult OneLineAboutIt(const RiddledProcess& riddled) {
   const std::vector<std::string> lines = riddled.ProgramStderrLines();
-  if (lines.size() != 1 || lines[0].rfind("riddled: ", 0) != 0) {
+  if (lines.size() != 1 || !lines[0].starts_with("riddled: ")) {
     return ::testing::AssertionFailure() << "expected one line starting \"riddled: \"\n"
                                          << Describe(riddled);
   }

@@ -247,8 +247,7 @@ void ChildProcess::KillGroup() const {
 long StatusField(const std::filesystem::path& status, const std::string& name) {
   std::ifstream lines(status);
   for (std::string line; std::getline(lines, line);) {
-    if (line.size() > name.size() && line.compare(0, name.size(), name) == 0 &&
-        line[name.size()] == ':') {
+    if (line.size() > name.size() && line.starts_with(name) && line[name.size()] == ':') {
       return std::strtol(line.c_str() + name.size() + 1, nullptr, 10);
     }
   }

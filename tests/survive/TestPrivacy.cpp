@@ -191,7 +191,7 @@ TEST_P(TracedPrivacy, WritesNoFileAndTalksOnlyToTheXServer) {
   ASSERT_TRUE(e2e::WaitUntil([&] {
     std::ifstream in(log);
     for (std::string line; std::getline(in, line);) {
-      if (line.rfind(pid, 0) == 0 && line.find("+++ exited") != std::string::npos) {
+      if (line.starts_with(pid) && line.find("+++ exited") != std::string::npos) {
         return true;
       }
     }

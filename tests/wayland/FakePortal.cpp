@@ -168,6 +168,12 @@ void Answer(DBusConnection* bus, DBusMessage* call, std::string mode, const std:
     SendResponse(bus, path, 0, &uri);
   } else if (mode == "refuse") {
     SendResponse(bus, path, 2, nullptr);
+  } else if (mode == "refuse-late") {
+    // As GNOME's portal does when nobody answers its dialog: the reply, then "failed" once its
+    // wait for the dialog runs out.
+    Reply(bus, call, path);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    SendResponse(bus, path, 2, nullptr);
   } else if (mode == "cancel") {
     SendResponse(bus, path, 1, nullptr);
   } else if (mode == "no-uri") {
@@ -176,7 +182,7 @@ void Answer(DBusConnection* bus, DBusMessage* call, std::string mode, const std:
     const std::string web = "http://example.invalid/shot.png";
     SendResponse(bus, path, 0, &web);
   }
-  if (mode != "dimmed") Reply(bus, call, path);
+  if (mode != "dimmed" && mode != "refuse-late") Reply(bus, call, path);
 }
 
 }  // namespace

@@ -26,10 +26,9 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
 // The clock in the middle of GNOME's top bar, which changes on the minute.
 constexpr PixelRect kClockBox{500, 0, 280, 32};
-// The buttons of GNOME's "Allow Applications to Take Screenshots?", a dialog in the middle of
-// the screen.
+// The Deny button of GNOME's "Allow Applications to Take Screenshots?", a dialog in the middle
+// of the screen (GNOME 43's place for it, inside GNOME 48's button too).
 constexpr int kDenyX = kWidth / 2 - 124;
-constexpr int kAllowX = kWidth / 2 + 122;
 constexpr int kButtonsY = kHeight / 2 + 97;
 // Where the pointer waits while nothing aims: away from the credit and the dialog.
 constexpr int kRestX = 1100;
@@ -125,12 +124,13 @@ class GnomeDesktopTest : public ::testing::Test {
       GTEST_SKIP() << "not inside run-in-gnome";
     }
     gnome_.emplace();
-    // GNOME starts in its overview; Escape on the desktop itself does nothing.
-    gnome_->Escape();
     gnome_->Move(kRestX, kRestY);
-    // Settled: the wallpaper is up and nothing moves.
+    // Settled: the wallpaper is up and nothing moves. GNOME starts in its overview, and GNOME
+    // 48 takes an Escape that comes before the shell is ready for nothing: it is pressed until
+    // the overview goes (on the desktop itself Escape does nothing).
     ASSERT_TRUE(WaitUntil(
         [&] {
+          gnome_->Escape();
           const RgbImage first = gnome_->Screen();
           std::this_thread::sleep_for(300ms);
           const RgbImage second = gnome_->Screen();
@@ -160,6 +160,13 @@ class GnomeDesktopTest : public ::testing::Test {
   }
 
   bool DialogShown() { return gnome_->Screen().At(640, 400) != before_.At(640, 400); }
+
+  // By the keyboard: the dialog opens with Deny focused, and Tab moves to Allow. A click where
+  // GNOME 43 draws Allow misses it on GNOME 48.
+  void AnswerAllow() {
+    gnome_->Command("key ff09");
+    gnome_->Command("key ff0d");
+  }
 
   void AnswerDeny() {
     gnome_->Move(kDenyX, kButtonsY);
@@ -191,9 +198,7 @@ TEST_F(GnomeDesktopTest, AsksOnceThenFreezesShootsAndGivesTheDesktopBackOnEscape
   ASSERT_TRUE(WaitUntil([&] { return DialogShown(); }, 20s)) << riddled.Errors();
   std::this_thread::sleep_for(2s);
   ASSERT_FALSE(riddled.WaitFor(0ms).has_value()) << riddled.Errors();
-  gnome_->Move(kAllowX, kButtonsY);
-  gnome_->Click();
-  gnome_->Move(kRestX, kRestY);
+  AnswerAllow();
   ASSERT_TRUE(WaitUntilFrozen(riddled)) << riddled.Errors();
   EXPECT_NE(StoredPermission().find("'': ['yes']"), std::string::npos) << StoredPermission();
 
@@ -279,6 +284,9 @@ TEST_F(GnomeDesktopTest, TheAdvisedCommandLetsItTakeTheScreenAndItLeavesNoTrace)
   EXPECT_EQ(riddled.WaitFor(10s), 0) << riddled.Errors();
   std::this_thread::sleep_for(500ms);
   for (const std::string& left : before.NewIn(notrace::TraceSnapshot::Take(places, mark))) {
+    // The session's own sound cache (libcanberra's), which GNOME 48 writes when it first plays
+    // a sound: its screenshot's, whoever asked for the picture.
+    if (left.find("/.cache/event-sound-cache.tdb.") != std::string::npos) continue;
     ADD_FAILURE() << "the run left " << left;
   }
 }
@@ -308,23 +316,27 @@ TEST_F(GnomeDesktopTest, EndsAtOnceWhenStoppedWhileGnomeAsks) {
   }
 }
 
-// Nobody answers: riddled waits longer than GNOME's portal waits for its dialog, then says the
-// desktop may be asking, with what helps on GNOME.
+// Nobody answers: GNOME 43's portal then never answers, and riddled, having waited longer than
+// the portal waits for its dialog, says the desktop may be asking; GNOME 48's answers "failed"
+// once its wait runs out, which riddled reports as the refusal it is. Either way one line, with
+// what helps on GNOME.
 TEST_F(GnomeDesktopTest, GivesUpWithOneLineWhenNobodyAnswersGnome) {
   SetScreenshotPermission(nullptr);
   Process riddled({RIDDLED_BINARY}, {"SDL_AUDIODRIVER=dummy"});
   ASSERT_TRUE(WaitUntil([&] { return DialogShown(); }, 20s)) << riddled.Errors();
   EXPECT_EQ(riddled.WaitFor(60s), 1);
   const std::string errors = riddled.Errors();
-  EXPECT_EQ(errors.rfind(std::string(kLinePrefix) +
-                             "the screenshot portal did not answer within 30 s; the desktop may "
-                             "be asking for permission to take screenshots (GNOME",
-                         0),
-            0u)
-      << errors;
+  const std::string unanswered = std::string(kLinePrefix) +
+                                 "the screenshot portal did not answer within 30 s; the desktop "
+                                 "may be asking for permission to take screenshots (GNOME";
+  const std::string refused = std::string(kLinePrefix) +
+                              "the desktop refused: nobody answered its question whether "
+                              "programs may take screenshots (GNOME's portal asks for 25 s); "
+                              "start riddled again and choose Allow";
+  EXPECT_TRUE(errors.starts_with(unanswered) || errors.starts_with(refused)) << errors;
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
-  // The portal stopped listening to its dialog after 25 s, and GNOME lets only the portal close
-  // it: it is still up, and an answer now is kept by nobody.
+  // The portal stopped listening to its dialog after 25 s, and GNOME (43 and 48) lets only the
+  // portal close it: it is still up, and an answer now is kept by nobody.
   ASSERT_TRUE(DialogShown());
   AnswerDeny();
   EXPECT_TRUE(WaitUntil([&] { return ChangedFromBefore(gnome_->Screen(), {}) == ""; }, 10s));

@@ -45,9 +45,13 @@ void WriteEntry(const std::string& name, const std::string& binary) {
       << "\nX-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2\n";
 }
 
+// run-in-kwin names Plasma's own kbuildsycoca: 6 on Plasma 6, 5 on Plasma 5.
 void BuildServiceCache() {
-  Process build({"/usr/bin/kbuildsycoca5"});
-  if (build.WaitFor(60s) != 0) throw std::runtime_error("kbuildsycoca5: " + build.Errors());
+  const char* named = std::getenv("RIDDLED_KBUILDSYCOCA");
+  if (!named) throw std::runtime_error("run-in-kwin named no kbuildsycoca");
+  const std::string tool = named;
+  Process build({tool});
+  if (build.WaitFor(60s) != 0) throw std::runtime_error(tool + ": " + build.Errors());
 }
 
 // Whether the session's output is scaled (RIDDLED_KWIN_SCALE).

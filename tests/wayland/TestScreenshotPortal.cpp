@@ -116,6 +116,40 @@ TEST_F(ScreenshotPortalTest, EachFailingAnswerGivesOneReasonAndLeavesNoFile) {
   EXPECT_NE(Failure(Options(bus_.Address())).find("not a file:// URI"), std::string::npos);
 }
 
+// A "failed" that comes only when the portal's wait for its permission dialog runs out, with
+// nothing stored, is nobody saying yes: a refusal, with what to do about it.
+TEST_F(ScreenshotPortalTest, AFailureAsLateAsTheDialogsTimeOutIsARefusal) {
+  const std::string advice = "; start riddled again and choose Allow, or allow them in advance: " +
+                             std::string(kAllowCommand);
+  const struct {
+    const char* name;
+    const char* desktop;
+    std::chrono::milliseconds dialogTimeout;
+    std::string why;
+  } cases[] = {
+      {"on GNOME", "GNOME", 500ms,
+       "the desktop refused: nobody answered its question whether programs may take "
+       "screenshots (GNOME's portal asks for 25 s)" +
+           advice},
+      {"elsewhere", "sway", 500ms,
+       "the desktop refused: nobody answered its question whether programs may take "
+       "screenshots" +
+           advice},
+      {"sooner than the dialog's time-out", "GNOME", 5s,
+       "the desktop answered that the screenshot failed; to let programs take screenshots "
+       "without asking, run: " +
+           std::string(kAllowCommand)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePortal portal(bus_, "refuse-late", pictures_.Path(), Log());
+    PortalOptions options = Options(bus_.Address(), 10s, c.desktop);
+    options.dialogTimeout = c.dialogTimeout;
+    EXPECT_EQ(Failure(options), c.why);
+    EXPECT_TRUE(pictures_.Names().empty());
+  }
+}
+
 TEST_F(ScreenshotPortalTest, NamesTheMissingOrIdleBackEndOfTheDesktop) {
   TempDir portals;
   TempDir runtime;
