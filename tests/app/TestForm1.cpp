@@ -163,7 +163,7 @@ TEST(Form1, AProgramFolderTheSystemDoesNotTellLeavesItSilentAndShooting) {
   FakePlatform platform;
   platform.programDirectory.clear();
   Form1 form(platform);
-  platform.later = {{MousePress(100, 100)}, {MousePress(300, 200)}};
+  platform.later = {{MouseDownEvent(100, 100)}, {MouseDownEvent(300, 200)}};
   form.Run();
   EXPECT_EQ(platform.warnings,
             (std::vector<std::string>{"failed to find the program's own folder: scripted failure; "
