@@ -1,13 +1,14 @@
 // Enlarging a one-bit .ico: ICONDIR, one ICONDIRENTRY, then a BITMAPINFOHEADER, a two-entry
 // palette, the colour bitmap and the AND mask, both stored bottom row first in rows of 32 bits.
-#include "platform/EnlargeIcon.h"
+#include "platform/formats/EnlargeIcon.h"
 
 #include <algorithm>
 
 #include "platform/PlatformError.h"
 #include "platform/Twips.h"
+#include "platform/formats/IconFile.h"
 
-namespace riddled::platform {
+namespace riddled::platform::formats {
 
 namespace {
 
@@ -15,14 +16,6 @@ constexpr std::size_t kDirectoryBytes = 6;
 constexpr std::size_t kEntryBytes = 16;
 constexpr std::size_t kHeaderBytes = 40;
 constexpr std::size_t kPaletteBytes = 2 * 4;
-
-std::uint32_t Read(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t count) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    value |= static_cast<std::uint32_t>(bytes[at + i]) << (8 * i);
-  }
-  return value;
-}
 
 void Write(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value,
            std::size_t count) {
@@ -56,20 +49,12 @@ struct SourceImage {
 };
 
 SourceImage FindOneBitImage(std::span<const std::uint8_t> ico) {
-  if (ico.size() < kDirectoryBytes + kEntryBytes || Read(ico, 2, 2) != 1 || Read(ico, 4, 2) < 1) {
-    Refuse("not an icon file");
-  }
-  const std::size_t image = Read(ico, kDirectoryBytes + 12, 4);
-  if (image > ico.size() || ico.size() - image < kHeaderBytes + kPaletteBytes) {
-    Refuse("the image lies outside the icon file");
-  }
-  const int width = static_cast<int>(Read(ico, image + 4, 4));
-  const int height = static_cast<int>(Read(ico, image + 8, 4)) / 2;
-  if (Read(ico, image, 4) != kHeaderBytes || Read(ico, image + 14, 2) != 1 || width <= 0 ||
-      height <= 0 || width > 1024 || height > 1024) {
+  const IconImage image = FindIconImage(ico);
+  const IconBitmap layout = ReadIconBitmap(image);
+  if (layout.headerBytes != kHeaderBytes || layout.bits != 1 || layout.colours != 2) {
     Refuse("only one-bit icons can be enlarged");
   }
-  return {image, width, height};
+  return {static_cast<std::size_t>(image.data.data() - ico.data()), layout.width, layout.height};
 }
 
 }  // namespace
@@ -88,9 +73,6 @@ std::vector<std::uint8_t> EnlargeIcon(std::span<const std::uint8_t> ico, int wid
   const std::size_t sourceRow = RowBytes(sourceWidth);
   const std::size_t sourceBitmap = sourceRow * static_cast<std::size_t>(sourceHeight);
   const std::size_t colours = image + kHeaderBytes + kPaletteBytes;
-  if (ico.size() - colours < 2 * sourceBitmap) {
-    Refuse("the icon's bitmaps are cut short");
-  }
   const std::span<const std::uint8_t> sourceColour = ico.subspan(colours, sourceBitmap);
   const std::span<const std::uint8_t> sourceMask =
       ico.subspan(colours + sourceBitmap, sourceBitmap);
@@ -137,4 +119,4 @@ std::vector<std::uint8_t> EnlargeIcon(std::span<const std::uint8_t> ico, int wid
   return enlarged;
 }
 
-}  // namespace riddled::platform
+}  // namespace riddled::platform::formats

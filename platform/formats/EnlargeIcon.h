@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-namespace riddled::platform {
+namespace riddled::platform::formats {
 
 // Which source pixel a pixel of an enlarged picture shows: the one under its centre, so that at
 // scale 2 each pixel becomes a 2×2 block, and at 1.5 the blocks alternate between 2 and 1 wide.
@@ -24,4 +24,4 @@ std::vector<std::uint8_t> EnlargeIcon(std::span<const std::uint8_t> ico, int wid
 // them, so that a 32-pixel icon is 48 pixels at scale 1.5.
 std::vector<std::uint8_t> EnlargeIcon(std::span<const std::uint8_t> ico, float scale);
 
-}  // namespace riddled::platform
+}  // namespace riddled::platform::formats

@@ -1,5 +1,5 @@
 // Walking a wave file's RIFF chunks to its format and its samples.
-#include "platform/WaveHeader.h"
+#include "platform/formats/WaveHeader.h"
 
 #include <algorithm>
 #include <array>

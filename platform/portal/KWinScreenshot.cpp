@@ -99,7 +99,8 @@ bool ReadAll(int fd, std::vector<std::uint8_t>& bytes, const Deadline& deadline)
 
 }  // namespace
 
-std::optional<PixelImage> CaptureKWinWorkspace(const PortalOptions& options, bool withPointer) {
+std::optional<formats::PixelBuffer> CaptureKWinWorkspace(const PortalOptions& options,
+                                                         bool withPointer) {
   const std::optional<std::string> address =
       options.busAddress.empty() ? SessionBusAddress() : options.busAddress;
   if (!address) return std::nullopt;
@@ -140,7 +141,7 @@ std::optional<PixelImage> CaptureKWinWorkspace(const PortalOptions& options, boo
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(description->stride) *
                                     description->height);
     if (!ReadAll(readEnd.Get(), bytes, deadline)) return std::nullopt;
-    PixelImage image{
+    formats::PixelBuffer image{
         static_cast<int>(description->width), static_cast<int>(description->height), {}};
     image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
     for (int y = 0; y < image.height; ++y) {

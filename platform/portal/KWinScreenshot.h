@@ -14,7 +14,7 @@ namespace riddled::platform::portal {
 // (and whose Exec is the program's own path). Empty when KWin is not there, refuses, or answers
 // with something unusable: the portal is asked then. `withPointer` draws the pointer in, as a
 // test's look at the screen wants.
-std::optional<PixelImage> CaptureKWinWorkspace(const PortalOptions& options = {},
-                                               bool withPointer = false);
+std::optional<formats::PixelBuffer> CaptureKWinWorkspace(const PortalOptions& options = {},
+                                                         bool withPointer = false);
 
 }  // namespace riddled::platform::portal

@@ -36,7 +36,7 @@ class PngReadScope {
 
 }  // namespace
 
-PixelImage DecodePng(std::span<const std::uint8_t> bytes) {
+formats::PixelBuffer DecodePng(std::span<const std::uint8_t> bytes) {
   constexpr std::size_t kSignatureSize = 8;
   if (bytes.size() < kSignatureSize ||
       png_sig_cmp(const_cast<std::uint8_t*>(bytes.data()), 0, kSignatureSize) != 0) {
@@ -58,7 +58,7 @@ PixelImage DecodePng(std::span<const std::uint8_t> bytes) {
   // Blue, green, red, alpha in memory is one little-endian XRGB word per pixel; the alpha byte
   // is never looked at, since a screen has no transparency.
   image.format = PNG_FORMAT_BGRA;
-  PixelImage decoded;
+  formats::PixelBuffer decoded;
   decoded.width = static_cast<int>(image.width);
   decoded.height = static_cast<int>(image.height);
   decoded.pixels.resize(static_cast<std::size_t>(count));
@@ -69,8 +69,8 @@ PixelImage DecodePng(std::span<const std::uint8_t> bytes) {
   return decoded;
 }
 
-PixelImage CropToWindow(const PixelImage& shot, const Rect& window, const Rect& desktop, int width,
-                        int height) {
+formats::PixelBuffer CropToWindow(const formats::PixelBuffer& shot, const Rect& window,
+                                  const Rect& desktop, int width, int height) {
   if (window.Empty() || width <= 0 || height <= 0 || Intersection(window, desktop) != window) {
     throw PlatformError(kWhat, "the window's display lies outside the desktop");
   }
@@ -91,7 +91,7 @@ PixelImage CropToWindow(const PixelImage& shot, const Rect& window, const Rect& 
   const int spanX = toShot(window.x + window.width - desktop.x, scaleX, shot.width) - left;
   const int spanY = toShot(window.y + window.height - desktop.y, scaleY, shot.height) - top;
 
-  PixelImage part;
+  formats::PixelBuffer part;
   part.width = width;
   part.height = height;
   part.pixels.resize(static_cast<std::size_t>(width) * height);

@@ -3,21 +3,15 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "platform/Rect.h"
+#include "platform/formats/PixelBuffer.h"
 
 namespace riddled::platform::portal {
 
-// Pixels as 32-bit XRGB words (blue in the lowest byte), rows packed with no padding.
-struct PixelImage {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> pixels;
-};
-
+// A screenshot's pixels are XRGB words: their alpha byte is never looked at.
 // Decodes PNG bytes. Throws PlatformError for anything that is not a whole, sane PNG picture.
-PixelImage DecodePng(std::span<const std::uint8_t> bytes);
+formats::PixelBuffer DecodePng(std::span<const std::uint8_t> bytes);
 
 // The part of a picture of the whole desktop that shows `window`, width × height: the window's
 // size in the screen's own pixels. `window` and `desktop` (the bounding box of every display)
@@ -26,7 +20,7 @@ PixelImage DecodePng(std::span<const std::uint8_t> bytes);
 // window's own, the part is the captured pixels as they are; where the window's display has a
 // lower scale, each of its pixels is the mean of the captured pixels under it. Throws
 // PlatformError when the picture cannot be the desktop described.
-PixelImage CropToWindow(const PixelImage& shot, const Rect& window, const Rect& desktop, int width,
-                        int height);
+formats::PixelBuffer CropToWindow(const formats::PixelBuffer& shot, const Rect& window,
+                                  const Rect& desktop, int width, int height);
 
 }  // namespace riddled::platform::portal

@@ -24,14 +24,14 @@ constexpr int kMostPictures = 10;
 // The picture under the window, and how long the desktop took to answer (see
 // RequestScreenshotUri).
 struct PortalPart {
-  PixelImage part;
+  formats::PixelBuffer part;
   std::chrono::milliseconds answerTime{0};
 };
 
 PortalPart ReadPortalPart(const Rect& window, const Rect& desktop, int width, int height,
                           const PortalOptions& options) {
   // On KDE, KWin's own service first: it can leave the pointer out.
-  std::optional<PixelImage> shot;
+  std::optional<formats::PixelBuffer> shot;
   if (DesktopFromName(CurrentDesktop(options)) == Desktop::Kde) {
     shot = CaptureKWinWorkspace(options);
   }
@@ -43,7 +43,7 @@ PortalPart ReadPortalPart(const Rect& window, const Rect& desktop, int width, in
   return read;
 }
 
-void Use(const PixelImage& part, const ScreenPixelsUse& use) {
+void Use(const formats::PixelBuffer& part, const ScreenPixelsUse& use) {
   use(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(part.pixels.data()),
                                     part.pixels.size() * sizeof(std::uint32_t)),
       part.width * static_cast<int>(sizeof(std::uint32_t)));

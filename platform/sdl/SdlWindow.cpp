@@ -9,10 +9,10 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/EnlargeIcon.h"
-#include "platform/IconPixels.h"
 #include "platform/PlatformError.h"
 #include "platform/Twips.h"
+#include "platform/formats/EnlargeIcon.h"
+#include "platform/formats/IconFile.h"
 #include "platform/sdl/DisplayWindows.h"
 #include "platform/sdl/FontFile.h"
 #include "platform/sdl/FontLookup.h"
@@ -36,7 +36,7 @@ SDL_Rect DrawnRect(const Layer& layer, float scale) {
 [[noreturn]] void Fail(const std::string& what) { throw PlatformError(what, SDL_GetError()); }
 
 SurfaceHandle DecodeIcon(std::span<const std::uint8_t> ico) {
-  const IconPixels pixels = platform::DecodeIcon(ico);
+  const formats::PixelBuffer pixels = formats::DecodeIcon(ico);
   SurfaceHandle argb(
       SDL_CreateRGBSurfaceWithFormat(0, pixels.width, pixels.height, 32, SDL_PIXELFORMAT_ARGB8888));
   if (!argb) {
@@ -45,7 +45,7 @@ SurfaceHandle DecodeIcon(std::span<const std::uint8_t> ico) {
   for (int y = 0; y < pixels.height; ++y) {
     std::memcpy(
         static_cast<std::uint8_t*>(argb->pixels) + static_cast<std::ptrdiff_t>(y) * argb->pitch,
-        pixels.argb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(pixels.width),
+        pixels.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(pixels.width),
         static_cast<std::size_t>(pixels.width) * 4);
   }
   return argb;
@@ -117,7 +117,7 @@ SdlWindow::SdlWindow(const WindowSettings& settings, std::unique_ptr<ScreenReade
   // An icon used as a pointer has its hot spot at its centre. An X pointer is in screen pixels,
   // so it is enlarged to the display's scale; SDL 2.26 gives a Wayland compositor its pointer in
   // logical pixels, and the compositor enlarges it.
-  SurfaceHandle pointer = DecodeIcon(EnlargeIcon(settings.pointer, x11_ ? scale_ : 1.0f));
+  SurfaceHandle pointer = DecodeIcon(formats::EnlargeIcon(settings.pointer, x11_ ? scale_ : 1.0f));
   cursor_.reset(SDL_CreateColorCursor(pointer.get(), pointer->w / 2, pointer->h / 2));
   if (!cursor_) {
     Fail("failed to create the pointer");
@@ -325,8 +325,8 @@ PicturePtr SdlWindow::Compose(const Frame& frame) {
 PicturePtr SdlWindow::LoadPicture(std::span<const std::uint8_t> ico) {
   // The pixels are the picture as drawn, at the display's scale, which stays as it is for the
   // window's life; the picture still counts its own logical pixels.
-  const IconPixels logical = platform::DecodeIcon(ico);
-  SurfaceHandle surface = DecodeIcon(EnlargeIcon(ico, scale_));
+  const formats::PixelBuffer logical = formats::DecodeIcon(ico);
+  SurfaceHandle surface = DecodeIcon(formats::EnlargeIcon(ico, scale_));
   SDL_SetSurfaceBlendMode(surface.get(), SDL_BLENDMODE_BLEND);
   return std::make_unique<SdlPicture>(std::move(surface), logical.width, logical.height, ++serials_,
                                       true);

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/WaveHeader.h"
+#include "platform/formats/WaveHeader.h"
 #include "platform/sdl/DeviceFormat.h"
 #include "platform/sdl/SoundFile.h"
 

@@ -8,7 +8,7 @@
 #include <span>
 
 #include "platform/PlatformError.h"
-#include "platform/WaveHeader.h"
+#include "platform/formats/WaveHeader.h"
 #include "platform/win32/Report.h"
 #include "platform/win32/Utf16.h"
 

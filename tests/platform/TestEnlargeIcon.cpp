@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/EnlargeIcon.h"
 #include "platform/PlatformError.h"
+#include "platform/formats/EnlargeIcon.h"
 #include "resources/Pictures.h"
 
-namespace riddled::platform {
+namespace riddled::platform::formats {
 namespace {
 
 // Small pictures as text, as the program's own are drawn: '#' black, 'o' white, '.' clear.
@@ -139,4 +139,4 @@ TEST(EnlargeIcon, RefusesWhatIsNotAOneBitIcon) {
 }
 
 }  // namespace
-}  // namespace riddled::platform
+}  // namespace riddled::platform::formats

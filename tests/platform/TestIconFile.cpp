@@ -1,15 +1,16 @@
-// Decoding .ico bytes into the pixels a window shows: every bitmap depth an icon may have, its
-// mask, and the files that must be refused.
+// Reading .ico bytes: the image the directory points to, the pixels a window shows at every
+// bitmap depth an icon may have with its mask, and the files that must be refused.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "platform/IconPixels.h"
 #include "platform/PlatformError.h"
+#include "platform/formats/IconFile.h"
+#include "resources/Pictures.h"
 
-namespace riddled::platform {
+namespace riddled::platform::formats {
 namespace {
 
 void Put(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value, int count) {
@@ -79,7 +80,18 @@ struct DecodeCase {
   std::vector<std::uint32_t> expected;
 };
 
-TEST(IconPixels, DecodesEveryDepthTopRowFirstWithItsMask) {
+TEST(IconFile, FindsTheImageAfterTheDirectory) {
+  for (std::span<const std::uint8_t> ico :
+       {resources::HolePicture(), resources::GunSightPicture()}) {
+    const IconImage image = FindIconImage(ico);
+    EXPECT_EQ(image.width, 32);
+    EXPECT_EQ(image.height, 32);
+    EXPECT_EQ(image.data.data(), ico.data() + 22);
+    EXPECT_EQ(image.data.size(), ico.size() - 22);
+  }
+}
+
+TEST(IconFile, DecodesEveryDepthTopRowFirstWithItsMask) {
   const std::vector<DecodeCase> cases = {
       // The program's own kind: two colours, black and white, some pixels left out.
       {"1 bit",
@@ -119,15 +131,15 @@ TEST(IconPixels, DecodesEveryDepthTopRowFirstWithItsMask) {
   };
   for (const DecodeCase& test : cases) {
     SCOPED_TRACE(test.name);
-    const IconPixels pixels = DecodeIcon(
+    const PixelBuffer pixels = DecodeIcon(
         IconFile(test.width, test.height, test.bits, test.palette, test.values, test.masked));
     EXPECT_EQ(pixels.width, test.width);
     EXPECT_EQ(pixels.height, test.height);
-    EXPECT_EQ(pixels.argb, test.expected);
+    EXPECT_EQ(pixels.pixels, test.expected);
   }
 }
 
-TEST(IconPixels, RefusesWhatIsNotAnIconItCanDraw) {
+TEST(IconFile, RefusesWhatIsNotAnIconItCanDraw) {
   const std::vector<std::uint8_t> good =
       IconFile(2, 2, 1, {0, 0xffffff}, {0, 1, 1, 0}, {false, false, false, false});
   auto with = [&](std::size_t at, std::uint32_t value, int count) {
@@ -141,10 +153,14 @@ TEST(IconPixels, RefusesWhatIsNotAnIconItCanDraw) {
     std::vector<std::uint8_t> bytes;
     const char* why;
   } cases[] = {
+      {"empty", {}, "not an icon file"},
       {"too short", {0, 0, 1, 0, 1}, "not an icon file"},
+      {"a directory cut short", std::vector<std::uint8_t>(good.begin(), good.begin() + 21),
+       "not an icon file"},
       {"a cursor file", with(2, 2, 2), "not an icon file"},
       {"no image", with(4, 0, 2), "the icon file holds no image"},
       {"an image beyond the end", with(6 + 12, 5000, 4), "the image lies outside the icon file"},
+      {"an image larger than the file", with(6 + 8, 0x10000, 4), "the image is cut short"},
       {"a compressed image", with(image + 16, 4, 4), "the image is not an uncompressed bitmap"},
       {"a PNG inside", with(image, 0x474e5089, 4), "the image is not an uncompressed bitmap"},
       {"no width", with(image + 4, 0, 4), "the image's size is not an icon's"},
@@ -168,4 +184,4 @@ TEST(IconPixels, RefusesWhatIsNotAnIconItCanDraw) {
 }
 
 }  // namespace
-}  // namespace riddled::platform
+}  // namespace riddled::platform::formats

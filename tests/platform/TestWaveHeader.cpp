@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/WaveHeader.h"
+#include "platform/formats/WaveHeader.h"
 
 namespace riddled::platform {
 namespace {

@@ -11,15 +11,24 @@
 #include <vector>
 
 #include "resources/Pictures.h"
-#include "tests/resources/IconReading.h"
+#include "tests/support/IconPicture.h"
 
 namespace riddled::resources {
 namespace {
 
-using testing::ReadLittleEndian;
-using testing::ReadShownPixels;
-using testing::Shown;
-using testing::ShownPixels;
+using e2e::ReadShownPixels;
+using e2e::Shown;
+using e2e::ShownPixels;
+
+// A field of the file as it lies in its bytes, independently of any reader of the format.
+std::uint32_t ReadLittleEndian(std::span<const std::uint8_t> bytes, std::size_t at,
+                               std::size_t count) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    value |= static_cast<std::uint32_t>(bytes.subspan(at, count)[i]) << (8 * i);
+  }
+  return value;
+}
 
 constexpr int kCentre = 16;
 

@@ -8,6 +8,7 @@
 #include "IconPicture.h"
 #include "RgbImage.h"
 #include "ScreenProbe.h"
+#include "platform/formats/PixelBuffer.h"
 
 namespace riddled::e2e {
 
@@ -19,8 +20,9 @@ inline constexpr PixelRect kCreditBox{16, 16, 433, 81};
 // 6495 × 1215 twips large, at 15 / scale twips a pixel.
 PixelRect CreditBox(float scale);
 
-const IconPicture& HolePicture();
-const IconPicture& GunSightPicture();
+// The program's two pictures, decoded.
+const platform::formats::PixelBuffer& HolePicture();
+const platform::formats::PixelBuffer& GunSightPicture();
 
 // Where a press's hole lands: its 32×32 picture's top-left corner is 16 pixels left of and 17
 // above the pixel pressed (the program puts the hole's centre 10 twips, under a pixel, above

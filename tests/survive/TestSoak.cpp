@@ -58,13 +58,13 @@ class ShotPoints {
     return static_cast<int>((state_ >> 8) % static_cast<std::uint32_t>(limit));
   }
   static bool ChangesSomething(const e2e::RgbImage& expected, int x, int y) {
-    const e2e::IconPicture& hole = e2e::HolePicture();
+    const platform::formats::PixelBuffer& hole = e2e::HolePicture();
     const e2e::PixelRect at = e2e::HoleAt(x, y);
     for (int row = 0; row < hole.height; ++row) {
       for (int column = 0; column < hole.width; ++column) {
-        const e2e::IconPixel& pixel = hole.At(column, row);
-        if (pixel.opaque && expected.Has(at.x + column, at.y + row) &&
-            expected.At(at.x + column, at.y + row) != pixel.rgb) {
+        const std::uint32_t pixel = hole.At(column, row);
+        if (e2e::Opaque(pixel) && expected.Has(at.x + column, at.y + row) &&
+            expected.At(at.x + column, at.y + row) != e2e::Rgb(pixel)) {
           return true;
         }
       }

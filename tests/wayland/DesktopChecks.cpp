@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "resources/Pictures.h"
-#include "tests/resources/IconReading.h"
+#include "tests/support/IconPicture.h"
 
 namespace riddled::testing {
 
@@ -58,16 +58,15 @@ void ExpectCredit(const RgbImage& before, const RgbImage& frozen) {
 }
 
 void ExpectGunSight(const RgbImage& withPointer, int x, int y) {
-  const resources::testing::ShownPixels sight =
-      resources::testing::ReadShownPixels(resources::GunSightPicture());
+  const e2e::ShownPixels sight = e2e::ReadShownPixels(resources::GunSightPicture());
   int drawn = 0;
   for (int row = 0; row < 32; ++row) {
     for (int column = 0; column < 32; ++column) {
       const std::uint32_t is = withPointer.At(x - 16 + column, y - 16 + row);
-      if (sight[row][column] == resources::testing::Shown::kBlack) {
+      if (sight[row][column] == e2e::Shown::kBlack) {
         EXPECT_EQ(is, 0x000000u) << "sight pixel " << column << "," << row;
         ++drawn;
-      } else if (sight[row][column] == resources::testing::Shown::kWhite) {
+      } else if (sight[row][column] == e2e::Shown::kWhite) {
         EXPECT_EQ(is, 0xffffffu) << "sight pixel " << column << "," << row;
         ++drawn;
       }

@@ -140,7 +140,7 @@ TEST_F(TakeScreenshotFileTest, DecodesEscapesBeforeOpening) {
   EXPECT_TRUE(dir_.Names().empty());
 }
 
-std::vector<std::uint8_t> PngBytes(const PixelImage& image) {
+std::vector<std::uint8_t> PngBytes(const formats::PixelBuffer& image) {
   TempDir dir;
   testing::WritePng(dir.Path() / "p.png", image);
   const std::string text = testing::ReadText(dir.Path() / "p.png");
@@ -157,8 +157,8 @@ std::string DecodeRefusal(std::span<const std::uint8_t> bytes) {
 }
 
 TEST(DecodePng, KeepsEveryPixel) {
-  const PixelImage original = PatternImage(300, 270);
-  const PixelImage decoded = DecodePng(PngBytes(original));
+  const formats::PixelBuffer original = PatternImage(300, 270);
+  const formats::PixelBuffer decoded = DecodePng(PngBytes(original));
   ASSERT_EQ(decoded.width, 300);
   ASSERT_EQ(decoded.height, 270);
   for (std::size_t i = 0; i < original.pixels.size(); ++i) {
@@ -216,8 +216,8 @@ TEST(CropToWindow, CutsOutTheWindowsDisplayInItsOwnPixels) {
   };
   for (const CropCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const PixelImage part = CropToWindow(PatternImage(c.shotWidth, c.shotHeight), c.window,
-                                         c.desktop, c.width, c.height);
+    const formats::PixelBuffer part = CropToWindow(PatternImage(c.shotWidth, c.shotHeight),
+                                                   c.window, c.desktop, c.width, c.height);
     ASSERT_EQ(part.width, c.width);
     ASSERT_EQ(part.height, c.height);
     for (int y = 0; y < part.height; ++y) {

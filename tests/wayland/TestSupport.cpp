@@ -85,8 +85,8 @@ std::uint32_t PatternPixel(int x, int y) {
   return 0xff000000u | (red << 16) | (green << 8) | blue;
 }
 
-platform::portal::PixelImage PatternImage(int width, int height) {
-  platform::portal::PixelImage image{width, height, {}};
+platform::formats::PixelBuffer PatternImage(int width, int height) {
+  platform::formats::PixelBuffer image{width, height, {}};
   image.pixels.resize(static_cast<std::size_t>(width) * height);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
@@ -96,7 +96,7 @@ platform::portal::PixelImage PatternImage(int width, int height) {
   return image;
 }
 
-void WritePng(const fs::path& file, const platform::portal::PixelImage& image) {
+void WritePng(const fs::path& file, const platform::formats::PixelBuffer& image) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   png.width = static_cast<png_uint_32>(image.width);
@@ -109,7 +109,7 @@ void WritePng(const fs::path& file, const platform::portal::PixelImage& image) {
 
 e2e::RgbImage ReadPng(const fs::path& file) {
   const std::vector<std::uint8_t> bytes = e2e::ReadBytes(file);
-  const platform::portal::PixelImage decoded = platform::portal::DecodePng(bytes);
+  const platform::formats::PixelBuffer decoded = platform::portal::DecodePng(bytes);
   e2e::RgbImage picture(decoded.width, decoded.height);
   for (std::size_t i = 0; i < decoded.pixels.size(); ++i) {
     picture.pixels[i] = decoded.pixels[i] & 0xffffff;

@@ -90,8 +90,8 @@ class FakePortal {
 // XRGB pixels of a test picture: each position its own colour, so that a shifted or scaled crop
 // shows.
 std::uint32_t PatternPixel(int x, int y);
-platform::portal::PixelImage PatternImage(int width, int height);
-void WritePng(const std::filesystem::path& file, const platform::portal::PixelImage& image);
+platform::formats::PixelBuffer PatternImage(int width, int height);
+void WritePng(const std::filesystem::path& file, const platform::formats::PixelBuffer& image);
 // A PNG file, such as grim's screenshot, as the picture the tests compare.
 e2e::RgbImage ReadPng(const std::filesystem::path& file);
 

@@ -17,7 +17,7 @@
 #include "NoTrace.h"
 #include "platform/portal/PortalScreen.h"
 #include "resources/Pictures.h"
-#include "tests/resources/IconReading.h"
+#include "tests/support/IconPicture.h"
 #include "tests/wayland/DesktopChecks.h"
 #include "tests/wayland/TestSupport.h"
 
@@ -171,7 +171,7 @@ class WaylandDesktopTest : public ::testing::Test {
         << pointer_->Errors();
   }
 
-  platform::portal::PixelImage desktop_;
+  platform::formats::PixelBuffer desktop_;
   std::optional<Process> pointer_;
   int commands_ = 0;
 };
@@ -218,9 +218,9 @@ long DifferencesInside(const RgbImage& a, const RgbImage& b, const PixelRect& bo
 
 // A 32-pixel picture enlarged to `side` pixels by nearest neighbour, with its top-left corner at
 // (left, top): the pixels of `screen` inside it that differ from it, its clear pixels aside.
-long PictureDifferences(const RgbImage& screen, const resources::testing::ShownPixels& picture,
-                        int left, int top, int side) {
-  using resources::testing::Shown;
+long PictureDifferences(const RgbImage& screen, const e2e::ShownPixels& picture, int left, int top,
+                        int side) {
+  using e2e::Shown;
   long differences = 0;
   for (int y = 0; y < side; ++y) {
     for (int x = 0; x < side; ++x) {
@@ -278,8 +278,9 @@ TEST_F(WaylandDesktopTest, FreezesTheDesktopShootsAndGivesItBackOnEscape) {
 }
 
 // The part of a picture `width` pixels wide from column `left`, at its own size.
-platform::portal::PixelImage Part(const platform::portal::PixelImage& image, int left, int width) {
-  platform::portal::PixelImage part{width, image.height, {}};
+platform::formats::PixelBuffer Part(const platform::formats::PixelBuffer& image, int left,
+                                    int width) {
+  platform::formats::PixelBuffer part{width, image.height, {}};
   for (int y = 0; y < image.height; ++y) {
     const auto row = image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width + left;
     part.pixels.insert(part.pixels.end(), row, row + width);
@@ -297,7 +298,7 @@ PixelRect HoleAt(int x, int y) { return {x - 16, y - 17, 32, 32}; }
 TEST_F(WaylandDesktopTest, FreezesEveryOutputAndShootsOnEach) {
   // A second output right of the first. The two wallpapers are the two halves of one pattern, so
   // that a part of the desktop shown on the wrong output, or shifted, cannot pass for it.
-  const platform::portal::PixelImage desktop = PatternImage(2 * kWidth, kHeight);
+  const platform::formats::PixelBuffer desktop = PatternImage(2 * kWidth, kHeight);
   const fs::path right = Work() / "right.png";
   WritePng(right, Part(desktop, kWidth, kWidth));
   Sway::Run({"/usr/bin/swaymsg", "create_output"});
@@ -353,10 +354,9 @@ TEST_F(WaylandDesktopTest, FreezesEveryOutputAndShootsOnEach) {
       "");
   for (const auto& [x, y] : aims) {
     const PixelRect hole = HoleAt(x, y);
-    EXPECT_EQ(
-        PictureDifferences(shot, resources::testing::ReadShownPixels(resources::HolePicture()),
-                           hole.x, hole.y, 32),
-        0)
+    EXPECT_EQ(PictureDifferences(shot, e2e::ReadShownPixels(resources::HolePicture()), hole.x,
+                                 hole.y, 32),
+              0)
         << "the hole at " << x << "," << y;
   }
 
@@ -440,8 +440,7 @@ TEST_F(WaylandDesktopTest, AtTheOutputsScaleTheDesktopStaysSharpAndItsOwnThingsG
   MovePointer(aimLogicalX, aimLogicalY);
   const RgbImage withPointer = Sway::Screen(true);
   const long sightPixels = PictureDifferences(
-      withPointer, resources::testing::ReadShownPixels(resources::GunSightPicture()), sight.x,
-      sight.y, side);
+      withPointer, e2e::ReadShownPixels(resources::GunSightPicture()), sight.x, sight.y, side);
   ::testing::Test::RecordProperty("gun_sight_pixels_that_differ", static_cast<int>(sightPixels));
   std::cout << "at scale " << scale << ": " << sightPixels << " pixels of the gun sight differ\n";
   if (exact) {
@@ -461,8 +460,8 @@ TEST_F(WaylandDesktopTest, AtTheOutputsScaleTheDesktopStaysSharpAndItsOwnThingsG
   std::this_thread::sleep_for(200ms);
   shot = Sway::Screen();
   const Differences elsewhere = DifferencesOutside(shot, frozen, {hole});
-  const long holePixels = PictureDifferences(
-      shot, resources::testing::ReadShownPixels(resources::HolePicture()), hole.x, hole.y, side);
+  const long holePixels = PictureDifferences(shot, e2e::ReadShownPixels(resources::HolePicture()),
+                                             hole.x, hole.y, side);
   ::testing::Test::RecordProperty("hole_pixels_that_differ", static_cast<int>(holePixels));
   std::cout << "at scale " << scale << ": " << holePixels << " pixels of the hole differ, "
             << elsewhere.count << " elsewhere\n";
