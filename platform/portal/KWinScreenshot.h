@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "platform/portal/PixelImage.h"
+#include "platform/portal/PortalPicture.h"
 #include "platform/portal/ScreenshotPortal.h"
 
 namespace riddled::platform::portal {

@@ -1,5 +1,5 @@
 // Decoding the portal's PNG picture with libpng's simplified API and cropping it to one window.
-#include "platform/portal/PixelImage.h"
+#include "platform/portal/PortalPicture.h"
 
 #include <png.h>
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/portal/KWinScreenshot.h"
-#include "platform/portal/PixelImage.h"
+#include "platform/portal/PortalPicture.h"
 #include "platform/portal/PortalAdvice.h"
 #include "platform/portal/ScreenshotFile.h"
 

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "platform/PlatformError.h"
-#include "platform/portal/PixelImage.h"
+#include "platform/portal/PortalPicture.h"
 #include "platform/portal/ScreenshotFile.h"
 #include "tests/wayland/TestSupport.h"
 

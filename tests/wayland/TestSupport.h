@@ -14,7 +14,7 @@
 #include "Polling.h"
 #include "RgbImage.h"
 #include "TempDir.h"
-#include "platform/portal/PixelImage.h"
+#include "platform/portal/PortalPicture.h"
 
 namespace riddled::testing {
 
