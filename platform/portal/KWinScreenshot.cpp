@@ -13,7 +13,7 @@
 #include "platform/PlatformError.h"
 #include "platform/portal/BusConnection.h"
 #include "platform/portal/SessionBus.h"
-#include "platform/portal/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace riddled::platform::portal {
 
@@ -110,8 +110,8 @@ std::optional<formats::PixelBuffer> CaptureKWinWorkspace(const PortalOptions& op
     ConnectionHandle connection = ConnectToBus(*address, deadline, uniqueName);
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
-    UniqueFd readEnd(ends[0]);
-    UniqueFd writeEnd(ends[1]);
+    posix::UniqueFd readEnd(ends[0]);
+    posix::UniqueFd writeEnd(ends[1]);
 
     MessageHandle call = NewCall("org.kde.KWin", "/org/kde/KWin/ScreenShot2",
                                  "org.kde.KWin.ScreenShot2", "CaptureWorkspace");

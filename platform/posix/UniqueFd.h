@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
-namespace riddled::platform::portal {
+#include <utility>
+
+namespace riddled::platform::posix {
 
 class UniqueFd {
  public:
@@ -11,16 +13,25 @@ class UniqueFd {
   ~UniqueFd() { Reset(); }
   UniqueFd(const UniqueFd&) = delete;
   UniqueFd& operator=(const UniqueFd&) = delete;
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      Reset(std::exchange(other.fd_, -1));
+    }
+    return *this;
+  }
   int Get() const { return fd_; }
-  void Reset() {
+  explicit operator bool() const { return fd_ >= 0; }
+  // Closes the descriptor held, if any, and holds `fd` instead.
+  void Reset(int fd = -1) {
     if (fd_ >= 0) {
       close(fd_);
     }
-    fd_ = -1;
+    fd_ = fd;
   }
 
  private:
   int fd_;
 };
 
-}  // namespace riddled::platform::portal
+}  // namespace riddled::platform::posix

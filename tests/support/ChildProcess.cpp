@@ -112,13 +112,17 @@ ChildProcess::ChildProcess(const ChildOptions& options) {
   const std::string err = options.stderrFile.empty() ? "/dev/null" : options.stderrFile.string();
   const int inherited = options.inheritedFd;
   const bool sharesOutput = options.sharesOutput;
-  int pipeEnds[2] = {-1, -1};
+  platform::posix::UniqueFd inputRead;
+  platform::posix::UniqueFd inputWrite;
   if (options.input) {
     // A child that died must fail the write, not end the test program.
     signal(SIGPIPE, SIG_IGN);
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
       throw std::runtime_error("ChildProcess: pipe failed");
     }
+    inputRead.Reset(ends[0]);
+    inputWrite.Reset(ends[1]);
   }
 
   started_ = std::chrono::steady_clock::now();
@@ -133,8 +137,8 @@ ChildProcess::ChildProcess(const ChildOptions& options) {
   if (pid_ == 0) {
     // A process group of its own, so that a terminal's signals meant for the tests miss it.
     setpgid(0, 0);
-    if (pipeEnds[0] >= 0) {
-      dup2(pipeEnds[0], STDIN_FILENO);
+    if (inputRead) {
+      dup2(inputRead.Get(), STDIN_FILENO);
     } else {
       Redirect("/dev/null", STDIN_FILENO, O_RDONLY);
     }
@@ -151,16 +155,12 @@ ChildProcess::ChildProcess(const ChildOptions& options) {
     execve(program.c_str(), argvPointers.data(), environmentPointers.data());
     _exit(127);
   }
-  if (options.input) {
-    close(pipeEnds[0]);
-    input_ = pipeEnds[1];
-  }
+  input_ = std::move(inputWrite);
 }
 
 ChildProcess::~ChildProcess() {
-  if (input_ >= 0) {
-    close(input_);
-  }
+  // The input ends first, so that a child that reads it to its end may finish by itself.
+  input_.Reset();
   if (!status_) {
     Kill();
   }
@@ -168,7 +168,7 @@ ChildProcess::~ChildProcess() {
 
 void ChildProcess::Send(const std::string& line) {
   const std::string text = line + "\n";
-  if (input_ < 0 || write(input_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+  if (!input_ || write(input_.Get(), text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
     throw std::runtime_error("ChildProcess: cannot write to the child");
   }
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/UniqueFd.h"
+
 namespace riddled::e2e {
 
 struct ChildOptions {
@@ -63,7 +65,7 @@ class ChildProcess {
   void KillGroup() const;
 
   pid_t pid_ = -1;
-  int input_ = -1;
+  platform::posix::UniqueFd input_;
   std::chrono::steady_clock::time_point started_;
   std::optional<int> status_;
 };

@@ -9,15 +9,17 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "platform/posix/UniqueFd.h"
+
 namespace riddled::e2e {
 
 namespace {
 
 // Open without waiting for a writer. Until a writer comes, poll() then reports nothing; after the
 // writer has gone it reports the end, and the pipe is opened afresh for the next one.
-int OpenForReading(const std::filesystem::path& pipe) {
-  const int fd = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+platform::posix::UniqueFd OpenForReading(const std::filesystem::path& pipe) {
+  platform::posix::UniqueFd fd(open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) {
     throw std::runtime_error("cannot open " + pipe.string());
   }
   return fd;
@@ -29,12 +31,12 @@ DiskAudioRecorder::DiskAudioRecorder(std::filesystem::path pipe) : pipe_(std::mo
   if (mkfifo(pipe_.c_str(), 0600) != 0) {
     throw std::runtime_error("cannot make the pipe " + pipe_.string());
   }
-  thread_ = std::thread([this, fd = OpenForReading(pipe_)] {
-    int reading = fd;
+  thread_ = std::thread([this, fd = OpenForReading(pipe_)]() mutable {
+    platform::posix::UniqueFd reading = std::move(fd);
     bool opened = false;
     std::vector<std::uint8_t> chunk(64 * 1024);
     for (;;) {
-      pollfd wait{.fd = reading, .events = POLLIN, .revents = 0};
+      pollfd wait{.fd = reading.Get(), .events = POLLIN, .revents = 0};
       if (poll(&wait, 1, 20) == 0) {
         ++quietSpells_;
         if (stop_) {
@@ -42,7 +44,7 @@ DiskAudioRecorder::DiskAudioRecorder(std::filesystem::path pipe) : pipe_(std::mo
         }
         continue;
       }
-      const ssize_t got = read(reading, chunk.data(), chunk.size());
+      const ssize_t got = read(reading.Get(), chunk.data(), chunk.size());
       if (got > 0) {
         std::lock_guard lock(mutex_);
         if (!opened) {
@@ -53,11 +55,9 @@ DiskAudioRecorder::DiskAudioRecorder(std::filesystem::path pipe) : pipe_(std::mo
       } else if (got == 0) {
         opened = false;
         ++closes_;
-        close(reading);
         reading = OpenForReading(pipe_);
       }
     }
-    close(reading);
   });
 }
 

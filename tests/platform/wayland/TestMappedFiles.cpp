@@ -13,6 +13,8 @@
 
 #include "platform/wayland/MappedFiles.h"
 
+#include "platform/posix/UniqueFd.h"
+
 namespace riddled::platform::wayland {
 namespace {
 
@@ -22,10 +24,10 @@ namespace fs = std::filesystem;
 class Mapping {
  public:
   explicit Mapping(const fs::path& file) {
-    const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ftruncate(fd, 4096);
-    memory_ = static_cast<char*>(mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
-    close(fd);
+    const posix::UniqueFd fd(open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    ftruncate(fd.Get(), 4096);
+    memory_ = static_cast<char*>(
+        mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd.Get(), 0));
     std::strcpy(memory_, "cursor");
   }
   ~Mapping() { munmap(memory_, 4096); }
