@@ -71,7 +71,7 @@ class Screen {
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
 
-  const e2e::ScreenProbe& Probe() const { return probe_; }
+  const test::ScreenProbe& Probe() const { return probe_; }
   int Width() const { return probe_.Width(); }
   int Height() const { return probe_.Height(); }
 
@@ -79,8 +79,8 @@ class Screen {
   std::uint32_t Pixel(int x, int y) const { return probe_.Screen({x, y, 1, 1}).At(0, 0); }
 
   // Counts the pure-blue pixels of a rectangle: the credit line is drawn in (0, 0, 255).
-  int BluePixels(const e2e::PixelRect& area) const {
-    const e2e::RgbImage part = probe_.Screen(area);
+  int BluePixels(const test::PixelRect& area) const {
+    const test::RgbImage part = probe_.Screen(area);
     return static_cast<int>(std::count(part.pixels.begin(), part.pixels.end(), 0x0000ffu));
   }
 
@@ -132,7 +132,7 @@ class Screen {
     return name ? name : "";
   }
 
-  e2e::ScreenProbe probe_;
+  test::ScreenProbe probe_;
   ::Window root_ = 0;
   GC gc_{};
 };
@@ -140,11 +140,11 @@ class Screen {
 // Starts a program with the harness's environment and `changes`; its output is the harness's.
 // The child inherits the affinity it is started with: the harness lends it the cores named
 // "first-last" in RIDDLED_BENCH_CHILD_CORES for the moment of the start, and keeps its own.
-std::unique_ptr<e2e::ChildProcess> Start(const std::vector<std::string>& argv,
-                                         const std::vector<std::string>& changes) {
-  e2e::ChildOptions options;
+std::unique_ptr<test::ChildProcess> Start(const std::vector<std::string>& argv,
+                                          const std::vector<std::string>& changes) {
+  test::ChildOptions options;
   options.argv = argv;
-  options.environment = e2e::EnvironmentWith(changes);
+  options.environment = test::EnvironmentWith(changes);
   options.sharesOutput = true;
   cpu_set_t own;
   sched_getaffinity(0, sizeof own, &own);
@@ -158,18 +158,18 @@ std::unique_ptr<e2e::ChildProcess> Start(const std::vector<std::string>& argv,
       sched_setaffinity(0, sizeof lent, &lent);
     }
   }
-  auto child = std::make_unique<e2e::ChildProcess>(options);
+  auto child = std::make_unique<test::ChildProcess>(options);
   sched_setaffinity(0, sizeof own, &own);
   return child;
 }
 
-std::optional<int> WaitMs(e2e::ChildProcess& child, int timeoutMs) {
+std::optional<int> WaitMs(test::ChildProcess& child, int timeoutMs) {
   return child.WaitForExit(std::chrono::milliseconds(timeoutMs));
 }
 
 // utime + stime of /proc/.../stat, in clock ticks.
 long CpuTicks(const std::string& statPath) {
-  const std::string text = e2e::ReadText(statPath);
+  const std::string text = test::ReadText(statPath);
   const std::size_t close = text.rfind(')');
   if (close == std::string::npos) {
     return -1;
@@ -199,7 +199,7 @@ Usage UsageOf(pid_t pid) {
   usage.ticks = CpuTicks(base + "/stat");
   usage.mainTicks = CpuTicks(base + "/task/" + std::to_string(pid) + "/stat");
   for (const auto& task : std::filesystem::directory_iterator(base + "/task")) {
-    const long switches = e2e::StatusField(task.path() / "status", "voluntary_ctxt_switches");
+    const long switches = test::StatusField(task.path() / "status", "voluntary_ctxt_switches");
     usage.switches += std::max(0L, switches);
     if (task.path().filename() == std::to_string(pid)) {
       usage.mainSwitches = switches;
@@ -235,7 +235,7 @@ struct Launch {
   int bluePixels = 0;
 };
 
-Launch MeasureLaunch(Screen& screen, const e2e::ChildProcess& child, bool withCredit) {
+Launch MeasureLaunch(Screen& screen, const test::ChildProcess& child, bool withCredit) {
   const MarkerPlace marker = MarkerOf(screen);
   std::uint32_t counter = 0x200000;
   std::uint32_t last = screen.Pixel(marker.x + 1, marker.y + 1);
@@ -266,7 +266,7 @@ Launch MeasureLaunch(Screen& screen, const e2e::ChildProcess& child, bool withCr
     }
     SleepMs(0.25);
   }
-  launch.hwmKb = e2e::StatusField("/proc/" + std::to_string(child.Pid()) + "/status", "VmHWM");
+  launch.hwmKb = test::StatusField("/proc/" + std::to_string(child.Pid()) + "/status", "VmHWM");
   launch.bluePixels = CreditPixels(screen);
   return launch;
 }
@@ -336,7 +336,7 @@ int RunLaunch(const std::string& riddled, const std::string& floor, bool withBas
   for (int run = 0; run < runs; ++run) {
     std::vector<double> round;
     for (Contender& contender : contenders) {
-      const std::unique_ptr<e2e::ChildProcess> child = Start(contender.argv, {});
+      const std::unique_ptr<test::ChildProcess> child = Start(contender.argv, {});
       const Launch launch = MeasureLaunch(screen, *child, contender.withCredit);
       round.push_back(launch.paintedMs);
       if (launch.paintedMs >= 0) contender.launches.push_back(launch.paintedMs);
@@ -495,7 +495,7 @@ CpuTime CpuTimeOf(pid_t pid) {
   CpuTime time;
   const std::string base = "/proc/" + std::to_string(pid) + "/task";
   for (const auto& task : std::filesystem::directory_iterator(base)) {
-    const double ms = std::strtod(e2e::ReadText(task.path() / "schedstat").c_str(), nullptr) / 1e6;
+    const double ms = std::strtod(test::ReadText(task.path() / "schedstat").c_str(), nullptr) / 1e6;
     time.ms += ms;
     if (task.path().filename() == std::to_string(pid)) {
       time.mainMs = ms;
@@ -507,7 +507,7 @@ CpuTime CpuTimeOf(pid_t pid) {
 // Shots on a grid clear of the credit line, each where the desktop is not black, timed to the
 // hole on screen, with the CPU the program spent on them (each bang included: the CPU is read
 // once the last one has ended). Reported with the figures' prefix.
-void RunShots(Screen& screen, const e2e::ChildProcess& child, int shots,
+void RunShots(Screen& screen, const test::ChildProcess& child, int shots,
               const std::string& prefix) {
   std::vector<double> holes;
   const int columns = 20;
@@ -542,9 +542,9 @@ int RunSession(const std::string& riddled, int shots, int bangs, double idleMs,
     throw std::runtime_error("cannot make " + fifo);
   }
   AudioTap tap(fifo);
-  const std::unique_ptr<e2e::ChildProcess> started =
+  const std::unique_ptr<test::ChildProcess> started =
       Start({riddled}, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + fifo});
-  e2e::ChildProcess& child = *started;
+  test::ChildProcess& child = *started;
   if (!WaitForCredit(screen, 5000)) {
     std::fprintf(stderr, "riddled never showed its frame\n");
     return 1;
@@ -553,7 +553,7 @@ int RunSession(const std::string& riddled, int shots, int bangs, double idleMs,
   SleepMs(500);
 
   RunShots(screen, child, shots, "");
-  Report("hwm_riddled_kb", static_cast<double>(e2e::StatusField(
+  Report("hwm_riddled_kb", static_cast<double>(test::StatusField(
                                "/proc/" + std::to_string(child.Pid()) + "/status", "VmHWM")));
 
   // Idle: after the last bang has died away, nothing happens for idleMs.
@@ -602,10 +602,10 @@ std::map<std::string, ThreadSwitches> ThreadsOf(pid_t pid) {
   std::map<std::string, ThreadSwitches> threads;
   const std::string base = "/proc/" + std::to_string(pid) + "/task";
   for (const auto& task : std::filesystem::directory_iterator(base)) {
-    std::string name = e2e::ReadText(task.path() / "comm");
+    std::string name = test::ReadText(task.path() / "comm");
     name.erase(std::remove(name.begin(), name.end(), '\n'), name.end());
     threads[task.path().filename().string()] = {
-        name, e2e::StatusField((task.path() / "status").string(), "voluntary_ctxt_switches")};
+        name, test::StatusField((task.path() / "status").string(), "voluntary_ctxt_switches")};
   }
   return threads;
 }
@@ -624,7 +624,7 @@ int RunRest(const std::string& riddled, const std::string& driver, int bangs, do
   }
   std::vector<std::string> environment;
   std::optional<AudioTap> tap;
-  std::unique_ptr<e2e::ChildProcess> recorder;
+  std::unique_ptr<test::ChildProcess> recorder;
   if (driver == "pulse") {
     const char* server = std::getenv("PULSE_SERVER");
     if (!server) {
@@ -641,8 +641,8 @@ int RunRest(const std::string& riddled, const std::string& driver, int bangs, do
     environment = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + fifo};
     tap.emplace(fifo);
   }
-  const std::unique_ptr<e2e::ChildProcess> started = Start({riddled}, environment);
-  e2e::ChildProcess& child = *started;
+  const std::unique_ptr<test::ChildProcess> started = Start({riddled}, environment);
+  test::ChildProcess& child = *started;
   if (!WaitForCredit(screen, 5000)) {
     std::fprintf(stderr, "riddled never showed its frame\n");
     return 1;
@@ -703,14 +703,14 @@ int RunRest(const std::string& riddled, const std::string& driver, int bangs, do
 // The floor program's session: the same shots, and its memory after them.
 int RunFloorSession(const std::string& floor, int shots) {
   Screen screen;
-  const std::unique_ptr<e2e::ChildProcess> child = Start({floor}, {});
+  const std::unique_ptr<test::ChildProcess> child = Start({floor}, {});
   if (!WaitForCredit(screen, 5000)) {
     std::fprintf(stderr, "the floor program never showed its frame\n");
     return 1;
   }
   SleepMs(500);
   RunShots(screen, *child, shots, "floor_");
-  Report("floor_hwm_kb", static_cast<double>(e2e::StatusField(
+  Report("floor_hwm_kb", static_cast<double>(test::StatusField(
                              "/proc/" + std::to_string(child->Pid()) + "/status", "VmHWM")));
   screen.Key("Escape");
   const std::optional<int> status = WaitMs(*child, 3000);

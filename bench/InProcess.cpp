@@ -24,8 +24,8 @@ namespace riddled::bench {
 
 namespace {
 
-using e2e::DisplayHandle;
-using e2e::ImageHandle;
+using test::DisplayHandle;
+using test::ImageHandle;
 
 struct ScreenSize {
   int width = 0;

@@ -7,7 +7,7 @@
 #include "ScreenExpectations.h"
 #include "TestDesktop.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 namespace {
 
 struct ScaleCase {
@@ -58,4 +58,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ScaleCase>& test) { return std::string(test.param.name); });
 
 }  // namespace
-}  // namespace riddled::e2e
+}  // namespace riddled::test

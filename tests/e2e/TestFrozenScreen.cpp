@@ -8,7 +8,7 @@
 #include "ScreenExpectations.h"
 #include "TestDesktop.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 namespace {
 
 struct FrozenCase {
@@ -143,4 +143,4 @@ TEST(OtherKeys, LeaveTheScreenFrozen) {
 }
 
 }  // namespace
-}  // namespace riddled::e2e
+}  // namespace riddled::test

@@ -7,7 +7,7 @@
 #include "ScreenExpectations.h"
 #include "TestDesktop.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 namespace {
 
 using Chord = std::vector<std::string>;
@@ -179,4 +179,4 @@ TEST(TwoCopies, TheSecondEndsWithOneLineBeforeCoveringAnything) {
 }
 
 }  // namespace
-}  // namespace riddled::e2e
+}  // namespace riddled::test

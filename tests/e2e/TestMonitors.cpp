@@ -6,7 +6,7 @@
 #include "ScreenExpectations.h"
 #include "TestDesktop.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 namespace {
 
 // One wide screen split into two monitors side by side, as `xrandr --setmonitor` makes them and
@@ -73,4 +73,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
-}  // namespace riddled::e2e
+}  // namespace riddled::test

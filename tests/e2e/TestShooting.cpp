@@ -8,7 +8,7 @@
 #include "Screenshot.h"
 #include "TestDesktop.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 namespace {
 
 constexpr unsigned kLeft = 1;
@@ -138,4 +138,4 @@ TEST(Burst, OfHundredsOfPressesLeavesTheProgramResponsive) {
 }
 
 }  // namespace
-}  // namespace riddled::e2e
+}  // namespace riddled::test

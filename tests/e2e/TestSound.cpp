@@ -10,7 +10,7 @@
 #include "SoundRun.h"
 #include "TestDesktop.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 namespace {
 
 TEST(Sound, IsSilenceUntilTheFirstShotAndTheDeviceRests) {
@@ -217,4 +217,4 @@ TEST(SoundFile, BesideTheProgramWinsOverOneInTheWorkingDirectory) {
 }
 
 }  // namespace
-}  // namespace riddled::e2e
+}  // namespace riddled::test

@@ -17,7 +17,7 @@
 #include "SoundRun.h"
 #include "TestDesktop.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -208,4 +208,4 @@ TEST(SoundFile, ReplacedWhileTheProgramRunsIsHeardAtTheNextShot) {
 }
 
 }  // namespace
-}  // namespace riddled::e2e
+}  // namespace riddled::test

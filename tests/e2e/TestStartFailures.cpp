@@ -8,7 +8,7 @@
 #include "ScreenExpectations.h"
 #include "TestDesktop.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 namespace {
 
 // A display number with no server: no socket and no lock file for it.
@@ -118,4 +118,4 @@ TEST(BlackDesktop, WithoutWaylandIsFrozenAsItIs) {
 }
 
 }  // namespace
-}  // namespace riddled::e2e
+}  // namespace riddled::test

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <system_error>
 
-namespace riddled::notrace {
+namespace riddled::test {
 
 namespace fs = std::filesystem;
 
@@ -70,4 +70,4 @@ std::vector<fs::path> TracePlaces(const fs::path& home, const fs::path& runtime)
   return {home, runtime, "/tmp", "/dev/shm"};
 }
 
-}  // namespace riddled::notrace
+}  // namespace riddled::test

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace riddled::notrace {
+namespace riddled::test {
 
 // A variable to add to the program's environment, "RIDDLED_RUN_MARK=<random>", unique per call.
 std::string NewRunMark();
@@ -33,4 +33,4 @@ class TraceSnapshot {
 std::vector<std::filesystem::path> TracePlaces(const std::filesystem::path& home,
                                                const std::filesystem::path& runtime);
 
-}  // namespace riddled::notrace
+}  // namespace riddled::test

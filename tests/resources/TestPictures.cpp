@@ -16,9 +16,9 @@
 namespace riddled::resources {
 namespace {
 
-using e2e::ReadShownPixels;
-using e2e::Shown;
-using e2e::ShownPixels;
+using test::ReadShownPixels;
+using test::Shown;
+using test::ShownPixels;
 
 // A field of the file as it lies in its bytes, independently of any reader of the format.
 std::uint32_t ReadLittleEndian(std::span<const std::uint8_t> bytes, std::size_t at,

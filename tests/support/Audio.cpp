@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string_view>
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 namespace {
 
@@ -126,4 +126,4 @@ std::size_t MatchingRun(std::span<const StereoFrame> frames, std::size_t at,
   return run;
 }
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 namespace {
 
@@ -168,7 +168,8 @@ ChildProcess::~ChildProcess() {
 
 void ChildProcess::Send(const std::string& line) {
   const std::string text = line + "\n";
-  if (!input_ || write(input_.Get(), text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+  if (!input_ ||
+      write(input_.Get(), text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
     throw std::runtime_error("ChildProcess: cannot write to the child");
   }
 }
@@ -253,4 +254,4 @@ long StatusField(const std::filesystem::path& status, const std::string& name) {
   return -1;
 }
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

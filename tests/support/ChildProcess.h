@@ -12,7 +12,7 @@
 
 #include "platform/posix/UniqueFd.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 struct ChildOptions {
   // argv[0] is looked up on PATH when it has no slash.
@@ -80,4 +80,4 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes
 // VmRSS or VmHWM in kB; -1 when the file has no such field or is gone.
 long StatusField(const std::filesystem::path& status, const std::string& name);
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

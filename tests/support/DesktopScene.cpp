@@ -10,7 +10,7 @@
 
 #include "Polling.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 namespace {
 
@@ -149,4 +149,4 @@ RgbImage PaintDesktop(const ScreenProbe& probe, const SceneOptions& options) {
   return last;
 }
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

@@ -11,7 +11,7 @@
 
 #include "platform/posix/UniqueFd.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 namespace {
 
@@ -114,4 +114,4 @@ std::vector<std::vector<StereoFrame>> DiskAudioRecorder::Sessions() const {
   return sessions;
 }
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

@@ -12,7 +12,7 @@
 
 #include "Audio.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 class DiskAudioRecorder {
  public:
@@ -47,4 +47,4 @@ class DiskAudioRecorder {
   std::thread thread_;
 };
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

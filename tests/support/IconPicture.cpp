@@ -4,7 +4,7 @@
 #include "platform/PlatformError.h"
 #include "platform/formats/IconFile.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 ShownPixels ReadShownPixels(std::span<const std::uint8_t> ico) {
   const platform::formats::PixelBuffer icon = platform::formats::DecodeIcon(ico);
@@ -30,4 +30,4 @@ ShownPixels ReadShownPixels(std::span<const std::uint8_t> ico) {
   return shown;
 }
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

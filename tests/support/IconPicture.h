@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 enum class Shown {
   kTransparent,  // the screen behind shows through unchanged
@@ -32,4 +32,4 @@ constexpr std::uint32_t Rgb(std::uint32_t argb) { return argb & 0xffffffu; }
 // As a pointer image reads back: straight alpha 0 or 255, nothing where the screen shows.
 constexpr std::uint32_t PointerArgb(std::uint32_t argb) { return Opaque(argb) ? argb : 0u; }
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

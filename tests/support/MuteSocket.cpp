@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <system_error>
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 MuteSocket::MuteSocket(const std::filesystem::path& path) : fd_(socket(AF_UNIX, SOCK_STREAM, 0)) {
   if (!fd_) {
@@ -24,4 +24,4 @@ MuteSocket::MuteSocket(const std::filesystem::path& path) : fd_(socket(AF_UNIX, 
   }
 }
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

@@ -6,7 +6,7 @@
 
 #include "platform/posix/UniqueFd.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 class MuteSocket {
  public:
@@ -17,4 +17,4 @@ class MuteSocket {
   platform::posix::UniqueFd fd_;
 };
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

@@ -8,7 +8,7 @@
 
 #include "Polling.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 namespace {
 
@@ -93,4 +93,4 @@ void OtherClient::ReleaseInput() {
   XSync(display_, False);
 }
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

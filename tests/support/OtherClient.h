@@ -8,7 +8,7 @@
 #include "RgbImage.h"
 #include "ScreenProbe.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 class OtherClient {
  public:
@@ -35,4 +35,4 @@ class OtherClient {
   _XDisplay* display_ = nullptr;
 };
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 RiddledProcess::RiddledProcess(const RiddledOptions& options) {
   ChildOptions child;
@@ -93,4 +93,4 @@ long RiddledProcess::ResidentKiB() const {
   return resident;
 }
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

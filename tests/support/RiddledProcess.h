@@ -12,7 +12,7 @@
 #include "ChildProcess.h"
 #include "TempDir.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 // The Boom.wav built beside the program.
 inline const std::filesystem::path kBoomWav = RIDDLED_BOOM_WAV;
@@ -61,4 +61,4 @@ class RiddledProcess {
   std::unique_ptr<ChildProcess> child_;
 };
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

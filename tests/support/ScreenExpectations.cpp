@@ -9,7 +9,7 @@
 #include "platform/formats/IconFile.h"
 #include "resources/Pictures.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 namespace {
 
@@ -143,4 +143,4 @@ int BluePixelsIn(const RgbImage& screen, const PixelRect& box) {
   return ::testing::AssertionSuccess();
 }
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

@@ -10,7 +10,7 @@
 #include "ScreenProbe.h"
 #include "platform/formats/PixelBuffer.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 // The credit line's box: at (16, 16), 433×81 pixels. Its letters are drawn over everything, so
 // what lies inside it is never compared pixel for pixel.
@@ -55,4 +55,4 @@ int BluePixelsIn(const RgbImage& screen, const PixelRect& box = kCreditBox);
 // display of another scale, the gun sight enlarged as the hole is, hot spot at its centre.
 ::testing::AssertionResult IsGunSight(const PointerImage& pointer, float scale = 1);
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

@@ -14,7 +14,7 @@
 
 #include "X11Handles.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 namespace {
 
@@ -303,4 +303,4 @@ bool ScreenProbe::SawAMap() const {
   return mapped;
 }
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

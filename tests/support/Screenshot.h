@@ -6,9 +6,9 @@
 
 #include "RgbImage.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 // Writes <dir>/<test name>-<what>.ppm; does nothing when the variable is unset.
 void SaveScreenshot(const RgbImage& image, std::string_view what);
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

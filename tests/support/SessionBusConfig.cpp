@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 void WriteSessionBusConfig(const std::filesystem::path& file, const std::filesystem::path& socket) {
   std::ofstream(file)
@@ -23,4 +23,4 @@ void WriteSessionBusConfig(const std::filesystem::path& file, const std::filesys
 )";
 }
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

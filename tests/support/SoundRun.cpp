@@ -6,7 +6,7 @@
 
 #include "Polling.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 SoundRun::SoundRun(TestDesktop& desktop, RiddledOptions options)
     : desktop_(desktop), recorder_(files_ / "sound.pipe") {
@@ -84,4 +84,4 @@ std::size_t FirstSoundInBoom() {
   }
   return ::testing::AssertionSuccess();
 }
-}  // namespace riddled::e2e
+}  // namespace riddled::test

@@ -16,7 +16,7 @@
 #include "TempDir.h"
 #include "TestDesktop.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 // A run of the program with its sound going into a pipe.
 class SoundRun {
@@ -65,4 +65,4 @@ void WriteBoomWith(const std::filesystem::path& wav,
                                         std::optional<std::size_t> end = std::nullopt);
 ::testing::AssertionResult Silent(const std::vector<StereoFrame>& frames);
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

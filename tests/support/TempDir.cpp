@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 TempDir::TempDir(std::string_view prefix) {
   std::string pattern =
@@ -32,4 +32,4 @@ std::vector<std::string> TempDir::Names() const {
   return names;
 }
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

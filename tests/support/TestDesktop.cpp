@@ -7,7 +7,7 @@
 #include "ScreenExpectations.h"
 #include "Screenshot.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 namespace {
 
@@ -126,4 +126,4 @@ std::optional<int> TestDesktop::PressAndWaitForExit(RiddledProcess& riddled,
   return riddled.WaitForExit(5s);
 }
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

@@ -14,7 +14,7 @@
 #include "ScreenProbe.h"
 #include "XServer.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 class TestDesktop {
  public:
@@ -66,4 +66,4 @@ class TestDesktop {
 // The program's stderr, for failure messages.
 std::string Describe(const RiddledProcess& riddled);
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

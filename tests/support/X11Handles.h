@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 struct DisplayCloser {
   void operator()(Display* display) const { XCloseDisplay(display); }
@@ -26,4 +26,4 @@ struct XFreeDeleter {
   }
 };
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

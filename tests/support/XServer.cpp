@@ -16,7 +16,7 @@
 #include "X11Handles.h"
 #include "platform/posix/UniqueFd.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 namespace {
 
@@ -291,4 +291,4 @@ XServer::~XServer() {
   xvfb_->Stop();
 }
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

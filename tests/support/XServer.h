@@ -10,7 +10,7 @@
 #include "RgbImage.h"
 #include "TempDir.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 // The window managers the tests run under, all from Debian, all able to start on Xvfb; Bare is
 // none at all. The last two are openbox with a compositor of its own beside it.
@@ -72,4 +72,4 @@ class XServer {
   std::string displayName_;
 };
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

@@ -13,7 +13,7 @@
 #include "TempDir.h"
 #include "XServer.h"
 
-namespace riddled::survive {
+namespace riddled::test {
 namespace {
 
 struct LostDisplayCase {
@@ -26,16 +26,16 @@ struct LostDisplayCase {
 class LostDisplay : public ::testing::TestWithParam<LostDisplayCase> {};
 
 TEST_P(LostDisplay, EndsAtOnceWithOneLine) {
-  e2e::XServer server({.width = 800, .height = 600});
-  e2e::TempDir workingDirectory("riddled-survive-cwd");
-  e2e::RiddledOptions options;
+  test::XServer server({.width = 800, .height = 600});
+  test::TempDir workingDirectory("riddled-survive-cwd");
+  test::RiddledOptions options;
   options.display = server.DisplayName();
   options.workingDirectory = workingDirectory.Path();
-  e2e::RiddledProcess riddled(options);
+  test::RiddledProcess riddled(options);
   {
     // The test's own connection is closed before the server goes, or it would break too.
-    e2e::ScreenProbe probe(server.DisplayName());
-    ASSERT_TRUE(e2e::WaitUntil(
+    test::ScreenProbe probe(server.DisplayName());
+    ASSERT_TRUE(test::WaitUntil(
         [&] { return !riddled.Running() || probe.ViewableWindowOf(riddled.Pid()).has_value(); }));
     ASSERT_TRUE(riddled.Running()) << "riddled ended before the server died";
     // Long enough for the start-up to finish and the program to sit in its event wait.
@@ -64,4 +64,4 @@ INSTANTIATE_TEST_SUITE_P(Moments, LostDisplay,
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
-}  // namespace riddled::survive
+}  // namespace riddled::test

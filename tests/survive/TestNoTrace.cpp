@@ -16,7 +16,7 @@
 #include "SurviveSupport.h"
 #include "TestDesktop.h"
 
-namespace riddled::survive {
+namespace riddled::test {
 namespace {
 
 // A session bus of the test's own, with nothing to start on request, so that every process on
@@ -25,20 +25,20 @@ class SessionBus {
  public:
   SessionBus() {
     const std::filesystem::path config = dir_ / "bus.conf";
-    e2e::WriteSessionBusConfig(config, dir_ / "bus");
-    e2e::ChildOptions options;
+    test::WriteSessionBusConfig(config, dir_ / "bus");
+    test::ChildOptions options;
     options.argv = {"dbus-daemon", "--nofork", "--nopidfile", "--config-file=" + config.string()};
     options.environment = {"PATH=/usr/bin:/bin"};
-    daemon_ = std::make_unique<e2e::ChildProcess>(options);
-    if (!e2e::WaitUntil([&] { return std::filesystem::exists(dir_ / "bus"); })) {
+    daemon_ = std::make_unique<test::ChildProcess>(options);
+    if (!test::WaitUntil([&] { return std::filesystem::exists(dir_ / "bus"); })) {
       throw std::runtime_error("dbus-daemon did not start");
     }
   }
   std::string Address() const { return "unix:path=" + (dir_ / "bus").string(); }
 
  private:
-  e2e::TempDir dir_{"riddled-notrace-bus"};
-  std::unique_ptr<e2e::ChildProcess> daemon_;
+  test::TempDir dir_{"riddled-notrace-bus"};
+  std::unique_ptr<test::ChildProcess> daemon_;
 };
 
 struct TracedRun {
@@ -62,39 +62,39 @@ TEST(NoTrace, NoRunLeavesAFileOrAProcessBehind) {
   };
   for (const TracedRun& run : runs) {
     SCOPED_TRACE(run.name);
-    e2e::TempDir home("riddled-notrace-home");
-    e2e::TempDir runtime("riddled-notrace-runtime");
+    test::TempDir home("riddled-notrace-home");
+    test::TempDir runtime("riddled-notrace-runtime");
     std::filesystem::permissions(runtime.Path(), std::filesystem::perms::owner_all);
     std::optional<SessionBus> bus;
     if (run.sessionBus) bus.emplace();
-    e2e::TestDesktop desktop(run.fails ? e2e::XServerOptions{.depth = 8} : e2e::XServerOptions{},
-                             /*paint=*/!run.fails);
-    const std::string mark = notrace::NewRunMark();
-    e2e::RiddledOptions options = desktop.Riddled();
+    test::TestDesktop desktop(run.fails ? test::XServerOptions{.depth = 8} : test::XServerOptions{},
+                              /*paint=*/!run.fails);
+    const std::string mark = test::NewRunMark();
+    test::RiddledOptions options = desktop.Riddled();
     options.environment = {{"HOME", home.Path().string()},
                            {"XDG_RUNTIME_DIR", runtime.Path().string()},
                            {mark.substr(0, mark.find('=')), mark.substr(mark.find('=') + 1)}};
     if (bus) options.environment.push_back({"DBUS_SESSION_BUS_ADDRESS", bus->Address()});
-    const auto places = notrace::TracePlaces(home.Path(), runtime.Path());
-    const notrace::TraceSnapshot before = notrace::TraceSnapshot::Take(places, mark);
+    const auto places = test::TracePlaces(home.Path(), runtime.Path());
+    const test::TraceSnapshot before = test::TraceSnapshot::Take(places, mark);
 
-    e2e::RiddledProcess riddled(options);
+    test::RiddledProcess riddled(options);
     if (run.fails) {
-      EXPECT_EQ(riddled.WaitForExit(10s), 1) << e2e::Describe(riddled);
+      EXPECT_EQ(riddled.WaitForExit(10s), 1) << test::Describe(riddled);
     } else {
       ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
-      ASSERT_TRUE(desktop.Shoot(600, 450)) << e2e::Describe(riddled);
-      EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << e2e::Describe(riddled);
+      ASSERT_TRUE(desktop.Shoot(600, 450)) << test::Describe(riddled);
+      EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << test::Describe(riddled);
     }
     // A daemon started on the program's behalf would still be there a moment later.
     std::this_thread::sleep_for(500ms);
     // The harness keeps the program's output in a folder of its own.
     const std::string output = "file " + riddled.FilesFolder().string();
-    for (const std::string& left : before.NewIn(notrace::TraceSnapshot::Take(places, mark))) {
+    for (const std::string& left : before.NewIn(test::TraceSnapshot::Take(places, mark))) {
       if (!left.starts_with(output)) ADD_FAILURE() << "the run left " << left;
     }
   }
 }
 
 }  // namespace
-}  // namespace riddled::survive
+}  // namespace riddled::test

@@ -8,7 +8,7 @@
 #include "resources/Pictures.h"
 #include "tests/support/IconPicture.h"
 
-namespace riddled::testing {
+namespace riddled::test {
 
 std::string FirstDifference(const RgbImage& a, const RgbImage& b,
                             std::initializer_list<PixelRect> skip) {
@@ -58,15 +58,15 @@ void ExpectCredit(const RgbImage& before, const RgbImage& frozen) {
 }
 
 void ExpectGunSight(const RgbImage& withPointer, int x, int y) {
-  const e2e::ShownPixels sight = e2e::ReadShownPixels(resources::GunSightPicture());
+  const test::ShownPixels sight = test::ReadShownPixels(resources::GunSightPicture());
   int drawn = 0;
   for (int row = 0; row < 32; ++row) {
     for (int column = 0; column < 32; ++column) {
       const std::uint32_t is = withPointer.At(x - 16 + column, y - 16 + row);
-      if (sight[row][column] == e2e::Shown::kBlack) {
+      if (sight[row][column] == test::Shown::kBlack) {
         EXPECT_EQ(is, 0x000000u) << "sight pixel " << column << "," << row;
         ++drawn;
-      } else if (sight[row][column] == e2e::Shown::kWhite) {
+      } else if (sight[row][column] == test::Shown::kWhite) {
         EXPECT_EQ(is, 0xffffffu) << "sight pixel " << column << "," << row;
         ++drawn;
       }
@@ -115,4 +115,4 @@ void RemoteControl::Command(const std::string& line) {
   }
 }
 
-}  // namespace riddled::testing
+}  // namespace riddled::test

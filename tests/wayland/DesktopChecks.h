@@ -10,10 +10,7 @@
 #include "RgbImage.h"
 #include "tests/wayland/TestSupport.h"
 
-namespace riddled::testing {
-
-using e2e::PixelRect;
-using e2e::RgbImage;
+namespace riddled::test {
 
 // Where the credit may draw, from the form's stored layout.
 inline constexpr PixelRect kCreditBox{16, 16, 434, 82};
@@ -57,4 +54,4 @@ class RemoteControl {
   int commands_ = 0;
 };
 
-}  // namespace riddled::testing
+}  // namespace riddled::test

@@ -147,15 +147,15 @@ void Answer(DBusConnection* bus, DBusMessage* call, std::string mode, const std:
   const std::string file = pictures + "/shot 1%.png";
   const std::string uri = "file://" + pictures + "/shot%201%25.png";
   if (mode == "png") {
-    riddled::testing::WritePng(file, riddled::testing::PatternImage(64, 48));
+    riddled::test::WritePng(file, riddled::test::PatternImage(64, 48));
     SendResponse(bus, path, 0, &uri);
   } else if (mode == "dimmed") {
-    auto picture = riddled::testing::PatternImage(64, 48);
+    auto picture = riddled::test::PatternImage(64, 48);
     for (std::uint32_t& pixel : picture.pixels) pixel = 0xff000000u | ((pixel >> 1) & 0x7f7f7f);
     // The reply first, as a portal gives it before it shows its dialog.
     Reply(bus, call, path);
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    riddled::testing::WritePng(file, picture);
+    riddled::test::WritePng(file, picture);
     SendResponse(bus, path, 0, &uri);
   } else if (mode == "not-png") {
     std::ofstream(file) << "this is not a picture\n";

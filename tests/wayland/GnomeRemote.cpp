@@ -159,13 +159,13 @@ int main() {
               throw std::runtime_error("no blue within 20 s");
             }
             gnome.Shot(file, false);
-            const auto image = riddled::testing::ReadPng(file);
+            const auto image = riddled::test::ReadPng(file);
             if (image.At(x, y) == 0x0000ff) {
               break;
             }
           }
           std::filesystem::remove(file);
-          riddled::testing::AnswerWaited(start);
+          riddled::test::AnswerWaited(start);
           continue;
         } else if (command == "shot" || command == "shot-pointer") {
           std::string file;

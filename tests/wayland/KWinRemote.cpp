@@ -94,7 +94,7 @@ int main() {
       const auto image =
           riddled::platform::portal::CaptureKWinWorkspace({}, command == "shot-pointer");
       done = image.has_value();
-      if (image) riddled::testing::WritePng(file, *image);
+      if (image) riddled::test::WritePng(file, *image);
     } else if (command == "wait-blue") {
       const auto start = std::chrono::steady_clock::now();
       int x = 0;
@@ -108,7 +108,7 @@ int main() {
           break;
         }
       }
-      riddled::testing::AnswerWaited(start);
+      riddled::test::AnswerWaited(start);
       continue;
     } else if (command == "portal-shot") {
       std::string file;
@@ -116,7 +116,7 @@ int main() {
       try {
         const auto bytes = riddled::platform::portal::TakeScreenshotFile(
             riddled::platform::portal::RequestScreenshotUri());
-        riddled::testing::WritePng(file, riddled::platform::portal::DecodePng(bytes));
+        riddled::test::WritePng(file, riddled::platform::portal::DecodePng(bytes));
       } catch (const std::exception&) {
         done = false;
       }

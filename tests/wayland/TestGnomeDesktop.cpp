@@ -16,7 +16,7 @@
 #include "tests/wayland/DesktopChecks.h"
 #include "tests/wayland/TestSupport.h"
 
-namespace riddled::testing {
+namespace riddled::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -271,14 +271,14 @@ TEST_F(GnomeDesktopTest, TheAdvisedCommandLetsItTakeTheScreenAndItLeavesNoTrace)
 
   // Allowed now, riddled runs; and leaves nothing in the session's folders, nor a process.
   const std::vector<fs::path> places{std::getenv("HOME"), std::getenv("XDG_RUNTIME_DIR")};
-  const std::string mark = notrace::NewRunMark();
-  const notrace::TraceSnapshot before = notrace::TraceSnapshot::Take(places, mark);
+  const std::string mark = test::NewRunMark();
+  const test::TraceSnapshot before = test::TraceSnapshot::Take(places, mark);
   Process riddled({RIDDLED_BINARY}, {"SDL_AUDIODRIVER=dummy", mark});
   ASSERT_TRUE(WaitUntilFrozen(riddled)) << riddled.Errors();
   gnome_->Escape();
   EXPECT_EQ(riddled.WaitFor(10s), 0) << riddled.Errors();
   std::this_thread::sleep_for(500ms);
-  for (const std::string& left : before.NewIn(notrace::TraceSnapshot::Take(places, mark))) {
+  for (const std::string& left : before.NewIn(test::TraceSnapshot::Take(places, mark))) {
     ADD_FAILURE() << "the run left " << left;
   }
 }
@@ -333,4 +333,4 @@ TEST_F(GnomeDesktopTest, GivesUpWithOneLineWhenNobodyAnswersGnome) {
 }
 
 }  // namespace
-}  // namespace riddled::testing
+}  // namespace riddled::test

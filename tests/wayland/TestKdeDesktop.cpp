@@ -13,7 +13,7 @@
 #include "tests/wayland/DesktopChecks.h"
 #include "tests/wayland/TestSupport.h"
 
-namespace riddled::testing {
+namespace riddled::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -166,4 +166,4 @@ TEST_F(KdeDesktopTest, SaysWhatHelpsWhenThePortalCannotSaveItsPicture) {
 }
 
 }  // namespace
-}  // namespace riddled::testing
+}  // namespace riddled::test

@@ -16,9 +16,9 @@ namespace riddled::platform::portal {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::PatternImage;
-using testing::PatternPixel;
-using testing::TempDir;
+using test::PatternImage;
+using test::PatternPixel;
+using test::TempDir;
 
 struct AcceptedUri {
   const char* uri;
@@ -117,7 +117,7 @@ TEST_F(TakeScreenshotFileTest, RefusesASymbolicLinkAndLeavesBothAlone) {
   fs::create_symlink(dir_.Path() / "precious.txt", dir_.Path() / "shot.png");
   EXPECT_NE(Refusal("shot.png").find("symbolic link"), std::string::npos);
   EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"precious.txt", "shot.png"}));
-  EXPECT_EQ(testing::ReadText(dir_.Path() / "precious.txt"), "keep me");
+  EXPECT_EQ(test::ReadText(dir_.Path() / "precious.txt"), "keep me");
 }
 
 TEST_F(TakeScreenshotFileTest, RefusesWhatIsNotARegularFileWithoutWaiting) {
@@ -142,8 +142,8 @@ TEST_F(TakeScreenshotFileTest, DecodesEscapesBeforeOpening) {
 
 std::vector<std::uint8_t> PngBytes(const formats::PixelBuffer& image) {
   TempDir dir;
-  testing::WritePng(dir.Path() / "p.png", image);
-  const std::string text = testing::ReadText(dir.Path() / "p.png");
+  test::WritePng(dir.Path() / "p.png", image);
+  const std::string text = test::ReadText(dir.Path() / "p.png");
   return {text.begin(), text.end()};
 }
 

@@ -16,10 +16,10 @@ namespace riddled::platform::portal {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::FakePortal;
-using testing::PrivateBus;
-using testing::ScopedEnv;
-using testing::TempDir;
+using test::FakePortal;
+using test::PrivateBus;
+using test::ScopedEnv;
+using test::TempDir;
 
 const Rect kPatternDesktop{0, 0, 64, 48};
 
@@ -200,13 +200,13 @@ TEST_F(ScreenshotPortalTest, ReadsDecodesCropsAndDeletesThePicture) {
   for (int y = 0; y < 48; ++y) {
     for (int x = 0; x < 32; ++x) {
       ASSERT_EQ(seen[static_cast<std::size_t>(y) * 32 + x] & 0xffffff,
-                testing::PatternPixel(32 + x, y) & 0xffffff)
+                test::PatternPixel(32 + x, y) & 0xffffff)
           << x << "," << y;
     }
   }
   EXPECT_TRUE(pictures_.Names().empty());
   // Asked without a dialog, under a token of the client's own making.
-  const std::string log = testing::ReadText(Log());
+  const std::string log = test::ReadText(Log());
   EXPECT_EQ(log.rfind("token=riddled_", 0), 0u) << log;
   EXPECT_NE(log.find(" interactive=0\n"), std::string::npos) << log;
 }
@@ -234,13 +234,13 @@ TEST_F(ScreenshotPortalTest, WithdrawsARequestItNoLongerWaitsFor) {
     const std::string why = Failure(options);
     EXPECT_EQ(why.rfind(c.why, 0), 0u) << why;
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
-    EXPECT_TRUE(testing::WaitUntil(
+    EXPECT_TRUE(test::WaitUntil(
         [&] {
-          return testing::ReadText(logs.Path() / "requests")
+          return test::ReadText(logs.Path() / "requests")
                      .find("closed /org/freedesktop/portal/desktop/request/") != std::string::npos;
         },
         5s))
-        << testing::ReadText(logs.Path() / "requests");
+        << test::ReadText(logs.Path() / "requests");
   }
 }
 
@@ -287,8 +287,8 @@ TEST_F(ScreenshotPortalTest, TheFirstPictureAfterAPersonsAnswerIsTakenAgainOnceI
         },
         Options(bus_.Address()));
     ASSERT_EQ(seen.size(), 64u * 48u);
-    EXPECT_EQ(seen[64 * 20 + 30] & 0xffffff, testing::PatternPixel(30, 20) & 0xffffff);
-    const std::string log = testing::ReadText(logs.Path() / "requests");
+    EXPECT_EQ(seen[64 * 20 + 30] & 0xffffff, test::PatternPixel(30, 20) & 0xffffff);
+    const std::string log = test::ReadText(logs.Path() / "requests");
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), c.requests) << log;
     EXPECT_TRUE(pictures_.Names().empty());
   }
@@ -309,7 +309,7 @@ TEST(ScreenshotPortalBus, SaysWhenThereIsNoBus) {
 TEST(ScreenshotPortalBus, GivesUpOnABusThatNeverSpeaks) {
   TempDir dir;
   const std::string path = (dir.Path() / "mute").string();
-  const e2e::MuteSocket mute(path);
+  const test::MuteSocket mute(path);
   const auto start = std::chrono::steady_clock::now();
   PortalOptions options = Options("unix:path=" + path);
   options.timeout = 300ms;

@@ -10,13 +10,13 @@
 namespace riddled::platform::portal {
 namespace {
 
-using testing::ScopedEnv;
-using testing::TempDir;
+using test::ScopedEnv;
+using test::TempDir;
 
 TEST(SessionBus, PointsLibrariesAwayOnlyWhenThereIsNoBus) {
   TempDir withBus;
   const std::string socketPath = (withBus.Path() / "bus").string();
-  const e2e::MuteSocket bus(socketPath);
+  const test::MuteSocket bus(socketPath);
   TempDir withoutBus;
   const struct {
     const char* name;

@@ -12,19 +12,19 @@
 
 #include "SessionBusConfig.h"
 
-namespace riddled::testing {
+namespace riddled::test {
 
 namespace fs = std::filesystem;
 
 Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
                  bool withInput) {
-  e2e::ChildOptions options;
+  test::ChildOptions options;
   options.argv = argv;
-  options.environment = e2e::EnvironmentWith(extraEnv);
+  options.environment = test::EnvironmentWith(extraEnv);
   options.stdoutFile = files_ / "stdout";
   options.stderrFile = files_ / "stderr";
   options.input = withInput;
-  child_ = std::make_unique<e2e::ChildProcess>(options);
+  child_ = std::make_unique<test::ChildProcess>(options);
 }
 
 void Process::Signal(int signal) {
@@ -57,7 +57,7 @@ std::string Process::WaitForOutputLine(std::chrono::milliseconds limit) const {
 PrivateBus::PrivateBus() {
   const fs::path socket = dir_.Path() / "bus";
   const fs::path config = dir_.Path() / "bus.conf";
-  e2e::WriteSessionBusConfig(config, socket);
+  test::WriteSessionBusConfig(config, socket);
   daemon_.emplace(std::vector<std::string>{"/usr/bin/dbus-daemon", "--nofork", "--nopidfile",
                                            "--config-file=" + config.string()});
   if (!WaitUntil([&] { return fs::exists(socket); }, std::chrono::seconds(10))) {
@@ -107,10 +107,10 @@ void WritePng(const fs::path& file, const platform::formats::PixelBuffer& image)
   }
 }
 
-e2e::RgbImage ReadPng(const fs::path& file) {
-  const std::vector<std::uint8_t> bytes = e2e::ReadBytes(file);
+test::RgbImage ReadPng(const fs::path& file) {
+  const std::vector<std::uint8_t> bytes = test::ReadBytes(file);
   const platform::formats::PixelBuffer decoded = platform::portal::DecodePng(bytes);
-  e2e::RgbImage picture(decoded.width, decoded.height);
+  test::RgbImage picture(decoded.width, decoded.height);
   for (std::size_t i = 0; i < decoded.pixels.size(); ++i) {
     picture.pixels[i] = decoded.pixels[i] & 0xffffff;
   }
@@ -125,4 +125,4 @@ void AnswerWaited(std::chrono::steady_clock::time_point start) {
             << std::endl;
 }
 
-}  // namespace riddled::testing
+}  // namespace riddled::test

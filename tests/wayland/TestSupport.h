@@ -16,11 +16,7 @@
 #include "TempDir.h"
 #include "platform/portal/PortalPicture.h"
 
-namespace riddled::testing {
-
-using e2e::ReadText;
-using e2e::TempDir;
-using e2e::WaitUntil;
+namespace riddled::test {
 
 // A child process with its output kept in files, and its input a pipe when asked for; it
 // inherits the test's environment with `extraEnv` in place. Ended (SIGTERM, then SIGKILL) if
@@ -46,7 +42,7 @@ class Process {
 
  private:
   TempDir files_{"riddled-test"};
-  std::unique_ptr<e2e::ChildProcess> child_;
+  std::unique_ptr<test::ChildProcess> child_;
 };
 
 // Sets an environment variable (or unsets it, for nullopt) for as long as it lives.
@@ -93,9 +89,9 @@ std::uint32_t PatternPixel(int x, int y);
 platform::formats::PixelBuffer PatternImage(int width, int height);
 void WritePng(const std::filesystem::path& file, const platform::formats::PixelBuffer& image);
 // A PNG file, such as grim's screenshot, as the picture the tests compare.
-e2e::RgbImage ReadPng(const std::filesystem::path& file);
+test::RgbImage ReadPng(const std::filesystem::path& file);
 
 // A remote's answer to a wait on stdout: "ok MS", the milliseconds since `start`.
 void AnswerWaited(std::chrono::steady_clock::time_point start);
 
-}  // namespace riddled::testing
+}  // namespace riddled::test

@@ -21,13 +21,11 @@
 #include "tests/wayland/DesktopChecks.h"
 #include "tests/wayland/TestSupport.h"
 
-namespace riddled::testing {
+namespace riddled::test {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using e2e::PixelRect;
-using e2e::RgbImage;
 
 // The output's size in its own pixels, whatever its scale, as run-in-sway set it up.
 std::pair<int, int> OutputSize() {
@@ -218,9 +216,9 @@ long DifferencesInside(const RgbImage& a, const RgbImage& b, const PixelRect& bo
 
 // A 32-pixel picture enlarged to `side` pixels by nearest neighbour, with its top-left corner at
 // (left, top): the pixels of `screen` inside it that differ from it, its clear pixels aside.
-long PictureDifferences(const RgbImage& screen, const e2e::ShownPixels& picture, int left, int top,
+long PictureDifferences(const RgbImage& screen, const test::ShownPixels& picture, int left, int top,
                         int side) {
-  using e2e::Shown;
+  using test::Shown;
   long differences = 0;
   for (int y = 0; y < side; ++y) {
     for (int x = 0; x < side; ++x) {
@@ -354,7 +352,7 @@ TEST_F(WaylandDesktopTest, FreezesEveryOutputAndShootsOnEach) {
       "");
   for (const auto& [x, y] : aims) {
     const PixelRect hole = HoleAt(x, y);
-    EXPECT_EQ(PictureDifferences(shot, e2e::ReadShownPixels(resources::HolePicture()), hole.x,
+    EXPECT_EQ(PictureDifferences(shot, test::ReadShownPixels(resources::HolePicture()), hole.x,
                                  hole.y, 32),
               0)
         << "the hole at " << x << "," << y;
@@ -440,7 +438,7 @@ TEST_F(WaylandDesktopTest, AtTheOutputsScaleTheDesktopStaysSharpAndItsOwnThingsG
   MovePointer(aimLogicalX, aimLogicalY);
   const RgbImage withPointer = Sway::Screen(true);
   const long sightPixels = PictureDifferences(
-      withPointer, e2e::ReadShownPixels(resources::GunSightPicture()), sight.x, sight.y, side);
+      withPointer, test::ReadShownPixels(resources::GunSightPicture()), sight.x, sight.y, side);
   ::testing::Test::RecordProperty("gun_sight_pixels_that_differ", static_cast<int>(sightPixels));
   std::cout << "at scale " << scale << ": " << sightPixels << " pixels of the gun sight differ\n";
   if (exact) {
@@ -460,7 +458,7 @@ TEST_F(WaylandDesktopTest, AtTheOutputsScaleTheDesktopStaysSharpAndItsOwnThingsG
   std::this_thread::sleep_for(200ms);
   shot = Sway::Screen();
   const Differences elsewhere = DifferencesOutside(shot, frozen, {hole});
-  const long holePixels = PictureDifferences(shot, e2e::ReadShownPixels(resources::HolePicture()),
+  const long holePixels = PictureDifferences(shot, test::ReadShownPixels(resources::HolePicture()),
                                              hole.x, hole.y, side);
   ::testing::Test::RecordProperty("hole_pixels_that_differ", static_cast<int>(holePixels));
   std::cout << "at scale " << scale << ": " << holePixels << " pixels of the hole differ, "
@@ -544,7 +542,7 @@ TEST_F(WaylandDesktopTest, LeavesNoTraceWhetherItRunsOrFails) {
   // has them running already.
   platform::portal::ReadPortalScreen({0, 0, kWidth, kHeight}, {0, 0, kWidth, kHeight}, kWidth,
                                      kHeight, [](std::span<const std::uint8_t>, int) {});
-  const auto places = notrace::TracePlaces(std::getenv("HOME"), std::getenv("XDG_RUNTIME_DIR"));
+  const auto places = test::TracePlaces(std::getenv("HOME"), std::getenv("XDG_RUNTIME_DIR"));
   for (const bool fails : {false, true}) {
     SCOPED_TRACE(fails ? "refused by the desktop" : "frozen and ended");
     PrivateBus bus;
@@ -555,11 +553,11 @@ TEST_F(WaylandDesktopTest, LeavesNoTraceWhetherItRunsOrFails) {
       portal.emplace(bus, "refuse", pictures.Path(), pictures.Path() / "log");
       env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.Address());
     }
-    const std::string mark = notrace::NewRunMark();
+    const std::string mark = test::NewRunMark();
     env.push_back(mark);
     MovePointer(1100, 600);
     const RgbImage before = Sway::Screen();
-    const notrace::TraceSnapshot files = notrace::TraceSnapshot::Take(places, mark);
+    const test::TraceSnapshot files = test::TraceSnapshot::Take(places, mark);
     Process riddled({RIDDLED_BINARY}, env);
     if (fails) {
       EXPECT_EQ(riddled.WaitFor(20s), 1) << riddled.Errors();
@@ -572,11 +570,11 @@ TEST_F(WaylandDesktopTest, LeavesNoTraceWhetherItRunsOrFails) {
     }
     std::this_thread::sleep_for(500ms);
     const std::string output = "file " + riddled.FilesFolder().string();
-    for (const std::string& left : files.NewIn(notrace::TraceSnapshot::Take(places, mark))) {
+    for (const std::string& left : files.NewIn(test::TraceSnapshot::Take(places, mark))) {
       if (!left.starts_with(output)) ADD_FAILURE() << "the run left " << left;
     }
   }
 }
 
 }  // namespace
-}  // namespace riddled::testing
+}  // namespace riddled::test

@@ -8,7 +8,7 @@
 
 #include "tests/wayland/TestSupport.h"
 
-namespace riddled::testing {
+namespace riddled::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -36,4 +36,4 @@ TEST(Weston, WithoutASeatStopsWithOneLine) {
 }
 
 }  // namespace
-}  // namespace riddled::testing
+}  // namespace riddled::test

@@ -305,8 +305,8 @@ TEST_F(Win32WindowTest, ComposesIconsThroughTheirMasksClippedToTheirBoxes) {
                        {hole.get(), 100, 50, 10, 32}});
   ASSERT_EQ(composed->WidthPixels(), window_.WidthPixels());
   const std::vector<std::uint32_t> pixels = PixelsOf(*composed);
-  using e2e::Shown;
-  const auto shown = e2e::ReadShownPixels(resources::HolePicture());
+  using test::Shown;
+  const auto shown = test::ReadShownPixels(resources::HolePicture());
   auto expected = [&](int x, int y) -> std::uint32_t {
     switch (shown[y][x]) {
       case Shown::kBlack:
@@ -400,8 +400,8 @@ TEST_F(Win32WindowTest, FollowsAChangeOfTheDisplaysScale) {
       window_.Compose({{grey.get(), 0, 0, window_.WidthPixels(), window_.HeightPixels()},
                        {hole.get(), 40, 50, 64, 64}});
   const std::vector<std::uint32_t> pixels = PixelsOf(*composed);
-  using e2e::Shown;
-  const auto shown = e2e::ReadShownPixels(resources::HolePicture());
+  using test::Shown;
+  const auto shown = test::ReadShownPixels(resources::HolePicture());
   int mismatches = 0;
   for (int y = 0; y < 64; ++y) {
     for (int x = 0; x < 64; ++x) {

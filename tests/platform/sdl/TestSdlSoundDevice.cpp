@@ -24,20 +24,20 @@
 namespace riddled::platform::sdl {
 namespace {
 
-using e2e::DiskAudioRecorder;
-using e2e::ReadBytes;
-using e2e::StereoFrame;
-using e2e::TempDir;
-using e2e::WriteBytes;
+using test::DiskAudioRecorder;
+using test::ReadBytes;
+using test::StereoFrame;
+using test::TempDir;
+using test::WriteBytes;
 using Bytes = std::vector<std::uint8_t>;
 
 void RunSox(const std::vector<std::string>& arguments) {
   std::vector<std::string> argv = {"sox", "-V1"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  e2e::ChildOptions options;
+  test::ChildOptions options;
   options.argv = argv;
   options.environment = {"PATH=/usr/bin:/bin"};
-  e2e::ChildProcess sox(options);
+  test::ChildProcess sox(options);
   const std::optional<int> status = sox.WaitForExit(std::chrono::seconds(30));
   if (status != 0) {
     throw std::runtime_error("sox failed: " + arguments.back());
@@ -121,7 +121,7 @@ Played Play(const std::filesystem::path& wav, const TempDir& dir) {
   {
     SdlSoundDevice device([&](std::string_view line) { played.warnings.emplace_back(line); });
     const std::unique_ptr<Sound> sound = device.Load(wav);
-    if (!e2e::WaitUntil([&] { return device.Ready(*sound) || !played.warnings.empty(); })) {
+    if (!test::WaitUntil([&] { return device.Ready(*sound) || !played.warnings.empty(); })) {
       ADD_FAILURE() << wav << " was never decoded";
       return played;
     }
@@ -129,9 +129,9 @@ Played Play(const std::filesystem::path& wav, const TempDir& dir) {
       return played;
     }
     // First the device was opened to learn its format; the bang opens it again.
-    EXPECT_TRUE(e2e::WaitUntil([&] { return recorder.Closes() >= 1; }));
+    EXPECT_TRUE(test::WaitUntil([&] { return recorder.Closes() >= 1; }));
     device.Play(*sound);
-    EXPECT_TRUE(e2e::WaitUntil([&] { return recorder.Closes() >= 2; }));
+    EXPECT_TRUE(test::WaitUntil([&] { return recorder.Closes() >= 2; }));
   }
   recorder.Settle();
   const std::vector<std::vector<StereoFrame>> sessions = recorder.Sessions();
@@ -141,7 +141,7 @@ Played Play(const std::filesystem::path& wav, const TempDir& dir) {
     // before the bang is in place; every test sound begins loud.
     const std::vector<StereoFrame>& bang = sessions[1];
     played.frames.assign(
-        bang.begin() + static_cast<std::ptrdiff_t>(e2e::FirstSound(bang).value_or(bang.size())),
+        bang.begin() + static_cast<std::ptrdiff_t>(test::FirstSound(bang).value_or(bang.size())),
         bang.end());
   }
   return played;

@@ -104,7 +104,7 @@ TEST(WaylandCompositor, NamesWhatTheCompositorLacks) {
 
 TEST(WaylandCompositor, GivesUpOnACompositorThatNeverAnswers) {
   Folder runtime;
-  const e2e::MuteSocket mute(runtime.Path() / "mute-0");
+  const test::MuteSocket mute(runtime.Path() / "mute-0");
   setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
   setenv("WAYLAND_DISPLAY", "mute-0", 1);
   const auto start = std::chrono::steady_clock::now();

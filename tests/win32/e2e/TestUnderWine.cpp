@@ -20,7 +20,7 @@
 #include "TempDir.h"
 #include "TestDesktop.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 namespace {
 
 const std::filesystem::path kProgram = RIDDLED_EXE;
@@ -797,4 +797,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SilentCase>& test) { return std::string(test.param.name); });
 
 }  // namespace
-}  // namespace riddled::e2e
+}  // namespace riddled::test
