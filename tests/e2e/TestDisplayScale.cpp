@@ -6,19 +6,17 @@
 #include "Polling.h"
 #include "ScreenExpectations.h"
 #include "TestDesktop.h"
+#include "tests/support/NamedCase.h"
 
 namespace riddled::test {
 namespace {
 
-struct ScaleCase {
-  const char* name;
+struct ScaleCase : test::NamedCase {
   const char* resources;
   float scale;
 };
 
 // Names the case in test listings, instead of dumping its bytes.
-void PrintTo(const ScaleCase& c, std::ostream* out) { *out << c.name; }
-
 class ScaledX11Desktop : public ::testing::TestWithParam<ScaleCase> {};
 
 TEST_P(ScaledX11Desktop, DrawsItsOwnThingsAtTheScaleAndTheScreenAsItIs) {
@@ -51,11 +49,11 @@ TEST_P(ScaledX11Desktop, DrawsItsOwnThingsAtTheScaleAndTheScreenAsItIs) {
   EXPECT_TRUE(riddled.ProgramStderrLines().empty()) << Describe(riddled);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    XftDpi, ScaledX11Desktop,
-    ::testing::Values(ScaleCase{"At192", "Xft.dpi:\t192\n", 2},
-                      ScaleCase{"At144", "Xcursor.size:\t24\nXft.dpi:\t144\n", 1.5f}),
-    [](const ::testing::TestParamInfo<ScaleCase>& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(XftDpi, ScaledX11Desktop,
+                         ::testing::Values(ScaleCase{"At192", "Xft.dpi:\t192\n", 2},
+                                           ScaleCase{"At144", "Xcursor.size:\t24\nXft.dpi:\t144\n",
+                                                     1.5f}),
+                         test::kCaseName);
 
 }  // namespace
 }  // namespace riddled::test

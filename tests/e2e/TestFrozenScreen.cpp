@@ -7,20 +7,18 @@
 #include "Polling.h"
 #include "ScreenExpectations.h"
 #include "TestDesktop.h"
+#include "tests/support/NamedCase.h"
 
 namespace riddled::test {
 namespace {
 
-struct FrozenCase {
-  const char* name;
+struct FrozenCase : test::NamedCase {
   int width;
   int height;
   WindowManager windowManager;
 };
 
 // Names the case in test listings, instead of dumping its bytes.
-void PrintTo(const FrozenCase& c, std::ostream* out) { *out << c.name; }
-
 class FrozenScreen : public ::testing::TestWithParam<FrozenCase> {};
 
 TEST_P(FrozenScreen, LooksExactlyLikeTheDesktopUntilEscape) {
@@ -59,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FrozenCase{"Openbox1080p", 1920, 1080, WindowManager::Openbox},
                       FrozenCase{"Icewm1080p", 1920, 1080, WindowManager::Icewm},
                       FrozenCase{"Xfwm4_1080p", 1920, 1080, WindowManager::Xfwm4}),
-    [](const auto& test) { return std::string(test.param.name); });
+    test::kCaseName);
 
 class Depth : public ::testing::TestWithParam<int> {};
 
@@ -101,12 +99,9 @@ TEST_P(Depth, FreezesAndShootsPixelForPixel) {
 INSTANTIATE_TEST_SUITE_P(Bits, Depth, ::testing::Values(16, 24, 30),
                          [](const auto& test) { return std::to_string(test.param); });
 
-struct ChordCase {
-  const char* name;
+struct ChordCase : test::NamedCase {
   std::vector<std::string> keys;
 };
-
-void PrintTo(const ChordCase& c, std::ostream* out) { *out << c.name; }
 
 class EscapeChord : public ::testing::TestWithParam<ChordCase> {};
 
@@ -124,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChordCase{"Control", {"Control_L", "Escape"}},
                       ChordCase{"Alt", {"Alt_L", "Escape"}},
                       ChordCase{"ShiftControl", {"Shift_R", "Control_R", "Escape"}}),
-    [](const auto& test) { return std::string(test.param.name); });
+    test::kCaseName);
 
 // Other keys, the usual ways out of a program included, leave the screen frozen and untouched.
 TEST(OtherKeys, LeaveTheScreenFrozen) {

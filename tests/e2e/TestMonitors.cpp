@@ -5,6 +5,7 @@
 #include "Polling.h"
 #include "ScreenExpectations.h"
 #include "TestDesktop.h"
+#include "tests/support/NamedCase.h"
 
 namespace riddled::test {
 namespace {
@@ -27,15 +28,12 @@ TEST(TwoMonitors, AreBothFrozenAndShootable) {
   EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << Describe(riddled);
 }
 
-struct CreditCase {
-  const char* name;
+struct CreditCase : test::NamedCase {
   int width;
   int height;
   std::vector<PixelRect> monitors;
   PixelRect credit;
 };
-
-void PrintTo(const CreditCase& c, std::ostream* out) { *out << c.name; }
 
 class CreditLine : public ::testing::TestWithParam<CreditCase> {};
 
@@ -70,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Where a monitor shows the corner, the credit stays there.
         CreditCase{
             "CornerShown", 3200, 1080, {{0, 0, 1280, 720}, {1280, 0, 1920, 1080}}, kCreditBox}),
-    [](const auto& test) { return std::string(test.param.name); });
+    test::kCaseName);
 
 }  // namespace
 }  // namespace riddled::test

@@ -7,6 +7,7 @@
 #include "ScreenExpectations.h"
 #include "Screenshot.h"
 #include "TestDesktop.h"
+#include "tests/support/NamedCase.h"
 
 namespace riddled::test {
 namespace {
@@ -21,15 +22,12 @@ struct Press {
   unsigned button = kLeft;
 };
 
-struct ShotsCase {
-  const char* name;
+struct ShotsCase : test::NamedCase {
   std::vector<Press> presses;
   WindowManager windowManager = WindowManager::Bare;
 };
 
 // Names the case in test listings, instead of dumping its bytes.
-void PrintTo(const ShotsCase& c, std::ostream* out) { *out << c.name; }
-
 class Shots : public ::testing::TestWithParam<ShotsCase> {};
 
 // Each press must leave the hole's exact picture at its place over everything shot before,
@@ -71,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShotsCase{"TopLeftCorner", {{3, 3}, {640, 360}}},
         ShotsCase{"OtherCornersAndEdges",
                   {{1279, 719}, {0, 719}, {1279, 0}, {640, 0}, {0, 360}, {640, 360}}}),
-    [](const auto& test) { return std::string(test.param.name); });
+    test::kCaseName);
 
 // The credit line is drawn over the frozen screen; shots elsewhere must not change how it looks.
 // It is drawn again over its own copy in the background after every shot: were its letters

@@ -9,6 +9,7 @@
 #include "Polling.h"
 #include "SoundRun.h"
 #include "TestDesktop.h"
+#include "tests/support/NamedCase.h"
 
 namespace riddled::test {
 namespace {
@@ -76,8 +77,7 @@ TEST(Sound, ASecondShotCutsTheFirstBangAndStartsOver) {
 
 // Each case lays out a directory for a copy of the program, says what sound driver to use, and
 // what the one line must say.
-struct SoundTroubleCase {
-  const char* name;
+struct SoundTroubleCase : test::NamedCase {
   std::function<void(const std::filesystem::path& wav)> make;
   const char* says;
   // What the program's environment has beyond SDL's disk driver writing into the test's pipe.
@@ -85,8 +85,6 @@ struct SoundTroubleCase {
 };
 
 // Names the case in test listings, instead of dumping its bytes.
-void PrintTo(const SoundTroubleCase& c, std::ostream* out) { *out << c.name; }
-
 class SoundTrouble : public ::testing::TestWithParam<SoundTroubleCase> {};
 
 // Whatever is wrong with the sound, the program says so once, in words for the user, and shoots
@@ -174,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
             [](const std::filesystem::path& wav) { std::filesystem::copy_file(kBoomWav, wav); },
             "no sound device",
             {{"SDL_AUDIODRIVER", "alsa"}, {"ALSA_CONFIG_PATH", "/dev/null"}}}),
-    [](const auto& test) { return std::string(test.param.name); });
+    test::kCaseName);
 
 // The program plays only the Boom.wav beside its own file, never one that happens to lie in the
 // directory it was started from.

@@ -16,6 +16,7 @@
 #include "Polling.h"
 #include "SoundRun.h"
 #include "TestDesktop.h"
+#include "tests/support/NamedCase.h"
 
 namespace riddled::test {
 namespace {
@@ -52,16 +53,13 @@ RiddledOptions Running(const ProgramCopy& program) {
   return options;
 }
 
-struct CostlessCase {
-  const char* name;
+struct CostlessCase : test::NamedCase {
   std::function<void(const std::filesystem::path& wav)> make;
   // What the bang must sound like, from the recording of a shot.
   std::function<::testing::AssertionResult(const std::vector<StereoFrame>&)> heard;
   // Whether the whole sound plays out within the test, or only its start is waited for.
   bool short_ = true;
 };
-
-void PrintTo(const CostlessCase& c, std::ostream* out) { *out << c.name; }
 
 ::testing::AssertionResult SomeSound(const std::vector<StereoFrame>& frames) {
   if (!FirstSound(frames)) {
@@ -151,7 +149,7 @@ TEST_P(CostlessSound, PlaysWhatItHoldsInLittleMemoryAndSaysNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CostlessSound, ::testing::ValuesIn(kCostlessCases),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         test::kCaseName);
 
 // SIGTERM, as a session's end sends it, ends the program at once whatever the sound is doing.
 TEST(SoundFile, SigtermEndsTheProgramAtOnceWhileTheSoundLoads) {

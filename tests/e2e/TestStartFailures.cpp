@@ -7,6 +7,7 @@
 #include "Polling.h"
 #include "ScreenExpectations.h"
 #include "TestDesktop.h"
+#include "tests/support/NamedCase.h"
 
 namespace riddled::test {
 namespace {
@@ -31,14 +32,11 @@ std::string DisplayWithNothingThere() {
   return ::testing::AssertionSuccess();
 }
 
-struct NoDisplayCase {
-  const char* name;
+struct NoDisplayCase : test::NamedCase {
   bool setDisplay;
 };
 
 // Names the case in test listings, instead of dumping its bytes.
-void PrintTo(const NoDisplayCase& c, std::ostream* out) { *out << c.name; }
-
 class NoDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
 
 TEST_P(NoDisplay, ExitsWithOneLine) {
@@ -59,15 +57,12 @@ TEST_P(NoDisplay, ExitsWithOneLine) {
 INSTANTIATE_TEST_SUITE_P(Displays, NoDisplay,
                          ::testing::Values(NoDisplayCase{"Unset", false},
                                            NoDisplayCase{"NothingThere", true}),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         test::kCaseName);
 
-struct UnreadableCase {
-  const char* name;
+struct UnreadableCase : test::NamedCase {
   XServerOptions server;
   std::vector<std::pair<std::string, std::string>> environment;
 };
-
-void PrintTo(const UnreadableCase& c, std::ostream* out) { *out << c.name; }
 
 class UnreadableScreen : public ::testing::TestWithParam<UnreadableCase> {};
 
@@ -105,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, UnreadableScreen,
                              // 5 bits to each channel.
                              UnreadableCase{"EightBitColour", {.depth = 8}, {}},
                              UnreadableCase{"FifteenBitColour", {.depth = 15}, {}}),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         test::kCaseName);
 
 // Without Wayland a black desktop is just a black desktop, and is frozen like any other.
 TEST(BlackDesktop, WithoutWaylandIsFrozenAsItIs) {

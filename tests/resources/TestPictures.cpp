@@ -12,6 +12,7 @@
 
 #include "resources/Pictures.h"
 #include "tests/support/IconPicture.h"
+#include "tests/support/NamedCase.h"
 
 namespace riddled::resources {
 namespace {
@@ -32,12 +33,9 @@ std::uint32_t ReadLittleEndian(std::span<const std::uint8_t> bytes, std::size_t 
 
 constexpr int kCentre = 16;
 
-struct NamedPicture {
-  const char* name;
+struct NamedPicture : test::NamedCase {
   std::span<const std::uint8_t> (*picture)();
 };
-
-void PrintTo(const NamedPicture& picture, std::ostream* out) { *out << picture.name; }
 
 class PictureFile : public ::testing::TestWithParam<NamedPicture> {};
 
@@ -96,7 +94,7 @@ TEST_P(PictureFile, ShowsOnlyBlackWhiteAndTransparentPixels) {
 INSTANTIATE_TEST_SUITE_P(Pictures, PictureFile,
                          ::testing::Values(NamedPicture{"Hole", HolePicture},
                                            NamedPicture{"GunSight", GunSightPicture}),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         test::kCaseName);
 
 bool IsOpaque(Shown pixel) { return pixel == Shown::kBlack || pixel == Shown::kWhite; }
 

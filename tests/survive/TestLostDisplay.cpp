@@ -12,12 +12,12 @@
 #include "SurviveSupport.h"
 #include "TempDir.h"
 #include "XServer.h"
+#include "tests/support/NamedCase.h"
 
 namespace riddled::test {
 namespace {
 
-struct LostDisplayCase {
-  const char* name;
+struct LostDisplayCase : test::NamedCase {
   // Presses sent, without waiting, just before the server dies: zero finds the program idle in
   // its event wait, many find it in the middle of a shot.
   int pressesBeforeDeath;
@@ -61,7 +61,7 @@ TEST_P(LostDisplay, EndsAtOnceWithOneLine) {
 INSTANTIATE_TEST_SUITE_P(Moments, LostDisplay,
                          ::testing::Values(LostDisplayCase{"Idle", 0},
                                            LostDisplayCase{"WhileShooting", 40}),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         test::kCaseName);
 
 }  // namespace
 }  // namespace riddled::test

@@ -15,6 +15,7 @@
 #include "Polling.h"
 #include "SurviveSupport.h"
 #include "TestDesktop.h"
+#include "tests/support/NamedCase.h"
 
 namespace riddled::test {
 namespace {
@@ -153,8 +154,7 @@ std::vector<Leak> LeaksIn(const std::filesystem::path& log, const std::set<std::
 // The sessions the program may find: a desktop's, with a message bus, and a bare X session with
 // none, where D-Bus would start a bus of its own (a daemon left running, files in the home
 // folder) unless the program keeps it from doing so.
-struct Session {
-  const char* name;
+struct Session : test::NamedCase {
   bool bus;
 };
 
@@ -213,7 +213,7 @@ TEST_P(TracedPrivacy, WritesNoFileAndTalksOnlyToTheXServer) {
 INSTANTIATE_TEST_SUITE_P(Sessions, TracedPrivacy,
                          ::testing::Values(Session{"WithABus", true},
                                            Session{"WithoutABus", false}),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         test::kCaseName);
 
 }  // namespace
 }  // namespace riddled::test

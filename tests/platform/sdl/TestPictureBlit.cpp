@@ -7,6 +7,7 @@
 
 #include "platform/sdl/PictureBlit.h"
 #include "platform/sdl/SdlHandles.h"
+#include "tests/support/NamedCase.h"
 
 namespace riddled::platform::sdl {
 namespace {
@@ -40,14 +41,11 @@ std::uint32_t At(const SDL_Surface& surface, int x, int y) {
                                                 y * surface.pitch)[x];
 }
 
-struct BlitCase {
-  const char* name;
+struct BlitCase : test::NamedCase {
   std::uint32_t argb;   // every pixel of the picture
   SDL_Rect place;       // where its 2x2 part goes in the 4x4 target
   std::uint32_t drawn;  // what the target holds where it lands
 };
-
-void PrintTo(const BlitCase& c, std::ostream* out) { *out << c.name; }
 
 class PictureBlit : public ::testing::TestWithParam<BlitCase> {};
 
@@ -85,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Cut at the target's edges, on either side.
                       BlitCase{"OverTheRightEdge", 0xffffffffu, {3, 3, 0, 0}, 0x3fffffffu},
                       BlitCase{"OverTheLeftEdge", 0xffffffffu, {-1, -1, 0, 0}, 0x3fffffffu}),
-    [](const auto& test) { return std::string(test.param.name); });
+    test::kCaseName);
 
 }  // namespace
 }  // namespace riddled::platform::sdl

@@ -20,6 +20,7 @@
 #include "Polling.h"
 #include "TempDir.h"
 #include "platform/sdl/SdlSoundDevice.h"
+#include "tests/support/NamedCase.h"
 
 namespace riddled::platform::sdl {
 namespace {
@@ -207,8 +208,7 @@ enum class Match {
   return ::testing::AssertionSuccess();
 }
 
-struct FormatCase {
-  const char* name;
+struct FormatCase : test::NamedCase {
   // Makes the file from the sox arguments that give its format (rate, channels, encoding).
   std::vector<std::string> format;
   Match match;
@@ -216,8 +216,6 @@ struct FormatCase {
   std::function<void(const std::filesystem::path& wav)> change = nullptr;
   const char* seconds = "0.3";
 };
-
-void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
 
 class EveryFormat : public ::testing::TestWithParam<FormatCase> {};
 
@@ -310,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Match::kResampled,
                    nullptr,
                    "61"}),
-    [](const auto& test) { return std::string(test.param.name); });
+    test::kCaseName);
 
 // How alike two sounds' left channels are in shape, whatever their loudness: 1 for the same.
 double Likeness(const std::vector<StereoFrame>& a, const std::vector<StereoFrame>& b) {

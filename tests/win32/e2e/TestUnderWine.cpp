@@ -19,6 +19,7 @@
 #include "ScreenExpectations.h"
 #include "TempDir.h"
 #include "TestDesktop.h"
+#include "tests/support/NamedCase.h"
 
 namespace riddled::test {
 namespace {
@@ -329,15 +330,12 @@ Letters LettersIn(const RgbImage& shown, const RgbImage& desktop, const PixelRec
          << "x" << plain.box.height << ", scaled by " << scale;
 }
 
-struct DpiCase {
-  const char* name;
+struct DpiCase : test::NamedCase {
   int dpi;
   float scale;
 };
 
 // Cases are named by their name alone in failure messages.
-void PrintTo(const DpiCase& test, std::ostream* out) { *out << test.name; }
-
 class AtTheDisplaysDpi : public ::testing::TestWithParam<DpiCase> {};
 
 TEST_P(AtTheDisplaysDpi, DrawsTheWholeCreditLineAndTheHolesUnderTheSightAndAltEscapeEnds) {
@@ -403,9 +401,7 @@ TEST_P(AtTheDisplaysDpi, DrawsTheWholeCreditLineAndTheHolesUnderTheSightAndAltEs
 INSTANTIATE_TEST_SUITE_P(UnderWine, AtTheDisplaysDpi,
                          ::testing::Values(DpiCase{"dpi96", 96, 1}, DpiCase{"dpi120", 120, 1.25f},
                                            DpiCase{"dpi144", 144, 1.5f}, DpiCase{"dpi192", 192, 2}),
-                         [](const ::testing::TestParamInfo<DpiCase>& test) {
-                           return std::string(test.param.name);
-                         });
+                         test::kCaseName);
 
 TEST(UnderWine, CoversBothMonitorsWithTheDesktopsPictureAndShootsOnEither) {
   // Side by side, the primary one on the right, so that the desktop's coordinates start left of
@@ -511,8 +507,7 @@ void RunSox(const std::vector<std::string>& arguments) {
 // compressed encoding the 16-bit samples its codec decodes them to.
 enum class Handed { kTheSamples, kDecoded, kDecodedAsLong };
 
-struct FileKind {
-  const char* name;
+struct FileKind : test::NamedCase {
   // sox's arguments for the file's rate, channels and encoding.
   std::vector<std::string> format;
   Handed handed = Handed::kTheSamples;
@@ -694,8 +689,7 @@ TEST(UnderWine, EveryChannelCountPlaysEveryFrame) {
   }
 }
 
-struct SilentCase {
-  const char* name;
+struct SilentCase : test::NamedCase {
   // What lies beside the program as Boom.wav; nullopt: no file at all.
   std::optional<std::string> boomWav;
   bool soundDevice;
@@ -703,8 +697,6 @@ struct SilentCase {
 };
 
 // Cases are named by their name alone in failure messages.
-void PrintTo(const SilentCase& test, std::ostream* out) { *out << test.name; }
-
 std::string BoomWavBytes() {
   const std::vector<std::uint8_t> bytes = ReadBytes(kBoomWav);
   return std::string(bytes.begin(), bytes.end());
@@ -794,7 +786,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // it, in the system's words.
                       SilentCase{"a_format_nobody_knows", WaveWith(0x1234, 1, 16), true,
                                  "Boom.wav: The specified file cannot be played"}),
-    [](const ::testing::TestParamInfo<SilentCase>& test) { return std::string(test.param.name); });
+    test::kCaseName);
 
 }  // namespace
 }  // namespace riddled::test
