@@ -1,8 +1,6 @@
 // A table's case that carries its own name: GoogleTest prints it and names its test by it.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <concepts>
 #include <ostream>
 #include <string>

@@ -17,6 +17,7 @@
 #include "ChildProcess.h"
 #include "Polling.h"
 #include "ScreenExpectations.h"
+#include "SoxSounds.h"
 #include "TempDir.h"
 #include "TestDesktop.h"
 #include "tests/support/NamedCase.h"
@@ -491,128 +492,37 @@ TEST(UnderWine, NeverLoadsAWinmmDllLyingBesideIt) {
   EXPECT_TRUE(std::filesystem::exists(loaded));
 }
 
-// Runs sox to its end; throws when it fails.
-void RunSox(const std::vector<std::string>& arguments) {
-  ChildOptions options;
-  options.argv = {"sox", "-V1"};
-  options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
-  options.environment = {"PATH=/usr/bin:/bin"};
-  ChildProcess sox(options);
-  if (sox.WaitForExit(std::chrono::seconds(60)) != 0) {
-    throw std::runtime_error("sox failed: " + arguments.back());
-  }
-}
-
 // What the system's device is handed for a kind of file: the file's own samples, or for a
-// compressed encoding the 16-bit samples its codec decodes them to.
+// compressed encoding the 16-bit samples its codec decodes them to (Wine's MS ADPCM decoder
+// rounds a step otherwise than sox's).
 enum class Handed { kTheSamples, kDecoded, kDecodedAsLong };
 
-struct FileKind : test::NamedCase {
-  // sox's arguments for the file's rate, channels and encoding.
-  std::vector<std::string> format;
-  Handed handed = Handed::kTheSamples;
-  const char* seconds = "0.3";
-  // Changes the file sox made, for what sox does not write.
-  std::function<void(const std::filesystem::path& wav)> change = nullptr;
-  // Played for a time, not to its end: the device stops at the first of its buffers to end after
-  // it, some milliseconds on.
-  bool cutByTime = false;
-};
-
-// A LIST chunk of odd size, with its pad byte, before the format and after the samples.
-void AddOddChunks(const std::filesystem::path& wav) {
-  std::vector<std::uint8_t> bytes = ReadBytes(wav);
-  const std::vector<std::uint8_t> list = {'L', 'I', 'S', 'T', 5,   0,   0,
-                                          0,   'I', 'N', 'F', 'O', 'x', 0};
-  bytes.insert(bytes.begin() + 12, list.begin(), list.end());
-  bytes.insert(bytes.end(), list.begin(), list.end());
-  const auto riff = static_cast<std::uint32_t>(bytes.size() - 8);
-  for (std::size_t i = 0; i < 4; ++i) {
-    bytes[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
+Handed HandedFor(const test::WaveKind& kind) {
+  const std::string name = kind.name;
+  if (name == "MsAdpcm") {
+    return Handed::kDecodedAsLong;
   }
-  WriteBytes(wav, bytes);
+  const bool compressed = name == "MuLaw" || name == "ALaw" || name == "ImaAdpcm";
+  return compressed ? Handed::kDecoded : Handed::kTheSamples;
 }
 
-void CutShort(const std::filesystem::path& wav) {
-  std::vector<std::uint8_t> bytes = ReadBytes(wav);
-  bytes.resize(bytes.size() - 2001);
-  WriteBytes(wav, bytes);
-}
-
-// The kinds of file the Linux sound device is tested with, as far as sox writes them for the
-// system's device to take as they are. (Wine gives a mono or three-channel extensible file
-// channels of its own choosing, which the channel test below allows for; stereo ones stand for
-// the extensible header here.)
-const FileKind kFileKinds[] = {
-    {"Pcm16AtTheDeviceRate", {"-r", "44100", "-c", "1", "-b", "16"}},
-    {"Pcm16StereoAtTheDeviceRate", {"-r", "44100", "-c", "2", "-b", "16"}},
-    {"Pcm8", {"-r", "44100", "-c", "1", "-b", "8"}},
-    {"Pcm24Extensible", {"-r", "44100", "-c", "2", "-b", "24"}},
-    {"Pcm24Plain", {"-r", "44100", "-c", "1", "-b", "24", "-t", "wavpcm"}},
-    {"Pcm32Extensible", {"-r", "44100", "-c", "2", "-b", "32"}},
-    {"Float32", {"-r", "44100", "-c", "1", "-e", "floating-point", "-b", "32"}},
-    {"ChunksOfOddSizesAroundTheSamples",
-     {"-r", "44100", "-c", "1", "-b", "16"},
-     Handed::kTheSamples,
-     "0.3",
-     AddOddChunks},
-    {"CutShortInsideAFrame",
-     {"-r", "44100", "-c", "1", "-b", "16"},
-     Handed::kTheSamples,
-     "0.3",
-     CutShort},
-    {"MuLaw", {"-r", "8000", "-c", "1", "-e", "mu-law"}, Handed::kDecoded},
-    {"ALaw", {"-r", "8000", "-c", "1", "-e", "a-law"}, Handed::kDecoded},
-    {"ImaAdpcm", {"-r", "22050", "-c", "1", "-e", "ima-adpcm"}, Handed::kDecoded},
-    // Wine's MS ADPCM decoder rounds a step otherwise than sox's.
-    {"MsAdpcm", {"-r", "22050", "-c", "2", "-e", "ms-adpcm"}, Handed::kDecodedAsLong},
-    {"Pcm16At11025", {"-r", "11025", "-c", "1", "-b", "16"}},
-    {"Pcm16At48000", {"-r", "48000", "-c", "2", "-b", "16"}},
-    {"Pcm16At96000", {"-r", "96000", "-c", "1", "-b", "16"}},
-    {"A50MillisecondClick", {"-r", "11025", "-c", "1", "-b", "16"}, Handed::kTheSamples, "0.05"},
-    {"LongerThanAMinutePlaysItsFirst",
-     {"-r", "8000", "-c", "1", "-b", "8"},
-     Handed::kTheSamples,
-     "61",
-     nullptr,
-     true},
-};
+// Played for a time, not to its end: the device stops at the first of its buffers to end after
+// it, some milliseconds on.
+bool CutByTime(const test::WaveKind& kind) { return std::stod(kind.seconds) > 60; }
 
 // Makes the file, and what the device should be handed for it: its samples as sox reads them
 // (whole frames, cut to a minute), in their own encoding or decoded to 16 bits.
-std::vector<std::uint8_t> MakeFile(const FileKind& kind, const std::filesystem::path& wav,
+std::vector<std::uint8_t> MakeFile(const test::WaveKind& kind, const std::filesystem::path& wav,
                                    const std::filesystem::path& work) {
-  std::vector<std::string> make = {"-n"};
-  make.insert(make.end(), kind.format.begin(), kind.format.end());
-  make.insert(make.end(), {wav.string(), "synth", kind.seconds, "sine", "440", "0", "25", "sine",
-                           "mix", "1500", "0", "25", "vol", "0.45"});
-  RunSox(make);
-  if (kind.change) {
-    kind.change(wav);
-  }
+  test::MakeWave(kind, wav);
   const std::filesystem::path raw = work / "handed.raw";
   std::vector<std::string> read = {wav.string(), "-t", "raw"};
-  if (kind.handed != Handed::kTheSamples) {
+  if (HandedFor(kind) != Handed::kTheSamples) {
     read.insert(read.end(), {"-e", "signed-integer", "-b", "16"});
   }
   read.insert(read.end(), {raw.string(), "trim", "0", "60"});
-  RunSox(read);
+  test::RunSox(read);
   return ReadBytes(raw);
-}
-
-// How alike two runs of 16-bit samples are in shape, whatever their loudness: 1 for the same.
-double Likeness(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-  double ab = 0;
-  double aa = 0;
-  double bb = 0;
-  for (std::size_t i = 0; i + 1 < std::min(a.size(), b.size()); i += 2) {
-    const double x = static_cast<std::int16_t>(a[i] | a[i + 1] << 8);
-    const double y = static_cast<std::int16_t>(b[i] | b[i + 1] << 8);
-    ab += x * y;
-    aa += x * x;
-    bb += y * y;
-  }
-  return ab / std::sqrt(std::max(aa * bb, 1.0));
 }
 
 // Every kind of file, each dropped in as Boom.wav while the program runs and heard at the next
@@ -626,7 +536,7 @@ TEST(UnderWine, EveryKindOfWaveFilePlaysWholeFromItsFirstSample) {
   ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
   std::vector<std::vector<std::uint8_t>> handed;
   int x = 40;
-  for (const FileKind& kind : kFileKinds) {
+  for (const test::WaveKind& kind : test::WaveKinds()) {
     const std::filesystem::path made = wine.Files() / "made.wav";
     handed.push_back(MakeFile(kind, made, wine.Files()));
     wine.ReplaceBoomWav(made);
@@ -638,19 +548,20 @@ TEST(UnderWine, EveryKindOfWaveFilePlaysWholeFromItsFirstSample) {
   EXPECT_TRUE(ProgramLines(riddled).empty()) << Describe(riddled);
 
   const std::vector<std::vector<std::uint8_t>> plays = wine.CapturedPlays();
-  ASSERT_EQ(plays.size(), std::size(kFileKinds));
+  ASSERT_EQ(plays.size(), test::WaveKinds().size());
   for (std::size_t i = 0; i < plays.size(); ++i) {
-    const FileKind& kind = kFileKinds[i];
-    if (kind.cutByTime) {
+    const test::WaveKind& kind = test::WaveKinds()[i];
+    if (CutByTime(kind)) {
       // A minute, give or take 20 ms of the 8-bit 8 kHz sound, and the minute's own samples.
       const std::size_t common = std::min(plays[i].size(), handed[i].size());
       EXPECT_LE(std::max(plays[i].size(), handed[i].size()) - common, 160u)
           << kind.name << ": " << plays[i].size() << " bytes, not " << handed[i].size();
       EXPECT_TRUE(std::equal(plays[i].begin(), plays[i].begin() + common, handed[i].begin()))
           << kind.name;
-    } else if (kind.handed == Handed::kDecodedAsLong) {
+    } else if (HandedFor(kind) == Handed::kDecodedAsLong) {
       EXPECT_EQ(plays[i].size(), handed[i].size()) << kind.name;
-      EXPECT_GT(Likeness(plays[i], handed[i]), 0.999) << kind.name;
+      EXPECT_GT(test::Likeness(test::Samples16(plays[i]), test::Samples16(handed[i])), 0.999)
+          << kind.name;
     } else {
       EXPECT_TRUE(plays[i] == handed[i])
           << kind.name << ": the device was handed " << plays[i].size() << " bytes, not the "
@@ -670,7 +581,7 @@ TEST(UnderWine, EveryChannelCountPlaysEveryFrame) {
   const std::size_t frames = 48000 * 3 / 10;
   for (int channels = 1; channels <= 8; ++channels) {
     const std::filesystem::path made = wine.Files() / "made.wav";
-    RunSox({"-n", "-r", "48000", "-c", std::to_string(channels), "-b", "16", made.string(), "synth",
+    test::RunSox({"-n", "-r", "48000", "-c", std::to_string(channels), "-b", "16", made.string(), "synth",
             "0.3", "sine", "440", "vol", "0.45"});
     wine.ReplaceBoomWav(made);
     ASSERT_TRUE(desktop.Shoot(100 * channels, 300)) << channels << ": " << Describe(riddled);
