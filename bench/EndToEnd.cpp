@@ -28,9 +28,9 @@
 #include <thread>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "Files.h"
-#include "ScreenProbe.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Files.h"
+#include "tests/support/ScreenProbe.h"
 
 namespace riddled::bench {
 

@@ -13,12 +13,12 @@
 #include <memory>
 #include <string>
 
-#include "X11Handles.h"
 #include "app/Form1.h"
 #include "platform/NativePlatform.h"
 #include "platform/Twips.h"
 #include "platform/x11/X11Screen.h"
 #include "resources/Pictures.h"
+#include "tests/support/X11Handles.h"
 
 namespace riddled::bench {
 

@@ -3,10 +3,10 @@
 // the credit line are drawn at the scale, the hole under the gun sight's centre.
 #include <gtest/gtest.h>
 
-#include "Polling.h"
-#include "ScreenExpectations.h"
-#include "TestDesktop.h"
 #include "tests/support/NamedCase.h"
+#include "tests/support/Polling.h"
+#include "tests/support/ScreenExpectations.h"
+#include "tests/support/TestDesktop.h"
 
 namespace riddled::test {
 namespace {

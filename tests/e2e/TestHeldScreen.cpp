@@ -2,10 +2,10 @@
 // grabs change nothing of the frozen desktop, and Escape always ends the program at once.
 #include <gtest/gtest.h>
 
-#include "OtherClient.h"
-#include "Polling.h"
-#include "ScreenExpectations.h"
-#include "TestDesktop.h"
+#include "tests/support/OtherClient.h"
+#include "tests/support/Polling.h"
+#include "tests/support/ScreenExpectations.h"
+#include "tests/support/TestDesktop.h"
 
 namespace riddled::test {
 namespace {

@@ -3,11 +3,11 @@
 
 #include <random>
 
-#include "Polling.h"
-#include "ScreenExpectations.h"
-#include "Screenshot.h"
-#include "TestDesktop.h"
 #include "tests/support/NamedCase.h"
+#include "tests/support/Polling.h"
+#include "tests/support/ScreenExpectations.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/TestDesktop.h"
 
 namespace riddled::test {
 namespace {

@@ -11,12 +11,12 @@
 #include <string>
 #include <utility>
 
-#include "Audio.h"
-#include "ChildProcess.h"
-#include "Polling.h"
-#include "SoundRun.h"
-#include "TestDesktop.h"
+#include "tests/support/Audio.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/NamedCase.h"
+#include "tests/support/Polling.h"
+#include "tests/support/SoundRun.h"
+#include "tests/support/TestDesktop.h"
 
 namespace riddled::test {
 namespace {

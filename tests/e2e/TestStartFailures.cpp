@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "Polling.h"
-#include "ScreenExpectations.h"
-#include "TestDesktop.h"
 #include "tests/support/NamedCase.h"
+#include "tests/support/Polling.h"
+#include "tests/support/ScreenExpectations.h"
+#include "tests/support/TestDesktop.h"
 
 namespace riddled::test {
 namespace {

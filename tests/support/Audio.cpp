@@ -1,6 +1,6 @@
 // Sounds on both sides of the program: WAV files to give it, and what SDL's disk audio driver
 // wrote for it.
-#include "Audio.h"
+#include "tests/support/Audio.h"
 
 #include <cmath>
 #include <numbers>

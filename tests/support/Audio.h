@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "Files.h"
+#include "tests/support/Files.h"
 
 namespace riddled::test {
 

@@ -1,5 +1,5 @@
 // A child process started with fork/exec in a controlled environment, and always reaped.
-#include "ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>

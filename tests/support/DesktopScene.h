@@ -5,8 +5,8 @@
 #include <chrono>
 #include <cstdint>
 
-#include "RgbImage.h"
-#include "ScreenProbe.h"
+#include "tests/support/RgbImage.h"
+#include "tests/support/ScreenProbe.h"
 
 namespace riddled::test {
 

@@ -1,5 +1,5 @@
 // Reading the disk audio driver's pipe on a thread of the test's own.
-#include "DiskAudioRecorder.h"
+#include "tests/support/DiskAudioRecorder.h"
 
 #include <fcntl.h>
 #include <poll.h>

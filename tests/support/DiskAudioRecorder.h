@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "Audio.h"
+#include "tests/support/Audio.h"
 
 namespace riddled::test {
 

@@ -1,5 +1,5 @@
 // Whole files read and written at once.
-#include "Files.h"
+#include "tests/support/Files.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,5 +1,5 @@
 // Each pixel of the program's icons as the screen shows it, from the pixels the icon reader gives.
-#include "IconPicture.h"
+#include "tests/support/IconPicture.h"
 
 #include "platform/PlatformError.h"
 #include "platform/formats/IconFile.h"

@@ -1,5 +1,5 @@
 // A Unix socket that takes connections into its backlog and never answers.
-#include "MuteSocket.h"
+#include "tests/support/MuteSocket.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>

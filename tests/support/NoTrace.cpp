@@ -1,5 +1,5 @@
 // Listing files and marked processes.
-#include "NoTrace.h"
+#include "tests/support/NoTrace.h"
 
 #include <fstream>
 #include <random>

@@ -1,12 +1,12 @@
 // Another program on the test's display, with its own connection.
-#include "OtherClient.h"
+#include "tests/support/OtherClient.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <stdexcept>
 
-#include "Polling.h"
+#include "tests/support/Polling.h"
 
 namespace riddled::test {
 

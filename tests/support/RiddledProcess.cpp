@@ -1,5 +1,5 @@
 // The program under test, started as a user would start it, with its stderr kept in a file.
-#include "RiddledProcess.h"
+#include "tests/support/RiddledProcess.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "TempDir.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
 
 namespace riddled::test {
 

@@ -1,13 +1,13 @@
 // What the screen should show: the frozen desktop, the holes shot into it, the credit line.
-#include "ScreenExpectations.h"
+#include "tests/support/ScreenExpectations.h"
 
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 
-#include "ScreenProbe.h"
 #include "platform/formats/IconFile.h"
 #include "resources/Pictures.h"
+#include "tests/support/ScreenProbe.h"
 
 namespace riddled::test {
 

@@ -5,10 +5,10 @@
 
 #include <functional>
 
-#include "IconPicture.h"
-#include "RgbImage.h"
-#include "ScreenProbe.h"
 #include "platform/formats/PixelBuffer.h"
+#include "tests/support/IconPicture.h"
+#include "tests/support/RgbImage.h"
+#include "tests/support/ScreenProbe.h"
 
 namespace riddled::test {
 

@@ -1,6 +1,6 @@
 // The tests' own X connection: what is on the screen, what the pointer looks like, which windows
 // are up, and XTest input at exact pixels.
-#include "ScreenProbe.h"
+#include "tests/support/ScreenProbe.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -12,7 +12,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "X11Handles.h"
+#include "tests/support/X11Handles.h"
 
 namespace riddled::test {
 

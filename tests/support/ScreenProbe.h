@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "RgbImage.h"
+#include "tests/support/RgbImage.h"
 
 struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name for a Display
 

@@ -1,5 +1,5 @@
 // Pictures of the screen kept for a person to look at.
-#include "Screenshot.h"
+#include "tests/support/Screenshot.h"
 
 #include <gtest/gtest.h>
 

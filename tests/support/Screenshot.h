@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "RgbImage.h"
+#include "tests/support/RgbImage.h"
 
 namespace riddled::test {
 

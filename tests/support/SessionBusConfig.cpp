@@ -1,5 +1,5 @@
 // The configuration of a private session dbus-daemon.
-#include "SessionBusConfig.h"
+#include "tests/support/SessionBusConfig.h"
 
 #include <fstream>
 

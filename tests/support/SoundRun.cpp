@@ -1,10 +1,10 @@
 // The sound tests' shared run, program copy and expectations.
-#include "SoundRun.h"
+#include "tests/support/SoundRun.h"
 
 #include <algorithm>
 #include <span>
 
-#include "Polling.h"
+#include "tests/support/Polling.h"
 
 namespace riddled::test {
 

@@ -10,11 +10,11 @@
 #include <optional>
 #include <vector>
 
-#include "Audio.h"
-#include "DiskAudioRecorder.h"
-#include "RiddledProcess.h"
-#include "TempDir.h"
-#include "TestDesktop.h"
+#include "tests/support/Audio.h"
+#include "tests/support/DiskAudioRecorder.h"
+#include "tests/support/RiddledProcess.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestDesktop.h"
 
 namespace riddled::test {
 

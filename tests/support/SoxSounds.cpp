@@ -1,6 +1,6 @@
 // Making wave files with sox, changing them where sox does not write what a test needs, and
 // comparing sounds.
-#include "SoxSounds.h"
+#include "tests/support/SoxSounds.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "ChildProcess.h"
-#include "Files.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Files.h"
 
 namespace riddled::test {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Audio.h"
-#include "NamedCase.h"
+#include "tests/support/Audio.h"
+#include "tests/support/NamedCase.h"
 
 namespace riddled::test {
 

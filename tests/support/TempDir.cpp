@@ -1,5 +1,5 @@
 // A private temporary directory that is removed with everything in it when the test is done.
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <stdlib.h>
 

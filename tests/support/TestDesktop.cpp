@@ -1,11 +1,11 @@
 // One test's screen: its own X server, the patterned desktop, and the picture of it taken
 // before the program starts, with the steps every test takes against the running program.
-#include "TestDesktop.h"
+#include "tests/support/TestDesktop.h"
 
-#include "DesktopScene.h"
-#include "Polling.h"
-#include "ScreenExpectations.h"
-#include "Screenshot.h"
+#include "tests/support/DesktopScene.h"
+#include "tests/support/Polling.h"
+#include "tests/support/ScreenExpectations.h"
+#include "tests/support/Screenshot.h"
 
 namespace riddled::test {
 

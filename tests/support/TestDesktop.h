@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "RgbImage.h"
-#include "RiddledProcess.h"
-#include "ScreenExpectations.h"
-#include "ScreenProbe.h"
-#include "XServer.h"
+#include "tests/support/RgbImage.h"
+#include "tests/support/RiddledProcess.h"
+#include "tests/support/ScreenExpectations.h"
+#include "tests/support/ScreenProbe.h"
+#include "tests/support/XServer.h"
 
 namespace riddled::test {
 

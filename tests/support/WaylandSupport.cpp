@@ -1,6 +1,6 @@
-// What the Wayland tests share beyond tests/support: output kept, the private bus, PNGs and the
-// remotes' answer to a wait.
-#include "tests/wayland/TestSupport.h"
+// What the Wayland tests share: output kept, the private bus, PNGs and the remotes' answer
+// to a wait.
+#include "tests/support/WaylandSupport.h"
 
 #include <png.h>
 #include <signal.h>
@@ -10,7 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "SessionBusConfig.h"
+#include "tests/support/SessionBusConfig.h"
 
 namespace riddled::test {
 

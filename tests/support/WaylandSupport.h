@@ -1,5 +1,5 @@
-// What the Wayland tests share beyond tests/support: their programs' output kept, a private
-// D-Bus daemon with the fake portal on it, and PNG files.
+// What the Wayland tests share: their programs' output kept, a private D-Bus daemon with the
+// fake portal on it, and PNG files.
 #pragma once
 
 #include <chrono>
@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "Files.h"
-#include "Polling.h"
-#include "RgbImage.h"
-#include "TempDir.h"
 #include "platform/portal/PortalPicture.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Files.h"
+#include "tests/support/Polling.h"
+#include "tests/support/RgbImage.h"
+#include "tests/support/TempDir.h"
 
 namespace riddled::test {
 

@@ -1,5 +1,5 @@
 // A private Xvfb screen for one test, optionally with a window manager managing it.
-#include "XServer.h"
+#include "tests/support/XServer.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -12,9 +12,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "Files.h"
-#include "X11Handles.h"
 #include "platform/posix/UniqueFd.h"
+#include "tests/support/Files.h"
+#include "tests/support/X11Handles.h"
 
 namespace riddled::test {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "RgbImage.h"
-#include "TempDir.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/RgbImage.h"
+#include "tests/support/TempDir.h"
 
 namespace riddled::test {
 

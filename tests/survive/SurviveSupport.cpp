@@ -1,6 +1,6 @@
 // What the survival tests need beyond the end-to-end harness: a sound server a test can kill,
 // and the program started under a wrapper command.
-#include "SurviveSupport.h"
+#include "tests/survive/SurviveSupport.h"
 
 #include <X11/Xlib.h>
 #include <signal.h>
@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "Files.h"
-#include "Polling.h"
+#include "tests/support/Files.h"
+#include "tests/support/Polling.h"
 
 namespace riddled::test {
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "RgbImage.h"
-#include "RiddledProcess.h"
-#include "ScreenProbe.h"
-#include "TempDir.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/RgbImage.h"
+#include "tests/support/RiddledProcess.h"
+#include "tests/support/ScreenProbe.h"
+#include "tests/support/TempDir.h"
 
 namespace riddled::test {
 

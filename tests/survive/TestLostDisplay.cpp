@@ -6,13 +6,13 @@
 #include <optional>
 #include <thread>
 
-#include "Polling.h"
-#include "RiddledProcess.h"
-#include "ScreenProbe.h"
-#include "SurviveSupport.h"
-#include "TempDir.h"
-#include "XServer.h"
 #include "tests/support/NamedCase.h"
+#include "tests/support/Polling.h"
+#include "tests/support/RiddledProcess.h"
+#include "tests/support/ScreenProbe.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XServer.h"
+#include "tests/survive/SurviveSupport.h"
 
 namespace riddled::test {
 namespace {

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <thread>
 
-#include "NoTrace.h"
-#include "Polling.h"
-#include "SessionBusConfig.h"
-#include "SurviveSupport.h"
-#include "TestDesktop.h"
+#include "tests/support/NoTrace.h"
+#include "tests/support/Polling.h"
+#include "tests/support/SessionBusConfig.h"
+#include "tests/support/TestDesktop.h"
+#include "tests/survive/SurviveSupport.h"
 
 namespace riddled::test {
 namespace {

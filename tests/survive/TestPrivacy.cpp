@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "Polling.h"
-#include "SurviveSupport.h"
-#include "TestDesktop.h"
 #include "tests/support/NamedCase.h"
+#include "tests/support/Polling.h"
+#include "tests/support/TestDesktop.h"
+#include "tests/survive/SurviveSupport.h"
 
 namespace riddled::test {
 namespace {

@@ -7,10 +7,10 @@
 #include <optional>
 #include <vector>
 
-#include "Polling.h"
-#include "ScreenExpectations.h"
-#include "SurviveSupport.h"
-#include "TestDesktop.h"
+#include "tests/support/Polling.h"
+#include "tests/support/ScreenExpectations.h"
+#include "tests/support/TestDesktop.h"
+#include "tests/survive/SurviveSupport.h"
 
 namespace riddled::test {
 namespace {

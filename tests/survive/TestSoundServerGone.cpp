@@ -4,13 +4,13 @@
 #include <memory>
 #include <optional>
 
-#include "Audio.h"
-#include "Polling.h"
-#include "ScreenProbe.h"
-#include "SoundRun.h"
-#include "SurviveSupport.h"
-#include "TestDesktop.h"
-#include "XServer.h"
+#include "tests/support/Audio.h"
+#include "tests/support/Polling.h"
+#include "tests/support/ScreenProbe.h"
+#include "tests/support/SoundRun.h"
+#include "tests/support/TestDesktop.h"
+#include "tests/support/XServer.h"
+#include "tests/survive/SurviveSupport.h"
 
 namespace riddled::test {
 namespace {

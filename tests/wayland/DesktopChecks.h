@@ -7,8 +7,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "RgbImage.h"
-#include "tests/wayland/TestSupport.h"
+#include "tests/support/RgbImage.h"
+#include "tests/support/WaylandSupport.h"
 
 namespace riddled::test {
 

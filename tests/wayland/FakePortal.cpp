@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "platform/portal/DbusHandles.h"
-#include "tests/wayland/TestSupport.h"
+#include "tests/support/WaylandSupport.h"
 
 namespace {
 

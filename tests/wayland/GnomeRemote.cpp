@@ -27,7 +27,7 @@
 #include <string>
 
 #include "platform/portal/DbusHandles.h"
-#include "tests/wayland/TestSupport.h"
+#include "tests/support/WaylandSupport.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "platform/portal/KWinScreenshot.h"
 #include "platform/portal/ScreenshotFile.h"
 #include "platform/portal/ScreenshotPortal.h"
-#include "tests/wayland/TestSupport.h"
+#include "tests/support/WaylandSupport.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "NoTrace.h"
+#include "tests/support/NoTrace.h"
+#include "tests/support/WaylandSupport.h"
 #include "tests/wayland/DesktopChecks.h"
-#include "tests/wayland/TestSupport.h"
 
 namespace riddled::test {
 namespace {

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/support/WaylandSupport.h"
 #include "tests/wayland/DesktopChecks.h"
-#include "tests/wayland/TestSupport.h"
 
 namespace riddled::test {
 namespace {

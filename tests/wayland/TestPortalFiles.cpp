@@ -10,7 +10,7 @@
 #include "platform/PlatformError.h"
 #include "platform/portal/PortalPicture.h"
 #include "platform/portal/ScreenshotFile.h"
-#include "tests/wayland/TestSupport.h"
+#include "tests/support/WaylandSupport.h"
 
 namespace riddled::platform::portal {
 namespace {

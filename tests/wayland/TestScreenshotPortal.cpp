@@ -6,11 +6,11 @@
 #include <cstring>
 #include <fstream>
 
-#include "MuteSocket.h"
 #include "platform/PlatformError.h"
 #include "platform/portal/PortalAdvice.h"
 #include "platform/portal/PortalScreen.h"
-#include "tests/wayland/TestSupport.h"
+#include "tests/support/MuteSocket.h"
+#include "tests/support/WaylandSupport.h"
 
 namespace riddled::platform::portal {
 namespace {

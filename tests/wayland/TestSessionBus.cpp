@@ -3,9 +3,9 @@
 
 #include <cstdlib>
 
-#include "MuteSocket.h"
 #include "platform/portal/SessionBus.h"
-#include "tests/wayland/TestSupport.h"
+#include "tests/support/MuteSocket.h"
+#include "tests/support/WaylandSupport.h"
 
 namespace riddled::platform::portal {
 namespace {

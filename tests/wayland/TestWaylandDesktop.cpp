@@ -14,12 +14,12 @@
 #include <string_view>
 #include <thread>
 
-#include "NoTrace.h"
 #include "platform/portal/PortalScreen.h"
 #include "resources/Pictures.h"
 #include "tests/support/IconPicture.h"
+#include "tests/support/NoTrace.h"
+#include "tests/support/WaylandSupport.h"
 #include "tests/wayland/DesktopChecks.h"
-#include "tests/wayland/TestSupport.h"
 
 namespace riddled::test {
 namespace {

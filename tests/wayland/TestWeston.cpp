@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "tests/wayland/TestSupport.h"
+#include "tests/support/WaylandSupport.h"
 
 namespace riddled::test {
 namespace {

@@ -14,27 +14,27 @@
 #include <string>
 #include <vector>
 
-#include "Audio.h"
-#include "ChildProcess.h"
-#include "DiskAudioRecorder.h"
-#include "Polling.h"
-#include "SoxSounds.h"
-#include "TempDir.h"
 #include "platform/sdl/SdlSoundDevice.h"
+#include "tests/support/Audio.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/DiskAudioRecorder.h"
 #include "tests/support/NamedCase.h"
+#include "tests/support/Polling.h"
+#include "tests/support/SoxSounds.h"
+#include "tests/support/TempDir.h"
 
 namespace riddled::platform::sdl {
 namespace {
 
 using test::DiskAudioRecorder;
+using test::MakeWave;
 using test::ReadBytes;
+using test::RunSox;
 using test::StereoFrame;
 using test::TempDir;
-using test::WriteBytes;
-using test::RunSox;
 using test::Tones;
-using test::MakeWave;
 using test::WaveKind;
+using test::WriteBytes;
 using Bytes = std::vector<std::uint8_t>;
 
 // What sox makes of a file for the device: 16-bit stereo at 44.1 kHz, not dithered.
@@ -271,7 +271,8 @@ TEST(SdlSoundDevice, EveryChannelCountPlaysItsWholeSound) {
     EXPECT_NEAR(static_cast<double>(SoundLength(played.frames, 16)),
                 static_cast<double>(SoundLength(reference, 16)), 2)
         << channels << " channels";
-    EXPECT_GT(test::Likeness(test::LeftChannel(played.frames), test::LeftChannel(reference)), 0.999) << channels << " channels";
+    EXPECT_GT(test::Likeness(test::LeftChannel(played.frames), test::LeftChannel(reference)), 0.999)
+        << channels << " channels";
   }
 }
 

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "MuteSocket.h"
 #include "platform/PlatformError.h"
 #include "platform/wayland/WaylandCompositor.h"
+#include "tests/support/MuteSocket.h"
 
 namespace riddled::platform::wayland {
 namespace {

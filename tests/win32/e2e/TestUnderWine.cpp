@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "Audio.h"
-#include "ChildProcess.h"
-#include "Polling.h"
-#include "ScreenExpectations.h"
-#include "SoxSounds.h"
-#include "TempDir.h"
-#include "TestDesktop.h"
+#include "tests/support/Audio.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/NamedCase.h"
+#include "tests/support/Polling.h"
+#include "tests/support/ScreenExpectations.h"
+#include "tests/support/SoxSounds.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestDesktop.h"
 
 namespace riddled::test {
 namespace {
@@ -581,8 +581,8 @@ TEST(UnderWine, EveryChannelCountPlaysEveryFrame) {
   const std::size_t frames = 48000 * 3 / 10;
   for (int channels = 1; channels <= 8; ++channels) {
     const std::filesystem::path made = wine.Files() / "made.wav";
-    test::RunSox({"-n", "-r", "48000", "-c", std::to_string(channels), "-b", "16", made.string(), "synth",
-            "0.3", "sine", "440", "vol", "0.45"});
+    test::RunSox({"-n", "-r", "48000", "-c", std::to_string(channels), "-b", "16", made.string(),
+                  "synth", "0.3", "sine", "440", "vol", "0.45"});
     wine.ReplaceBoomWav(made);
     ASSERT_TRUE(desktop.Shoot(100 * channels, 300)) << channels << ": " << Describe(riddled);
     ASSERT_TRUE(wine.WaitUntilPlayed(static_cast<std::size_t>(channels))) << channels;
