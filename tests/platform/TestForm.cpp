@@ -212,11 +212,29 @@ TEST(Form, FollowsAChangeOfTheDisplaysScaleFromTheNextPaintOn) {
   EXPECT_EQ(form.presses, (std::vector<std::string>{"bottom 10,10", "middle 0,0"}));
 }
 
+// A picture that says when it is released.
+class WatchedPicture : public FakePicture {
+ public:
+  WatchedPicture(std::string name, int width, int height, bool& released)
+      : FakePicture(std::move(name), width, height), released_(released) {}
+  ~WatchedPicture() override { released_ = true; }
+  WatchedPicture(const WatchedPicture&) = delete;
+  WatchedPicture& operator=(const WatchedPicture&) = delete;
+
+ private:
+  bool& released_;
+};
+
 TEST(Form, AnImageTakesThePicturesSizeAndReleasesTheOldOne) {
   FakePlatform platform;
   ThreeLayerForm form(platform);
+  bool oldReleased = false;
+  bool newReleased = false;
+  form.middle.SetPicture(std::make_unique<WatchedPicture>("old", 8, 8, oldReleased));
   form.middle.Width = 1;
-  form.middle.SetPicture(std::make_unique<FakePicture>("wide", 64, 10));
+  form.middle.SetPicture(std::make_unique<WatchedPicture>("wide", 64, 10, newReleased));
+  EXPECT_TRUE(oldReleased) << "the old picture outlives its replacement";
+  EXPECT_FALSE(newReleased);
   EXPECT_EQ(form.middle.Width, 960);
   EXPECT_EQ(form.middle.Height, 150);
   EXPECT_EQ(static_cast<const FakePicture*>(form.middle.GetPicture())->Name(), "wide");
