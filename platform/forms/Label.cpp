@@ -6,11 +6,11 @@
 #include "platform/Twips.h"
 #include "platform/Window.h"
 
-namespace riddled::platform {
+namespace riddled::forms {
 
-const Picture* Label::Rendered(Window& window, Platform& platform) {
+const platform::Picture* Label::Rendered(platform::Window& window, platform::Platform& platform) {
   const float scale = window.Scale();
-  const int wrapWidth = PixelsFromTwips(Width, scale);
+  const int wrapWidth = platform::PixelsFromTwips(Width, scale);
   if (renderedCaption_ != Caption || renderedWidth_ != wrapWidth || renderedScale_ != scale) {
     renderedCaption_ = Caption;
     renderedWidth_ = wrapWidth;
@@ -21,7 +21,7 @@ const Picture* Label::Rendered(Window& window, Platform& platform) {
   if (!rendered_ && !failed_) {
     try {
       rendered_ = window.RenderText(Caption, Style, wrapWidth);
-    } catch (const PlatformError& error) {
+    } catch (const platform::PlatformError& error) {
       failed_ = true;
       platform.Warn(error.what());
     }
@@ -29,4 +29,4 @@ const Picture* Label::Rendered(Window& window, Platform& platform) {
   return rendered_.get();
 }
 
-}  // namespace riddled::platform
+}  // namespace riddled::forms

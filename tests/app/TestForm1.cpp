@@ -18,7 +18,7 @@ using platform::fake::FakePlatform;
 using platform::fake::KeyPress;
 using platform::fake::MousePress;
 
-const FakePicture& PictureOf(const platform::Image& image) {
+const FakePicture& PictureOf(const forms::Image& image) {
   return static_cast<const FakePicture&>(*image.GetPicture());
 }
 
@@ -31,7 +31,7 @@ TEST(Form1, StartsWithItsStoredLayoutAndNoHoleInSight) {
   // Each object's box in twips, as stored: the hole's is its 32-pixel picture's.
   const struct {
     const char* object;
-    const platform::Control& control;
+    const forms::Control& control;
     float left, top, width, height;
   } stored[] = {
       {"Picture1", form.Picture1, 0, 0, 1575, 975},

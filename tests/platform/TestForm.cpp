@@ -10,22 +10,22 @@
 #include "platform/forms/Image.h"
 #include "platform/forms/Label.h"
 
-namespace riddled::platform {
+namespace riddled::forms {
 namespace {
 
-using fake::FakePicture;
-using fake::FakePlatform;
-using fake::KeyPress;
-using fake::MousePress;
+using platform::fake::FakePicture;
+using platform::fake::FakePlatform;
+using platform::fake::KeyPress;
+using platform::fake::MousePress;
 
 // Three overlapping objects, from the bottom: a full-window image, a small image, a label.
 class ThreeLayerForm : public Form {
  public:
-  explicit ThreeLayerForm(Platform& platform) : Form(platform, {}) {
+  explicit ThreeLayerForm(platform::Platform& platform) : Form(platform, {}) {
     bottom.SetPicture(std::make_unique<FakePicture>("bottom", 640, 480));
     // Like the hole: a picture in logical pixels.
-    middle.SetPicture(
-        std::make_unique<FakePicture>("middle", 32, 32, std::vector<fake::Stamp>{}, true));
+    middle.SetPicture(std::make_unique<FakePicture>("middle", 32, 32,
+                                                    std::vector<platform::fake::Stamp>{}, true));
     middle.Left = 1500;  // 100 px
     middle.Top = 1500;
     top.Left = 1800;  // 120 px, overlapping the middle image's right part
@@ -38,7 +38,8 @@ class ThreeLayerForm : public Form {
     for (const auto& [control, named] : {std::pair<Control*, const char*>{&bottom, "bottom"},
                                          {&middle, "middle"},
                                          {&top, "top"}}) {
-      control->MouseDown = [this, name = named](MouseButton, Modifiers, float X, float Y) {
+      control->MouseDown = [this, name = named](platform::MouseButton, platform::Modifiers, float X,
+                                                float Y) {
         presses.push_back(std::string(name) + " " + std::to_string(static_cast<int>(X)) + "," +
                           std::to_string(static_cast<int>(Y)));
         if (onPress) onPress();
@@ -50,9 +51,9 @@ class ThreeLayerForm : public Form {
     SetVisible(true);
   }
   void Activate() override { log.push_back("Activate"); }
-  void KeyDown(int keyCode, Modifiers) override {
+  void KeyDown(int keyCode, platform::Modifiers) override {
     log.push_back("KeyDown " + std::to_string(keyCode));
-    if (keyCode == kKeyEscape) End();
+    if (keyCode == platform::kKeyEscape) End();
   }
 
   Image bottom;
@@ -94,13 +95,13 @@ TEST(Form, InvisibleObjectsAreNeitherHitNorDrawn) {
   platform.events.push_back(MousePress(125, 101));
   form.Run();
   EXPECT_EQ(form.presses, std::vector<std::string>{"middle 375,15"});
-  for (const fake::Stamp& stamp : platform.window->shown) EXPECT_NE(stamp.name, "text");
+  for (const platform::fake::Stamp& stamp : platform.window->shown) EXPECT_NE(stamp.name, "text");
 }
 
 TEST(Form, ActivatesOnceAfterShowingAndBeforeTheFirstEvent) {
   FakePlatform platform;
   ThreeLayerForm form(platform);
-  platform.events = {KeyPress('A'), KeyPress(kKeyEscape)};
+  platform.events = {KeyPress('A'), KeyPress(platform::kKeyEscape)};
   EXPECT_EQ(form.Run(), 0);
   EXPECT_EQ(form.log, (std::vector<std::string>{"Load", "Activate", "KeyDown 65", "KeyDown 27"}));
   EXPECT_EQ(platform.calls[0], "CreateWindow");
@@ -135,7 +136,7 @@ TEST(Form, EndInsideDoEventsRunsNoFurtherHandler) {
     form.DoEvents();
     returned = true;
   };
-  platform.events = {MousePress(5, 5), KeyPress(kKeyEscape), MousePress(6, 6)};
+  platform.events = {MousePress(5, 5), KeyPress(platform::kKeyEscape), MousePress(6, 6)};
   EXPECT_EQ(form.Run(), 0);
   EXPECT_FALSE(returned);
   EXPECT_EQ(form.presses.size(), 1u);
@@ -151,8 +152,8 @@ TEST(Form, PaintsOncePerPassAndDoEventsOnlyForExposure) {
     form.DoEvents();  // nothing exposed: the move is not painted half-done
     presentsSeenInside = platform.window->presents;
   };
-  Event exposed;
-  exposed.kind = Event::Kind::Exposed;
+  platform::Event exposed;
+  exposed.kind = platform::Event::Kind::Exposed;
   platform.events = {MousePress(300, 300), MousePress(301, 301), MousePress(302, 302)};
   form.Run();
   // One paint on showing, then one for the whole burst, drained before painting.
@@ -174,8 +175,8 @@ TEST(Form, PaintsOncePerPassAndDoEventsOnlyForExposure) {
 TEST(Form, ClosingTheWindowEndsLikeEnd) {
   FakePlatform platform;
   ThreeLayerForm form(platform);
-  Event closed;
-  closed.kind = Event::Kind::Closed;
+  platform::Event closed;
+  closed.kind = platform::Event::Kind::Closed;
   platform.events = {closed, MousePress(1, 1)};
   EXPECT_EQ(form.Run(), 0);
   EXPECT_TRUE(form.presses.empty());
@@ -192,7 +193,7 @@ TEST(Form, LosingTheWindowSystemEndsWithFailure) {
 // a picture of logical pixels is enlarged anew, the letters are rendered again at the new
 // size, and a press is measured at the new scale.
 TEST(Form, FollowsAChangeOfTheDisplaysScaleFromTheNextPaintOn) {
-  using fake::DrawnBox;
+  using platform::fake::DrawnBox;
   FakePlatform platform;
   platform.scale = 1.5f;
   ThreeLayerForm form(platform);
@@ -241,4 +242,4 @@ TEST(Form, AnImageTakesThePicturesSizeAndReleasesTheOldOne) {
 }
 
 }  // namespace
-}  // namespace riddled::platform
+}  // namespace riddled::forms
