@@ -4,9 +4,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/PlatformError.h"
 #include "platform/portal/KWinScreenshot.h"
-#include "platform/portal/PortalPicture.h"
 #include "platform/portal/PortalAdvice.h"
+#include "platform/portal/PortalPicture.h"
 #include "platform/portal/ScreenshotFile.h"
 
 namespace riddled::platform::portal {
@@ -30,10 +31,16 @@ struct PortalPart {
 
 PortalPart ReadPortalPart(const Rect& window, const Rect& desktop, int width, int height,
                           const PortalOptions& options) {
-  // On KDE, KWin's own service first: it can leave the pointer out.
+  // On KDE, KWin's own service first: it can leave the pointer out. It answers only the
+  // program installed with its menu entry, so its refusal is no fault: the portal is asked
+  // then, and the portal's failure is the one whose words help the user.
   std::optional<formats::PixelBuffer> shot;
   if (DesktopFromName(CurrentDesktop(options)) == Desktop::Kde) {
-    shot = CaptureKWinWorkspace(options);
+    try {
+      shot = CaptureKWinWorkspace(options);
+    } catch (const PlatformError&) {
+      shot.reset();
+    }
   }
   PortalPart read;
   if (!shot) {

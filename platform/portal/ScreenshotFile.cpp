@@ -118,7 +118,7 @@ std::vector<std::uint8_t> TakeScreenshotFile(std::string_view uri) {
   // O_NOFOLLOW: a link put in the file's place is refused rather than read through. O_NONBLOCK:
   // a pipe in its place cannot make the open wait.
   const posix::UniqueFd file(openat(parent.Get(), name.c_str(),
-                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (file.Get() < 0) {
     const int error = errno;
     Refuse("cannot open the portal's screenshot " + Quoted(path) + ": " +

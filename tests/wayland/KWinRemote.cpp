@@ -27,6 +27,7 @@
 #include <string>
 
 #include "fake-input-client.h"
+#include "platform/PlatformError.h"
 #include "platform/portal/KWinScreenshot.h"
 #include "platform/portal/ScreenshotFile.h"
 #include "platform/portal/ScreenshotPortal.h"
@@ -91,10 +92,14 @@ int main() {
     } else if (command == "shot" || command == "shot-pointer") {
       std::string file;
       words >> file;
-      const auto image =
-          riddled::platform::portal::CaptureKWinWorkspace({}, command == "shot-pointer");
-      done = image.has_value();
-      if (image) riddled::test::WritePng(file, *image);
+      try {
+        riddled::test::WritePng(
+            file, riddled::platform::portal::CaptureKWinWorkspace({}, command == "shot-pointer"));
+        done = true;
+      } catch (const riddled::platform::PlatformError& error) {
+        std::fprintf(stderr, "kwin-remote: %s\n", error.what());
+        done = false;
+      }
     } else if (command == "wait-blue") {
       const auto start = std::chrono::steady_clock::now();
       int x = 0;
@@ -102,10 +107,11 @@ int main() {
       words >> x >> y;
       bool blue = false;
       while (!blue && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
-        const auto image = riddled::platform::portal::CaptureKWinWorkspace();
-        if (image &&
-            (image->pixels[static_cast<std::size_t>(y) * image->width + x] & 0xffffff) == 0xff) {
-          break;
+        try {
+          const auto image = riddled::platform::portal::CaptureKWinWorkspace();
+          blue = (image.pixels[static_cast<std::size_t>(y) * image.width + x] & 0xffffff) == 0xff;
+        } catch (const riddled::platform::PlatformError&) {
+          // Not yet: KWin may still be starting its service.
         }
       }
       riddled::test::AnswerWaited(start);
