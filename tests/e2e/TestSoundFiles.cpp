@@ -15,6 +15,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/NamedCase.h"
 #include "tests/support/Polling.h"
+#include "tests/support/ProcessStats.h"
 #include "tests/support/SoundRun.h"
 #include "tests/support/TestDesktop.h"
 
@@ -26,10 +27,6 @@ using Clock = std::chrono::steady_clock;
 // A peak far above what the program needs with a minute of sound (some 60 MiB at this screen's
 // size) and far below what decoding such files whole took (1.7 to 3.6 GB).
 constexpr long kMostKiB = 200 * 1024;
-
-long PeakResidentKiB(pid_t pid) {
-  return StatusField("/proc/" + std::to_string(pid) + "/status", "VmHWM");
-}
 
 void PutLittle32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) {

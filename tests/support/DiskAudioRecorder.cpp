@@ -46,11 +46,14 @@ DiskAudioRecorder::DiskAudioRecorder(std::filesystem::path pipe) : pipe_(std::mo
       }
       const ssize_t got = read(reading.Get(), chunk.data(), chunk.size());
       if (got > 0) {
+        const auto when = std::chrono::steady_clock::now();
         std::lock_guard lock(mutex_);
         if (!opened) {
           sessions_.emplace_back();
           opened = true;
         }
+        arrivals_.push_back(
+            {when, sessions_.size() - 1, sessions_.back().size(), static_cast<std::size_t>(got)});
         sessions_.back().insert(sessions_.back().end(), chunk.begin(), chunk.begin() + got);
       } else if (got == 0) {
         opened = false;
@@ -112,6 +115,29 @@ std::vector<std::vector<StereoFrame>> DiskAudioRecorder::Sessions() const {
     sessions.push_back(FramesOf(session));
   }
   return sessions;
+}
+
+std::optional<std::chrono::steady_clock::time_point> DiskAudioRecorder::FirstSoundAfter(
+    std::chrono::steady_clock::time_point since, std::size_t unitBytes) const {
+  constexpr double kBytesPerMs = 44100.0 * 4 / 1000;
+  std::lock_guard lock(mutex_);
+  for (const Arrival& arrival : arrivals_) {
+    if (arrival.when <= since) {
+      continue;
+    }
+    const std::vector<std::uint8_t>& bytes = sessions_[arrival.session];
+    for (std::size_t at = 0; at + 1 < arrival.bytes; at += 2) {
+      if (bytes[arrival.offset + at] != 0 || bytes[arrival.offset + at + 1] != 0) {
+        const std::size_t unitEnd = (at / unitBytes + 1) * unitBytes;
+        const double laterMs =
+            static_cast<double>(arrival.bytes > unitEnd ? arrival.bytes - unitEnd : 0) /
+            kBytesPerMs;
+        return arrival.when - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double, std::milli>(laterMs));
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace riddled::test
