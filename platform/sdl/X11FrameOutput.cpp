@@ -30,7 +30,7 @@ class X11FrameOutput : public FrameOutput {
 
   SDL_Point PixelSize() const override { return {output_.Width(), output_.Height()}; }
   // The window's own: the pictures are converted into it as they are drawn, as SDL's software
-  // renderer did into a 16-bit window surface.
+  // renderer does into a 16-bit window surface.
   Uint32 Format() const override { return output_.Format(); }
 
  private:

@@ -323,8 +323,7 @@ TEST_F(WaylandDesktopTest, FreezesEveryOutputAndShootsOnEach) {
   const RgbImage before = Sway::Screen();
   Process riddled({RIDDLED_BINARY}, {"SDL_AUDIODRIVER=dummy"});
   // A picture every quarter of a second, not back to back: with grim copying the two outputs
-  // without a pause beside it, the portal's first screenshot at times came only after the 20
-  // seconds this used to wait.
+  // without a pause beside it, the portal's first screenshot can take 20 seconds.
   ASSERT_NO_FATAL_FAILURE(WaitUntilCovered(before, riddled, 30s, 250ms));
   // Until the first shot, the whole desktop as it was, on both outputs, the credit line aside.
   EXPECT_EQ(FirstDifference(Sway::Screen(), before, {kCreditBox, Around(parkX, parkY)}), "");

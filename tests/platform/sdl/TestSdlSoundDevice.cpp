@@ -193,7 +193,7 @@ struct FormatCase : WaveKind {
 
 class EveryFormat : public ::testing::TestWithParam<FormatCase> {};
 
-// Every encoding the old wave device played, at rates and with channels of every kind: played
+// Every encoding the Windows wave device plays, at rates and with channels of every kind: played
 // whole, and as sox hears it.
 TEST_P(EveryFormat, PlaysWholeAndAsSoxConvertsIt) {
   const FormatCase& c = GetParam();
