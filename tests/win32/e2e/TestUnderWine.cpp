@@ -336,7 +336,6 @@ struct DpiCase : test::NamedCase {
   float scale;
 };
 
-// Cases are named by their name alone in failure messages.
 class AtTheDisplaysDpi : public ::testing::TestWithParam<DpiCase> {};
 
 TEST_P(AtTheDisplaysDpi, DrawsTheWholeCreditLineAndTheHolesUnderTheSightAndAltEscapeEnds) {
@@ -607,7 +606,6 @@ struct SilentCase : test::NamedCase {
   const char* said;  // part of the one line
 };
 
-// Cases are named by their name alone in failure messages.
 std::string BoomWavBytes() {
   const std::vector<std::uint8_t> bytes = ReadBytes(kBoomWav);
   return std::string(bytes.begin(), bytes.end());
