@@ -2,6 +2,8 @@
 // timing shots, and the figures they print.
 #pragma once
 
+#include <X11/Xlib.h>
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -11,8 +13,6 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ScreenProbe.h"
-
-struct _XGC;
 
 namespace riddled::bench {
 
@@ -57,8 +57,8 @@ class Screen {
 
  private:
   test::ScreenProbe probe_;
-  unsigned long root_ = 0;
-  _XGC* gc_ = nullptr;  // for the marker
+  ::Window root_ = 0;
+  GC gc_ = nullptr;  // for the marker
 };
 
 // Starts a program with the harness's environment and `changes`; its output is the harness's.

@@ -11,7 +11,10 @@
 namespace riddled::test {
 namespace {
 
-struct ScaleCase : test::NamedCase {
+using test::PrintTo;
+
+struct ScaleCase {
+  const char* name;
   const char* resources;
   float scale;
 };

@@ -12,7 +12,10 @@
 namespace riddled::test {
 namespace {
 
-struct FrozenCase : test::NamedCase {
+using test::PrintTo;
+
+struct FrozenCase {
+  const char* name;
   int width;
   int height;
   WindowManager windowManager;
@@ -99,7 +102,8 @@ TEST_P(Depth, FreezesAndShootsPixelForPixel) {
 INSTANTIATE_TEST_SUITE_P(Bits, Depth, ::testing::Values(16, 24, 30),
                          [](const auto& test) { return std::to_string(test.param); });
 
-struct ChordCase : test::NamedCase {
+struct ChordCase {
+  const char* name;
   std::vector<std::string> keys;
 };
 

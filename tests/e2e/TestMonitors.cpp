@@ -10,6 +10,8 @@
 namespace riddled::test {
 namespace {
 
+using test::PrintTo;
+
 // One wide screen split into two monitors side by side, as `xrandr --setmonitor` makes them and
 // SDL does not see, with a window manager that places windows per monitor.
 TEST(TwoMonitors, AreBothFrozenAndShootable) {
@@ -28,7 +30,8 @@ TEST(TwoMonitors, AreBothFrozenAndShootable) {
   EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << Describe(riddled);
 }
 
-struct CreditCase : test::NamedCase {
+struct CreditCase {
+  const char* name;
   int width;
   int height;
   std::vector<PixelRect> monitors;

@@ -12,6 +12,8 @@
 namespace riddled::test {
 namespace {
 
+using test::PrintTo;
+
 constexpr unsigned kLeft = 1;
 constexpr unsigned kMiddle = 2;
 constexpr unsigned kRight = 3;
@@ -22,7 +24,8 @@ struct Press {
   unsigned button = kLeft;
 };
 
-struct ShotsCase : test::NamedCase {
+struct ShotsCase {
+  const char* name;
   std::vector<Press> presses;
   WindowManager windowManager = WindowManager::Bare;
 };

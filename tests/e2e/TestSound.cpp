@@ -14,6 +14,8 @@
 namespace riddled::test {
 namespace {
 
+using test::PrintTo;
+
 TEST(Sound, IsSilenceUntilTheFirstShotAndTheDeviceRests) {
   TestDesktop desktop({});
   SoundRun run(desktop);
@@ -77,7 +79,8 @@ TEST(Sound, ASecondShotCutsTheFirstBangAndStartsOver) {
 
 // Each case lays out a directory for a copy of the program, says what sound driver to use, and
 // what the one line must say.
-struct SoundTroubleCase : test::NamedCase {
+struct SoundTroubleCase {
+  const char* name;
   std::function<void(const std::filesystem::path& wav)> make;
   const char* says;
   // What the program's environment has beyond SDL's disk driver writing into the test's pipe.

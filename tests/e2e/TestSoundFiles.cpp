@@ -22,6 +22,8 @@
 namespace riddled::test {
 namespace {
 
+using test::PrintTo;
+
 using Clock = std::chrono::steady_clock;
 
 // A peak far above what the program needs with a minute of sound (some 60 MiB at this screen's
@@ -50,7 +52,8 @@ RiddledOptions Running(const ProgramCopy& program) {
   return options;
 }
 
-struct CostlessCase : test::NamedCase {
+struct CostlessCase {
+  const char* name;
   std::function<void(const std::filesystem::path& wav)> make;
   // What the bang must sound like, from the recording of a shot.
   std::function<::testing::AssertionResult(const std::vector<StereoFrame>&)> heard;

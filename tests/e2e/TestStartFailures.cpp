@@ -12,6 +12,8 @@
 namespace riddled::test {
 namespace {
 
+using test::PrintTo;
+
 // A display number with no server: no socket and no lock file for it.
 std::string DisplayWithNothingThere() {
   for (int number = 99;; ++number) {
@@ -32,7 +34,8 @@ std::string DisplayWithNothingThere() {
   return ::testing::AssertionSuccess();
 }
 
-struct NoDisplayCase : test::NamedCase {
+struct NoDisplayCase {
+  const char* name;
   bool setDisplay;
 };
 
@@ -59,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(Displays, NoDisplay,
                                            NoDisplayCase{"NothingThere", true}),
                          test::kCaseName);
 
-struct UnreadableCase : test::NamedCase {
+struct UnreadableCase {
+  const char* name;
   XServerOptions server;
   std::vector<std::pair<std::string, std::string>> environment;
 };

@@ -17,6 +17,8 @@
 namespace riddled::resources {
 namespace {
 
+using test::PrintTo;
+
 using test::ReadShownPixels;
 using test::Shown;
 using test::ShownPixels;
@@ -33,7 +35,8 @@ std::uint32_t ReadLittleEndian(std::span<const std::uint8_t> bytes, std::size_t 
 
 constexpr int kCentre = 16;
 
-struct NamedPicture : test::NamedCase {
+struct NamedPicture {
+  const char* name;
   std::span<const std::uint8_t> (*picture)();
 };
 

@@ -7,18 +7,21 @@
 
 namespace riddled::test {
 
-// The first member of a table's case (`struct ScaleCase : test::NamedCase { ... }`), so that a
-// failure reads "Files/EveryFormat.PlaysWhole/MuLaw" and "GetParam() = MuLaw", not a number and
-// the case's bytes.
-struct NamedCase {
-  const char* name = "";
-
-  template <typename Case>
-  requires std::derived_from<Case, NamedCase>
-  friend void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+// A case whose first member is `const char* name`.
+template <typename Case>
+concept NamedCase = requires(const Case& c) {
+  { c.name } -> std::convertible_to<const char*>;
 };
 
-// The last argument of INSTANTIATE_TEST_SUITE_P: each test named by its case's name.
+// GoogleTest prints a case by its name ("GetParam() = MuLaw", not the case's bytes). It looks
+// in the case's own namespace: a file's tables bring it there with `using test::PrintTo;`.
+template <NamedCase Case>
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// The last argument of INSTANTIATE_TEST_SUITE_P: each test named by its case's name, so that a
+// failure reads "Files/EveryFormat.PlaysWhole/MuLaw", not a number.
 inline constexpr auto kCaseName = [](const auto& info) { return std::string(info.param.name); };
 
 }  // namespace riddled::test

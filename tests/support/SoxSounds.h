@@ -22,7 +22,8 @@ void RunSox(const std::vector<std::string>& arguments);
 std::vector<std::string> Tones(const std::string& seconds);
 
 // A kind of wave file, made of the tones.
-struct WaveKind : NamedCase {
+struct WaveKind {
+  const char* name;
   std::vector<std::string> format;  // sox's arguments for the rate, the channels, the encoding
   const char* seconds = "0.3";
   // Changes the file sox made, for what sox does not write.

@@ -17,7 +17,10 @@
 namespace riddled::test {
 namespace {
 
-struct LostDisplayCase : test::NamedCase {
+using test::PrintTo;
+
+struct LostDisplayCase {
+  const char* name;
   // Presses sent, without waiting, just before the server dies: zero finds the program idle in
   // its event wait, many find it in the middle of a shot.
   int pressesBeforeDeath;

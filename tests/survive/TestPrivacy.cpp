@@ -20,6 +20,8 @@
 namespace riddled::test {
 namespace {
 
+using test::PrintTo;
+
 std::vector<std::string> Env(const test::TestDesktop& desktop) {
   return {"PATH=/usr/bin:/bin", "DISPLAY=" + desktop.Server().DisplayName()};
 }
@@ -154,7 +156,8 @@ std::vector<Leak> LeaksIn(const std::filesystem::path& log, const std::set<std::
 // The sessions the program may find: a desktop's, with a message bus, and a bare X session with
 // none, where D-Bus would start a bus of its own (a daemon left running, files in the home
 // folder) unless the program keeps it from doing so.
-struct Session : test::NamedCase {
+struct Session {
+  const char* name;
   bool bus;
 };
 

@@ -12,6 +12,8 @@
 namespace riddled::platform::sdl {
 namespace {
 
+using test::PrintTo;
+
 constexpr int kSide = 4;
 // Every bit of every channel in use, the low two included, and the unused top bits clear.
 constexpr std::uint32_t kUnder = 0x2a5a5a5bu;
@@ -41,7 +43,8 @@ std::uint32_t At(const SDL_Surface& surface, int x, int y) {
                                                 y * surface.pitch)[x];
 }
 
-struct BlitCase : test::NamedCase {
+struct BlitCase {
+  const char* name;
   std::uint32_t argb;   // every pixel of the picture
   SDL_Rect place;       // where its 2x2 part goes in the 4x4 target
   std::uint32_t drawn;  // what the target holds where it lands

@@ -26,6 +26,8 @@
 namespace riddled::platform::sdl {
 namespace {
 
+using test::PrintTo;
+
 using test::DiskAudioRecorder;
 using test::MakeWave;
 using test::ReadBytes;
@@ -238,12 +240,11 @@ std::vector<FormatCase> FormatCases() {
   for (const WaveKind& kind : test::WaveKinds()) {
     cases.push_back({kind, match(kind)});
   }
-  cases.push_back({{{"Pcm16Extensible"}, {"-r", "44100", "-c", "1", "-b", "16"}, "0.3", Extensible},
+  cases.push_back({{"Pcm16Extensible", {"-r", "44100", "-c", "1", "-b", "16"}, "0.3", Extensible},
                    Match::kExactly});
-  cases.push_back({{{"Pcm16At44099"}, {"-r", "44099", "-c", "2", "-b", "16"}}, Match::kResampled});
-  cases.push_back({{{"Pcm16At7919"}, {"-r", "7919", "-c", "1", "-b", "16"}}, Match::kResampled});
-  cases.push_back(
-      {{{"Pcm16At192001"}, {"-r", "192001", "-c", "1", "-b", "16"}}, Match::kResampled});
+  cases.push_back({{"Pcm16At44099", {"-r", "44099", "-c", "2", "-b", "16"}}, Match::kResampled});
+  cases.push_back({{"Pcm16At7919", {"-r", "7919", "-c", "1", "-b", "16"}}, Match::kResampled});
+  cases.push_back({{"Pcm16At192001", {"-r", "192001", "-c", "1", "-b", "16"}}, Match::kResampled});
   return cases;
 }
 

@@ -25,6 +25,8 @@
 namespace riddled::test {
 namespace {
 
+using test::PrintTo;
+
 const std::filesystem::path kProgram = RIDDLED_EXE;
 const std::filesystem::path kPlanted = RIDDLED_PLANTED;
 
@@ -331,7 +333,8 @@ Letters LettersIn(const RgbImage& shown, const RgbImage& desktop, const PixelRec
          << "x" << plain.box.height << ", scaled by " << scale;
 }
 
-struct DpiCase : test::NamedCase {
+struct DpiCase {
+  const char* name;
   int dpi;
   float scale;
 };
@@ -599,7 +602,8 @@ TEST(UnderWine, EveryChannelCountPlaysEveryFrame) {
   }
 }
 
-struct SilentCase : test::NamedCase {
+struct SilentCase {
+  const char* name;
   // What lies beside the program as Boom.wav; nullopt: no file at all.
   std::optional<std::string> boomWav;
   bool soundDevice;
