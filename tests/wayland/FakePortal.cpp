@@ -18,8 +18,10 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
+#include "platform/portal/BusConnection.h"
 #include "platform/portal/DbusHandles.h"
 #include "tests/support/WaylandSupport.h"
 
@@ -39,29 +41,18 @@ Request ReadRequest(DBusMessage* call) {
   DBusMessageIter args;
   dbus_message_iter_init(call, &args);
   dbus_message_iter_next(&args);
-  DBusMessageIter options;
-  dbus_message_iter_recurse(&args, &options);
-  for (; dbus_message_iter_get_arg_type(&options) == DBUS_TYPE_DICT_ENTRY;
-       dbus_message_iter_next(&options)) {
-    DBusMessageIter entry;
-    dbus_message_iter_recurse(&options, &entry);
-    const char* key = nullptr;
-    dbus_message_iter_get_basic(&entry, &key);
-    dbus_message_iter_next(&entry);
-    DBusMessageIter value;
-    dbus_message_iter_recurse(&entry, &value);
-    if (std::string(key) == "handle_token" &&
-        dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_STRING) {
+  riddled::platform::portal::ForEachEntry(args, [&](std::string_view key, DBusMessageIter& value) {
+    if (key == "handle_token" && dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_STRING) {
       const char* token = nullptr;
       dbus_message_iter_get_basic(&value, &token);
       request.token = token;
-    } else if (std::string(key) == "interactive" &&
+    } else if (key == "interactive" &&
                dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_BOOLEAN) {
       dbus_bool_t interactive = TRUE;
       dbus_message_iter_get_basic(&value, &interactive);
       request.interactive = interactive;
     }
-  }
+  });
   return request;
 }
 
@@ -75,16 +66,8 @@ void SendResponse(DBusConnection* bus, const std::string& path, dbus_uint32_t co
   DBusMessageIter results;
   dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &results);
   if (uri) {
-    DBusMessageIter entry;
-    DBusMessageIter variant;
-    const char* key = "uri";
     const char* text = uri->c_str();
-    dbus_message_iter_open_container(&results, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
-    dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
-    dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "s", &variant);
-    dbus_message_iter_append_basic(&variant, DBUS_TYPE_STRING, &text);
-    dbus_message_iter_close_container(&entry, &variant);
-    dbus_message_iter_close_container(&results, &entry);
+    riddled::platform::portal::AppendOption(results, "uri", DBUS_TYPE_STRING, &text);
   }
   dbus_message_iter_close_container(&args, &results);
   dbus_connection_send(bus, signal.get(), nullptr);
