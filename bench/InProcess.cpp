@@ -16,16 +16,16 @@
 #include "app/Form1.h"
 #include "platform/NativePlatform.h"
 #include "platform/Twips.h"
+#include "platform/x11/X11Handles.h"
 #include "platform/x11/X11Screen.h"
 #include "resources/Pictures.h"
-#include "tests/support/X11Handles.h"
 
 namespace riddled::bench {
 
 namespace {
 
-using test::DisplayHandle;
-using test::ImageHandle;
+using platform::x11::DisplayHandle;
+using platform::x11::ImageHandle;
 
 struct ScreenSize {
   int width = 0;

@@ -12,11 +12,14 @@
 #include <memory>
 #include <stdexcept>
 
-#include "tests/support/X11Handles.h"
+#include "platform/x11/X11Handles.h"
 
 namespace riddled::test {
 
 namespace {
+
+using platform::x11::ImageHandle;
+using platform::x11::XFreeDeleter;
 
 // Windows come and go while the tests look at them; a vanished window is not an error here.
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }

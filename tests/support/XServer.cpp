@@ -13,12 +13,14 @@
 #include <thread>
 
 #include "platform/posix/UniqueFd.h"
+#include "platform/x11/X11Handles.h"
 #include "tests/support/Files.h"
-#include "tests/support/X11Handles.h"
 
 namespace riddled::test {
 
 namespace {
+
+using platform::x11::DisplayHandle;
 
 constexpr auto kStartTimeout = std::chrono::seconds(10);
 
