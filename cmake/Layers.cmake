@@ -8,7 +8,7 @@
 # header from any other layer is not found and the build stops there. scripts/check-layers holds
 # what the compiler cannot see (system headers, such as SDL's or Xlib's, outside the back ends).
 
-# The root of the tree, also when a project of its own includes this (tests/win32/e2e).
+# The root of the tree, also when a project of its own includes this (tests/e2e/wine).
 cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH RIDDLED_SOURCE_ROOT)
 
 # The map, one global property per folder: RIDDLED_LAYER_<folder> holds its library, its kind

@@ -1,5 +1,5 @@
 // What the Wayland desktop tests look for on the screen.
-#include "tests/wayland/DesktopChecks.h"
+#include "tests/e2e/wayland/DesktopChecks.h"
 
 #include <gtest/gtest.h>
 

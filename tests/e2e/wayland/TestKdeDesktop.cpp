@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "tests/support/WaylandSupport.h"
-#include "tests/wayland/DesktopChecks.h"
+#include "tests/e2e/wayland/DesktopChecks.h"
 
 namespace riddled::test {
 namespace {

@@ -19,7 +19,7 @@
 #include "tests/support/IconPicture.h"
 #include "tests/support/NoTrace.h"
 #include "tests/support/WaylandSupport.h"
-#include "tests/wayland/DesktopChecks.h"
+#include "tests/e2e/wayland/DesktopChecks.h"
 
 namespace riddled::test {
 namespace {

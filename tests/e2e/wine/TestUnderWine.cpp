@@ -434,7 +434,7 @@ TEST(UnderWine, CoversBothMonitorsWithTheDesktopsPictureAndShootsOnEither) {
 // the others. Without one, Wine stacks a new X window over all others and restacks only when
 // the Windows order changes, which it does not here, as riddled's window is topmost and first
 // already. Taking the foreground back from a window that steals it is tested in
-// tests/win32/TestWin32Window.cpp.
+// tests/platform/win32/TestWin32Window.cpp.
 TEST(UnderWine, AWindowThatPopsUpChangesNothingOnScreenAndEscapeStillEnds) {
   WineDesktop wine({.windowManager = WindowManager::Openbox});
   TestDesktop& desktop = wine.Desktop();
