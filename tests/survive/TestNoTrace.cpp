@@ -50,7 +50,7 @@ struct TracedRun {
 TEST(NoTrace, NoRunLeavesAFileOrAProcessBehind) {
   if (std::string_view(std::getenv("RIDDLED_OWN_TMP") ? std::getenv("RIDDLED_OWN_TMP") : "") !=
       "done") {
-    GTEST_SKIP() << "run through tests/notrace/with-own-tmp";
+    GTEST_SKIP() << "run through tests/support/with-own-tmp";
   }
   // The fault this guards against needs dbus-launch, which libdbus runs when there is no bus.
   ASSERT_TRUE(Installed("dbus-launch")) << "dbus-launch is not installed (scripts/packages)";

@@ -535,7 +535,7 @@ TEST_F(WaylandDesktopTest, SaysTheBackEndIsInstalledButDidNotStart) {
 TEST_F(WaylandDesktopTest, LeavesNoTraceWhetherItRunsOrFails) {
   if (std::string_view(std::getenv("RIDDLED_OWN_TMP") ? std::getenv("RIDDLED_OWN_TMP") : "") !=
       "done") {
-    GTEST_SKIP() << "run through tests/notrace/with-own-tmp";
+    GTEST_SKIP() << "run through tests/support/with-own-tmp";
   }
   // The portal and the services it starts on its first call make their own files; a desktop
   // has them running already.
