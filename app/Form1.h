@@ -9,16 +9,16 @@
 
 namespace riddled::app {
 
-class Form1 : public platform::Form {
+class Form1 : public forms::Form {
  public:
   // Creates the window hidden, with its stored settings and objects. Throws PlatformError when
   // there is no display.
   explicit Form1(platform::Platform& platform);
 
   // From the bottom up: the screen picture, the hole, the credit line; mmc is never drawn.
-  platform::Image Picture1;
-  platform::Image Image1;
-  platform::Label Label1;
+  forms::Image Picture1;
+  forms::Image Image1;
+  forms::Label Label1;
   shooting::Mmc mmc;
 
   // True exactly while a shot runs.

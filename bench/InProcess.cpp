@@ -13,10 +13,10 @@
 #include <memory>
 #include <string>
 
-#include "X11Handles.h"
 #include "app/Form1.h"
 #include "platform/NativePlatform.h"
 #include "platform/Twips.h"
+#include "platform/x11/X11Handles.h"
 #include "platform/x11/X11Screen.h"
 #include "resources/Pictures.h"
 
@@ -24,8 +24,8 @@ namespace riddled::bench {
 
 namespace {
 
-using e2e::DisplayHandle;
-using e2e::ImageHandle;
+using platform::x11::DisplayHandle;
+using platform::x11::ImageHandle;
 
 struct ScreenSize {
   int width = 0;

@@ -5,10 +5,10 @@
 
 #include "platform/Picture.h"
 
-namespace riddled::platform {
+namespace riddled::forms {
 class Form;
 class Image;
-}  // namespace riddled::platform
+}  // namespace riddled::forms
 
 namespace riddled::capture {
 
@@ -17,7 +17,7 @@ inline constexpr int CF_BITMAP = 2;
 
 class ScreenCapture {
  public:
-  ScreenCapture(platform::Form& form, platform::Image& background)
+  ScreenCapture(forms::Form& form, forms::Image& background)
       : form_(form), background_(background) {}
 
   // Takes the picture of the screen now. While the window is hidden that is the desktop; once the
@@ -33,8 +33,8 @@ class ScreenCapture {
   void CollectCapture(std::optional<int> format = std::nullopt);
 
  private:
-  platform::Form& form_;
-  platform::Image& background_;
+  forms::Form& form_;
+  forms::Image& background_;
   platform::PicturePtr pending_;
 };
 

@@ -6,7 +6,7 @@ namespace riddled::shooting {
 namespace {
 
 // A press relative to an object, made relative to the window: Left is read first, then Top.
-platform::Control::MouseDownHandler FromObject(const platform::Control& object,
+forms::Control::MouseDownHandler FromObject(const forms::Control& object,
                                                std::function<void(float, float)> PMuz) {
   return [&object, PMuz = std::move(PMuz)](platform::MouseButton, platform::Modifiers, float X,
                                            float Y) {
@@ -18,8 +18,8 @@ platform::Control::MouseDownHandler FromObject(const platform::Control& object,
 
 }  // namespace
 
-void ConnectPressHandlers(platform::Image& Picture1, platform::Image& Image1,
-                          platform::Label& Label1,
+void ConnectPressHandlers(forms::Image& Picture1, forms::Image& Image1,
+                          forms::Label& Label1,
                           const std::function<void(float x, float y)>& PMuz) {
   // The background stands at the window's origin: its coordinates are the window's.
   Picture1.MouseDown = [PMuz](platform::MouseButton, platform::Modifiers, float X, float Y) {

@@ -12,7 +12,7 @@ struct ShotScene {
   bool& Busy;
   Mmc& mmc;
   capture::ScreenCapture& capture;
-  platform::Image& Image1;
+  forms::Image& Image1;
 };
 
 // Shoots at (x, y), window twips. The screen is requested before the hole moves and collected

@@ -5,13 +5,13 @@
 
 #include "platform/Event.h"
 
-namespace riddled::platform {
+namespace riddled::forms {
 
 class Control {
  public:
   // Button, the state of Shift, Ctrl and Alt, and the press in twips relative to this object.
-  using MouseDownHandler =
-      std::function<void(MouseButton Button, Modifiers Shift, float X, float Y)>;
+  using MouseDownHandler = std::function<void(platform::MouseButton Button,
+                                              platform::Modifiers Shift, float X, float Y)>;
 
   virtual ~Control() = default;
 
@@ -27,4 +27,4 @@ class Control {
   }
 };
 
-}  // namespace riddled::platform
+}  // namespace riddled::forms

@@ -7,7 +7,7 @@
 #include "platform/forms/Image.h"
 #include "platform/forms/Label.h"
 
-namespace riddled::platform {
+namespace riddled::forms {
 
 namespace {
 
@@ -16,7 +16,7 @@ struct ProgramEnded {};
 
 }  // namespace
 
-Form::Form(Platform& platform, const WindowSettings& settings)
+Form::Form(platform::Platform& platform, const platform::WindowSettings& settings)
     : platform_(platform), window_(platform.CreateWindow(settings)) {}
 
 Form::~Form() = default;
@@ -30,7 +30,7 @@ int Form::Run() {
       Activate();
     }
     for (;;) {
-      std::optional<Event> event = window_->NextEvent(true);
+      std::optional<platform::Event> event = window_->NextEvent(true);
       if (!event) {
         return 1;
       }
@@ -49,7 +49,7 @@ int Form::Run() {
 
 void Form::DoEvents() {
   exposed_ = false;
-  while (std::optional<Event> event = window_->NextEvent(false)) {
+  while (std::optional<platform::Event> event = window_->NextEvent(false)) {
     Dispatch(*event);
   }
   // Only what the window system lost is repainted here. Changes made by the handler that called
@@ -61,9 +61,13 @@ void Form::DoEvents() {
 
 void Form::End() { throw ProgramEnded{}; }
 
-float Form::Width() const { return TwipsFromPixels(window_->WidthPixels(), window_->Scale()); }
+float Form::Width() const {
+  return platform::TwipsFromPixels(window_->WidthPixels(), window_->Scale());
+}
 
-float Form::Height() const { return TwipsFromPixels(window_->HeightPixels(), window_->Scale()); }
+float Form::Height() const {
+  return platform::TwipsFromPixels(window_->HeightPixels(), window_->Scale());
+}
 
 void Form::SetVisible(bool visible) {
   assert(visible || !visible_);  // nothing hides the window once it is shown
@@ -91,47 +95,48 @@ void Form::FollowScale() {
   }
 }
 
-Frame Form::CurrentFrame() {
+platform::Frame Form::CurrentFrame() {
   FollowScale();
   const float scale = window_->Scale();
-  Frame frame;
+  platform::Frame frame;
   for (const Object& object : objects_) {
     const Control& control = *object.control;
     if (!control.Visible) {
       continue;
     }
-    const Picture* picture =
+    const platform::Picture* picture =
         object.image ? object.image->GetPicture() : object.label->Rendered(*window_, platform_);
     if (picture) {
-      frame.push_back({picture, PixelsFromTwips(control.Left, scale),
-                       PixelsFromTwips(control.Top, scale), PixelsFromTwips(control.Width, scale),
-                       PixelsFromTwips(control.Height, scale)});
+      frame.push_back({picture, platform::PixelsFromTwips(control.Left, scale),
+                       platform::PixelsFromTwips(control.Top, scale),
+                       platform::PixelsFromTwips(control.Width, scale),
+                       platform::PixelsFromTwips(control.Height, scale)});
     }
   }
   return frame;
 }
 
-void Form::Dispatch(const Event& event) {
+void Form::Dispatch(const platform::Event& event) {
   switch (event.kind) {
     // A handler's changes are painted after it returns, even if it painted in between.
-    case Event::Kind::KeyDown:
+    case platform::Event::Kind::KeyDown:
       KeyDown(event.keyCode, event.modifiers);
       dirty_ = true;
       break;
-    case Event::Kind::MouseDown: {
+    case platform::Event::Kind::MouseDown: {
       FollowScale();
-      const float x = TwipsFromPixels(event.x, window_->Scale());
-      const float y = TwipsFromPixels(event.y, window_->Scale());
+      const float x = platform::TwipsFromPixels(event.x, window_->Scale());
+      const float y = platform::TwipsFromPixels(event.y, window_->Scale());
       if (Control* target = ObjectAt(x, y); target && target->MouseDown) {
         target->MouseDown(event.button, event.modifiers, x - target->Left, y - target->Top);
         dirty_ = true;
       }
       break;
     }
-    case Event::Kind::Exposed:
+    case platform::Event::Kind::Exposed:
       exposed_ = true;
       break;
-    case Event::Kind::Closed:
+    case platform::Event::Kind::Closed:
       End();
   }
 }
@@ -153,4 +158,4 @@ void Form::Paint() {
   }
 }
 
-}  // namespace riddled::platform
+}  // namespace riddled::forms

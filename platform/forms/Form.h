@@ -8,14 +8,14 @@
 #include "platform/Platform.h"
 #include "platform/forms/Control.h"
 
-namespace riddled::platform {
+namespace riddled::forms {
 
 class Image;
 class Label;
 
 class Form {
  public:
-  Form(Platform& platform, const WindowSettings& settings);
+  Form(platform::Platform& platform, const platform::WindowSettings& settings);
   virtual ~Form();
   Form(const Form&) = delete;
   Form& operator=(const Form&) = delete;
@@ -38,16 +38,16 @@ class Form {
   void SetVisible(bool visible);
 
   // What the window shows now, bottom layer first.
-  Frame CurrentFrame();
+  platform::Frame CurrentFrame();
 
-  Window& GetWindow() { return *window_; }
-  Platform& GetPlatform() { return platform_; }
+  platform::Window& GetWindow() { return *window_; }
+  platform::Platform& GetPlatform() { return platform_; }
 
  protected:
   virtual void Load() {}
   virtual void Activate() {}
   // Every key press reaches the form first.
-  virtual void KeyDown(int /*KeyCode*/, Modifiers /*Shift*/) {}
+  virtual void KeyDown(int /*KeyCode*/, platform::Modifiers /*Shift*/) {}
 
   // Objects are stacked in the order they are added, the first at the bottom.
   void AddImage(Image& image);
@@ -61,16 +61,16 @@ class Form {
   };
 
   void FollowScale();
-  void Dispatch(const Event& event);
+  void Dispatch(const platform::Event& event);
   Control* ObjectAt(float x, float y);
   void Paint();
 
-  Platform& platform_;
-  std::unique_ptr<Window> window_;
+  platform::Platform& platform_;
+  std::unique_ptr<platform::Window> window_;
   std::vector<Object> objects_;
   bool visible_ = false;
   bool dirty_ = false;
   bool exposed_ = false;
 };
 
-}  // namespace riddled::platform
+}  // namespace riddled::forms

@@ -5,14 +5,14 @@
 #include "platform/Twips.h"
 #include "platform/forms/Control.h"
 
-namespace riddled::platform {
+namespace riddled::forms {
 
 class Image : public Control {
  public:
-  const Picture* GetPicture() const { return picture_.get(); }
+  const platform::Picture* GetPicture() const { return picture_.get(); }
 
   // With stretching off the object takes the picture's size; the previous picture is released.
-  void SetPicture(PicturePtr picture) {
+  void SetPicture(platform::PicturePtr picture) {
     picture_ = std::move(picture);
     FitPicture();
   }
@@ -32,13 +32,13 @@ class Image : public Control {
       // A picture in logical pixels keeps its size in twips at every scale: the hole is always
       // 480 twips, 32 pixels at scale 1 and 64 at scale 2.
       const float scale = picture_->Logical() ? 1.0f : scale_;
-      Width = TwipsFromPixels(picture_->WidthPixels(), scale);
-      Height = TwipsFromPixels(picture_->HeightPixels(), scale);
+      Width = platform::TwipsFromPixels(picture_->WidthPixels(), scale);
+      Height = platform::TwipsFromPixels(picture_->HeightPixels(), scale);
     }
   }
 
-  PicturePtr picture_;
+  platform::PicturePtr picture_;
   float scale_ = 1.0f;
 };
 
-}  // namespace riddled::platform
+}  // namespace riddled::forms

@@ -6,11 +6,11 @@
 #include "platform/Twips.h"
 #include "platform/Window.h"
 
-namespace riddled::platform {
+namespace riddled::forms {
 
-const Picture* Label::Rendered(Window& window, Platform& platform) {
+const platform::Picture* Label::Rendered(platform::Window& window, platform::Platform& platform) {
   const float scale = window.Scale();
-  const int wrapWidth = PixelsFromTwips(Width, scale);
+  const int wrapWidth = platform::PixelsFromTwips(Width, scale);
   if (renderedCaption_ != Caption || renderedWidth_ != wrapWidth || renderedScale_ != scale) {
     renderedCaption_ = Caption;
     renderedWidth_ = wrapWidth;
@@ -21,12 +21,12 @@ const Picture* Label::Rendered(Window& window, Platform& platform) {
   if (!rendered_ && !failed_) {
     try {
       rendered_ = window.RenderText(Caption, Style, wrapWidth);
-    } catch (const PlatformError& error) {
+    } catch (const platform::PlatformError& error) {
       failed_ = true;
-      platform.Warn(Concern::Text, error.what());
+      platform.Warn(platform::Concern::Text, error.what());
     }
   }
   return rendered_.get();
 }
 
-}  // namespace riddled::platform
+}  // namespace riddled::forms

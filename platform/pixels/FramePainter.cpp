@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/EnlargeIcon.h"
-#include "platform/IconPixels.h"
+#include "platform/formats/EnlargeIcon.h"
+#include "platform/formats/IconFile.h"
 #include "platform/pixels/Blit.h"
 
 namespace riddled::platform::pixels {
@@ -45,9 +45,9 @@ PicturePtr FramePainter::ScreenPicture(std::span<const std::uint8_t> pixels, int
 PicturePtr FramePainter::LoadPicture(std::span<const std::uint8_t> ico) {
   // The pixels are the picture as drawn, at the display's scale, which stays as it is for the
   // window's life; the picture still counts its own logical pixels.
-  const IconPixels logical = DecodeIcon(ico);
-  IconPixels drawn = DecodeIcon(EnlargeIcon(ico, scale_));
-  return std::make_unique<SoftPicture>(std::move(drawn.argb), drawn.width, drawn.height,
+  const formats::PixelBuffer logical = formats::DecodeIcon(ico);
+  formats::PixelBuffer drawn = formats::DecodeIcon(formats::EnlargeIcon(ico, scale_));
+  return std::make_unique<SoftPicture>(std::move(drawn.pixels), drawn.width, drawn.height,
                                        logical.width, logical.height, ++serials_, true);
 }
 

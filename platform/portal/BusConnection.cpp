@@ -5,6 +5,7 @@
 
 #include "platform/PlatformError.h"
 #include "platform/portal/PortalAdvice.h"
+#include "platform/portal/SessionBus.h"
 
 namespace riddled::platform::portal {
 
@@ -47,6 +48,63 @@ MessageHandle Call(DBusConnection* connection, DBusMessage* message, const Deadl
 bool IsTimeout(const DbusError& error) {
   return error.Is(DBUS_ERROR_NO_REPLY) || error.Is(DBUS_ERROR_TIMEOUT) ||
          error.Is(DBUS_ERROR_TIMED_OUT);
+}
+
+void AppendOption(DBusMessageIter& dictionary, const char* key, int type, const void* value) {
+  const char signature[2] = {static_cast<char>(type), '\0'};
+  DBusMessageIter entry;
+  DBusMessageIter variant;
+  if (!dbus_message_iter_open_container(&dictionary, DBUS_TYPE_DICT_ENTRY, nullptr, &entry) ||
+      !dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key) ||
+      !dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, signature, &variant) ||
+      !dbus_message_iter_append_basic(&variant, type, value) ||
+      !dbus_message_iter_close_container(&entry, &variant) ||
+      !dbus_message_iter_close_container(&dictionary, &entry)) {
+    Fail("out of memory for a D-Bus message");
+  }
+}
+
+bool ForEachEntry(DBusMessageIter& array,
+                  const std::function<void(std::string_view key, DBusMessageIter& value)>& visit) {
+  if (dbus_message_iter_get_arg_type(&array) != DBUS_TYPE_ARRAY ||
+      dbus_message_iter_get_element_type(&array) != DBUS_TYPE_DICT_ENTRY) {
+    return false;
+  }
+  DBusMessageIter entries;
+  dbus_message_iter_recurse(&array, &entries);
+  for (; dbus_message_iter_get_arg_type(&entries) == DBUS_TYPE_DICT_ENTRY;
+       dbus_message_iter_next(&entries)) {
+    DBusMessageIter entry;
+    dbus_message_iter_recurse(&entries, &entry);
+    if (dbus_message_iter_get_arg_type(&entry) != DBUS_TYPE_STRING) {
+      continue;
+    }
+    const char* key = nullptr;
+    dbus_message_iter_get_basic(&entry, &key);
+    if (!dbus_message_iter_next(&entry)) {
+      continue;
+    }
+    if (dbus_message_iter_get_arg_type(&entry) == DBUS_TYPE_VARIANT) {
+      DBusMessageIter value;
+      dbus_message_iter_recurse(&entry, &value);
+      visit(key, value);
+    } else {
+      visit(key, entry);
+    }
+  }
+  return true;
+}
+
+std::string BusAddress(const std::string& chosen) {
+  if (!chosen.empty()) {
+    return chosen;
+  }
+  if (std::optional<std::string> address = SessionBusAddress()) {
+    return *address;
+  }
+  Fail(
+      "there is no session bus to reach the screenshot portal (DBUS_SESSION_BUS_ADDRESS is "
+      "not set)");
 }
 
 ConnectionHandle ConnectToBus(const std::string& address, const Deadline& deadline,

@@ -1,8 +1,13 @@
-// The words for a screenshot the desktop did not give.
+// The words for a screenshot the desktop did not give, and the facts they go by.
 #include "platform/portal/PortalAdvice.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+
+#include "platform/portal/PortalBackends.h"
 
 namespace riddled::platform::portal {
 
@@ -16,6 +21,43 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 std::string AllowAdvice() { return std::string("to allow them, run: ") + kAllowCommand; }
+
+const char* const kPermissionStore = "org.freedesktop.impl.portal.PermissionStore";
+const char* const kPermissionStorePath = "/org/freedesktop/impl/portal/PermissionStore";
+
+bool NameHasOwner(DBusConnection* connection, const std::string& name, const Deadline& deadline) {
+  MessageHandle call =
+      NewCall(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "NameHasOwner");
+  const char* text = name.c_str();
+  dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID);
+  DbusError error;
+  MessageHandle reply = Call(connection, call.get(), deadline, error);
+  dbus_bool_t owned = FALSE;
+  return reply &&
+         dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_BOOLEAN, &owned,
+                               DBUS_TYPE_INVALID) &&
+         owned;
+}
+
+std::optional<std::filesystem::path> PicturesFolder() {
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) {
+    return std::nullopt;
+  }
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const std::filesystem::path dirs =
+      std::filesystem::path(config && *config ? config : std::string(home) + "/.config") /
+      "user-dirs.dirs";
+  std::ifstream in(dirs);
+  for (std::string line; std::getline(in, line);) {
+    constexpr std::string_view kKey = "XDG_PICTURES_DIR=\"";
+    if (!line.starts_with(kKey) || !line.ends_with('"')) continue;
+    std::string value = line.substr(kKey.size(), line.size() - kKey.size() - 1);
+    if (value.starts_with("$HOME")) value = home + value.substr(5);
+    if (value.starts_with('/')) return value;
+  }
+  return std::filesystem::path(home) / "Pictures";
+}
 
 }  // namespace
 
@@ -132,6 +174,66 @@ std::string NoScreenshotServiceWhy(Desktop desktop, const std::vector<std::strin
     why += "; xdg-desktop-portal-wlr needs PipeWire, which is not running";
   }
   return why + ")";
+}
+
+std::vector<std::string> IdleScreenshotBackends(DBusConnection* connection,
+                                                const std::string& desktop,
+                                                const Deadline& deadline) {
+  std::vector<std::string> idle;
+  for (const std::string& name :
+       InstalledBackends(BackendFolder(), desktop, "org.freedesktop.impl.portal.Screenshot")) {
+    if (!NameHasOwner(connection, name, deadline)) {
+      idle.push_back(name);
+    }
+  }
+  return idle;
+}
+
+bool PipeWireRunning() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::error_code error;
+  return runtime && std::filesystem::exists(std::filesystem::path(runtime) / "pipewire-0", error);
+}
+
+std::optional<bool> StoredPermission(DBusConnection* connection) {
+  MessageHandle call = NewCall(kPermissionStore, kPermissionStorePath, kPermissionStore, "Lookup");
+  const char* table = "screenshot";
+  const char* id = "screenshot";
+  dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &table, DBUS_TYPE_STRING, &id,
+                           DBUS_TYPE_INVALID);
+  // Only on the way to a failure's message, so a short wait of its own.
+  const Deadline deadline(std::chrono::milliseconds(1000));
+  DbusError error;
+  MessageHandle reply = Call(connection, call.get(), deadline, error);
+  DBusMessageIter body;
+  if (!reply || !dbus_message_iter_init(reply.get(), &body)) {
+    return std::nullopt;
+  }
+  // a{sas}: for each application id, its answers.
+  std::optional<bool> allowed;
+  ForEachEntry(body, [&](std::string_view app, DBusMessageIter& answers) {
+    if (!app.empty() || dbus_message_iter_get_arg_type(&answers) != DBUS_TYPE_ARRAY) {
+      return;
+    }
+    DBusMessageIter answer;
+    dbus_message_iter_recurse(&answers, &answer);
+    if (dbus_message_iter_get_arg_type(&answer) == DBUS_TYPE_STRING) {
+      const char* text = nullptr;
+      dbus_message_iter_get_basic(&answer, &text);
+      if (std::string_view(text) == "yes") allowed = true;
+      if (std::string_view(text) == "no") allowed = false;
+    }
+  });
+  return allowed;
+}
+
+std::optional<std::filesystem::path> MissingPicturesFolder() {
+  std::optional<std::filesystem::path> folder = PicturesFolder();
+  std::error_code error;
+  if (folder && std::filesystem::is_directory(*folder, error)) {
+    return std::nullopt;
+  }
+  return folder;
 }
 
 }  // namespace riddled::platform::portal

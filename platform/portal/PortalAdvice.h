@@ -1,5 +1,5 @@
 // The words for a screenshot the desktop did not give: what it said, and what helps on the
-// desktop that is running, and on no other.
+// desktop that is running, and on no other; and the facts about the session they go by.
 #pragma once
 
 #include <chrono>
@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/portal/BusConnection.h"
 
 namespace riddled::platform::portal {
 
@@ -54,5 +56,25 @@ std::string NoPortalWhy(Desktop desktop);
 // PipeWire socket is there, which the wlroots back end needs to start at all.
 std::string NoScreenshotServiceWhy(Desktop desktop, const std::vector<std::string>& idleBackends,
                                    bool pipeWireRunning);
+
+// What the advice goes by, found on the way to a failure's message.
+
+// The back ends that this desktop's portal would take its screenshots from, installed but not
+// on the bus: they were started with the portal and did not stay.
+std::vector<std::string> IdleScreenshotBackends(DBusConnection* connection,
+                                                const std::string& desktop,
+                                                const Deadline& deadline);
+
+// Whether PipeWire's socket is in XDG_RUNTIME_DIR.
+bool PipeWireRunning();
+
+// The permission store's screenshot answer for programs outside a sandbox (the empty
+// application id), which is what the portal goes by for this program; empty when it holds none
+// or cannot be asked.
+std::optional<bool> StoredPermission(DBusConnection* connection);
+
+// The folder KDE's portal saves its pictures into (the user's pictures folder from
+// user-dirs.dirs, or ~/Pictures), when it does not exist.
+std::optional<std::filesystem::path> MissingPicturesFolder();
 
 }  // namespace riddled::platform::portal

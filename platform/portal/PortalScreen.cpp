@@ -4,9 +4,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/PlatformError.h"
 #include "platform/portal/KWinScreenshot.h"
-#include "platform/portal/PixelImage.h"
 #include "platform/portal/PortalAdvice.h"
+#include "platform/portal/PortalPicture.h"
 #include "platform/portal/ScreenshotFile.h"
 
 namespace riddled::platform::portal {
@@ -23,17 +24,20 @@ constexpr int kMostPictures = 10;
 
 // The desktop's picture, and how long the desktop took to answer (see RequestScreenshotUri).
 struct DesktopPicture {
-  PixelImage picture;
+  formats::PixelBuffer picture;
   std::chrono::milliseconds answerTime{0};
 };
 
 DesktopPicture TakeOnePicture(const PortalOptions& options) {
-  // On KDE, KWin's own service first: it can leave the pointer out.
+  // On KDE, KWin's own service first: it can leave the pointer out. It answers only the
+  // program installed with its menu entry, so its refusal is no fault: the portal is asked
+  // then, and the portal's failure is the one whose words help the user.
   DesktopPicture taken;
   if (DesktopFromName(CurrentDesktop(options)) == Desktop::Kde) {
-    if (std::optional<PixelImage> shot = CaptureKWinWorkspace(options)) {
-      taken.picture = std::move(*shot);
+    try {
+      taken.picture = CaptureKWinWorkspace(options);
       return taken;
+    } catch (const PlatformError&) {
     }
   }
   taken.picture = DecodePng(TakeScreenshotFile(RequestScreenshotUri(options, &taken.answerTime)));
@@ -54,7 +58,7 @@ DesktopPicture TakePicture(const PortalOptions& options, bool first) {
   return taken;
 }
 
-void Use(const PixelImage& part, const ScreenPixelsUse& use) {
+void Use(const formats::PixelBuffer& part, const ScreenPixelsUse& use) {
   use(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(part.pixels.data()),
                                     part.pixels.size() * sizeof(std::uint32_t)),
       part.width * static_cast<int>(sizeof(std::uint32_t)));
@@ -62,7 +66,7 @@ void Use(const PixelImage& part, const ScreenPixelsUse& use) {
 
 }  // namespace
 
-PixelImage TakeDesktopPicture(const PortalOptions& options, bool first) {
+formats::PixelBuffer TakeDesktopPicture(const PortalOptions& options, bool first) {
   return TakePicture(options, first).picture;
 }
 

@@ -6,7 +6,7 @@
 
 #include "platform/Rect.h"
 #include "platform/ScreenReader.h"
-#include "platform/portal/PixelImage.h"
+#include "platform/portal/PortalPicture.h"
 #include "platform/portal/ScreenshotPortal.h"
 
 namespace riddled::platform::portal {
@@ -17,7 +17,7 @@ namespace riddled::platform::portal {
 // permission dialog: the desktop takes that picture as soon as the answer is given, while its
 // dialog is still fading out, so after an answer slow enough to have been a person's the screen
 // is taken again until two pictures agree. Throws PlatformError.
-PixelImage TakeDesktopPicture(const PortalOptions& options, bool first);
+formats::PixelBuffer TakeDesktopPicture(const PortalOptions& options, bool first);
 
 // Takes a screenshot of the whole desktop through the portal, deletes the portal's file, and
 // hands the part under `window` (32-bit XRGB, little-endian, rows `pitch` bytes apart, width ×

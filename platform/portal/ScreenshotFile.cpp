@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/PlatformError.h"
-#include "platform/portal/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace riddled::platform::portal {
 
@@ -110,15 +110,15 @@ std::vector<std::uint8_t> TakeScreenshotFile(std::string_view uri) {
   const std::string directory = slash == 0 ? "/" : path.substr(0, slash);
   const std::string name = path.substr(slash + 1);
 
-  const UniqueFd parent(open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const posix::UniqueFd parent(open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (parent.Get() < 0) {
     Refuse("cannot open the folder of the portal's screenshot " + Quoted(path) + ": " +
            ErrnoText(errno));
   }
   // O_NOFOLLOW: a link put in the file's place is refused rather than read through. O_NONBLOCK:
   // a pipe in its place cannot make the open wait.
-  const UniqueFd file(openat(parent.Get(), name.c_str(),
-                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  const posix::UniqueFd file(openat(parent.Get(), name.c_str(),
+                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (file.Get() < 0) {
     const int error = errno;
     Refuse("cannot open the portal's screenshot " + Quoted(path) + ": " +

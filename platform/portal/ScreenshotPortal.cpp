@@ -5,17 +5,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <random>
-#include <system_error>
 
 #include "platform/PlatformError.h"
 #include "platform/portal/BusConnection.h"
 #include "platform/portal/DbusHandles.h"
 #include "platform/portal/PortalAdvice.h"
-#include "platform/portal/PortalBackends.h"
-#include "platform/portal/SessionBus.h"
 
 namespace riddled::platform::portal {
 
@@ -26,24 +22,10 @@ const char* const kPortalName = "org.freedesktop.portal.Desktop";
 const char* const kPortalPath = "/org/freedesktop/portal/desktop";
 const char* const kScreenshotInterface = "org.freedesktop.portal.Screenshot";
 const char* const kRequestInterface = "org.freedesktop.portal.Request";
-const char* const kPermissionStore = "org.freedesktop.impl.portal.PermissionStore";
-const char* const kPermissionStorePath = "/org/freedesktop/impl/portal/PermissionStore";
 // The longest the answer loop sleeps before it asks whether to stop.
 constexpr std::chrono::milliseconds kStopCheck{100};
 
 [[noreturn]] void Fail(const std::string& why) { throw PlatformError(kWhat, why); }
-
-std::string BusAddress(const PortalOptions& options) {
-  if (!options.busAddress.empty()) {
-    return options.busAddress;
-  }
-  if (std::optional<std::string> address = SessionBusAddress()) {
-    return *address;
-  }
-  Fail(
-      "there is no session bus to reach the screenshot portal (DBUS_SESSION_BUS_ADDRESS is "
-      "not set)");
-}
 
 // A token the request path is made of: letters, digits and underscores only.
 std::string NewToken() {
@@ -81,20 +63,6 @@ void AddResponseMatch(DBusConnection* connection, const std::string& path,
   }
 }
 
-void AppendOption(DBusMessageIter& dict, const char* key, int type, const void* value) {
-  const char signature[2] = {static_cast<char>(type), '\0'};
-  DBusMessageIter entry;
-  DBusMessageIter variant;
-  if (!dbus_message_iter_open_container(&dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry) ||
-      !dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key) ||
-      !dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, signature, &variant) ||
-      !dbus_message_iter_append_basic(&variant, type, value) ||
-      !dbus_message_iter_close_container(&entry, &variant) ||
-      !dbus_message_iter_close_container(&dict, &entry)) {
-    Fail("out of memory for a D-Bus message");
-  }
-}
-
 MessageHandle NewScreenshotCall(const std::string& token) {
   MessageHandle call = NewCall(kPortalName, kPortalPath, kScreenshotInterface, "Screenshot");
   DBusMessageIter arguments;
@@ -115,41 +83,6 @@ MessageHandle NewScreenshotCall(const std::string& token) {
   return call;
 }
 
-bool NameHasOwner(DBusConnection* connection, const std::string& name, const Deadline& deadline) {
-  MessageHandle call =
-      NewCall(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "NameHasOwner");
-  const char* text = name.c_str();
-  dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID);
-  DbusError error;
-  MessageHandle reply = Call(connection, call.get(), deadline, error);
-  dbus_bool_t owned = FALSE;
-  return reply &&
-         dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_BOOLEAN, &owned,
-                               DBUS_TYPE_INVALID) &&
-         owned;
-}
-
-// The back ends that this desktop's portal would take its screenshots from, installed but not
-// on the bus: they were started with the portal and did not stay.
-std::vector<std::string> IdleScreenshotBackends(DBusConnection* connection,
-                                                const std::string& desktop,
-                                                const Deadline& deadline) {
-  std::vector<std::string> idle;
-  for (const std::string& name :
-       InstalledBackends(BackendFolder(), desktop, "org.freedesktop.impl.portal.Screenshot")) {
-    if (!NameHasOwner(connection, name, deadline)) {
-      idle.push_back(name);
-    }
-  }
-  return idle;
-}
-
-bool PipeWireRunning() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::error_code error;
-  return runtime && std::filesystem::exists(std::filesystem::path(runtime) / "pipewire-0", error);
-}
-
 std::string CallFailure(DBusConnection* connection, const DbusError& error,
                         const Deadline& deadline, const std::string& desktop) {
   if (error.Is(DBUS_ERROR_SERVICE_UNKNOWN) || error.Is(DBUS_ERROR_NAME_HAS_NO_OWNER)) {
@@ -165,80 +98,6 @@ std::string CallFailure(DBusConnection* connection, const DbusError& error,
     return "the screenshot portal did not answer within " + deadline.LimitText();
   }
   return "the screenshot portal failed (" + error.Name() + ": " + error.Message() + ")";
-}
-
-// The permission store's screenshot answer for programs outside a sandbox (the empty
-// application id), which is what the portal goes by for this program; empty when it holds none
-// or cannot be asked.
-std::optional<bool> StoredPermission(DBusConnection* connection) {
-  MessageHandle call = NewCall(kPermissionStore, kPermissionStorePath, kPermissionStore, "Lookup");
-  const char* table = "screenshot";
-  const char* id = "screenshot";
-  dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &table, DBUS_TYPE_STRING, &id,
-                           DBUS_TYPE_INVALID);
-  // Only on the way to a failure's message, so a short wait of its own.
-  const Deadline deadline(std::chrono::milliseconds(1000));
-  DbusError error;
-  MessageHandle reply = Call(connection, call.get(), deadline, error);
-  DBusMessageIter body;
-  if (!reply || !dbus_message_iter_init(reply.get(), &body) ||
-      dbus_message_iter_get_arg_type(&body) != DBUS_TYPE_ARRAY) {
-    return std::nullopt;
-  }
-  // a{sas}: for each application id, its answers.
-  DBusMessageIter apps;
-  dbus_message_iter_recurse(&body, &apps);
-  for (; dbus_message_iter_get_arg_type(&apps) == DBUS_TYPE_DICT_ENTRY;
-       dbus_message_iter_next(&apps)) {
-    DBusMessageIter entry;
-    dbus_message_iter_recurse(&apps, &entry);
-    const char* app = nullptr;
-    dbus_message_iter_get_basic(&entry, &app);
-    DBusMessageIter answers;
-    if (std::string_view(app) != "" || !dbus_message_iter_next(&entry) ||
-        dbus_message_iter_get_arg_type(&entry) != DBUS_TYPE_ARRAY) {
-      continue;
-    }
-    dbus_message_iter_recurse(&entry, &answers);
-    if (dbus_message_iter_get_arg_type(&answers) == DBUS_TYPE_STRING) {
-      const char* answer = nullptr;
-      dbus_message_iter_get_basic(&answers, &answer);
-      if (std::string_view(answer) == "yes") return true;
-      if (std::string_view(answer) == "no") return false;
-    }
-  }
-  return std::nullopt;
-}
-
-// Where KDE's portal saves its pictures: the user's pictures folder from user-dirs.dirs, or
-// ~/Pictures.
-std::optional<std::filesystem::path> PicturesFolder() {
-  const char* home = std::getenv("HOME");
-  if (!home || !*home) {
-    return std::nullopt;
-  }
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  const std::filesystem::path dirs =
-      std::filesystem::path(config && *config ? config : std::string(home) + "/.config") /
-      "user-dirs.dirs";
-  std::ifstream in(dirs);
-  for (std::string line; std::getline(in, line);) {
-    constexpr std::string_view kKey = "XDG_PICTURES_DIR=\"";
-    if (!line.starts_with(kKey) || !line.ends_with('"')) continue;
-    std::string value = line.substr(kKey.size(), line.size() - kKey.size() - 1);
-    if (value.starts_with("$HOME")) value = home + value.substr(5);
-    if (value.starts_with('/')) return value;
-  }
-  return std::filesystem::path(home) / "Pictures";
-}
-
-std::optional<std::filesystem::path> MissingPicturesFolder() {
-  std::optional<std::filesystem::path> folder = PicturesFolder();
-  std::error_code error;
-  if (folder && std::filesystem::is_directory(*folder, error)) {
-    return std::nullopt;
-  }
-  return folder;
 }
 
 // Reads a Response's (u, a{sv}) body: the code, and the "uri" result if it is a string.
@@ -266,31 +125,14 @@ std::string UriFromResponse(DBusConnection* connection, DBusMessage* response,
     Fail("the screenshot portal answered with the unknown code " + std::to_string(code));
   }
   std::optional<std::string> uri;
-  if (dbus_message_iter_next(&body) && dbus_message_iter_get_arg_type(&body) == DBUS_TYPE_ARRAY &&
-      dbus_message_iter_get_element_type(&body) == DBUS_TYPE_DICT_ENTRY) {
-    DBusMessageIter results;
-    dbus_message_iter_recurse(&body, &results);
-    for (; dbus_message_iter_get_arg_type(&results) == DBUS_TYPE_DICT_ENTRY;
-         dbus_message_iter_next(&results)) {
-      DBusMessageIter entry;
-      dbus_message_iter_recurse(&results, &entry);
-      if (dbus_message_iter_get_arg_type(&entry) != DBUS_TYPE_STRING) {
-        continue;
-      }
-      const char* key = nullptr;
-      dbus_message_iter_get_basic(&entry, &key);
-      DBusMessageIter value;
-      if (std::string_view(key) != "uri" || !dbus_message_iter_next(&entry) ||
-          dbus_message_iter_get_arg_type(&entry) != DBUS_TYPE_VARIANT) {
-        continue;
-      }
-      dbus_message_iter_recurse(&entry, &value);
-      if (dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_STRING) {
+  if (dbus_message_iter_next(&body)) {
+    ForEachEntry(body, [&](std::string_view key, DBusMessageIter& value) {
+      if (key == "uri" && dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_STRING) {
         const char* text = nullptr;
         dbus_message_iter_get_basic(&value, &text);
         uri = text;
       }
-    }
+    });
   }
   if (!uri) {
     Fail("the screenshot portal answered without a picture");
@@ -323,7 +165,7 @@ std::string CurrentDesktop(const PortalOptions& options) {
 std::string RequestScreenshotUri(const PortalOptions& options,
                                  std::chrono::milliseconds* answerTime) {
   const Deadline deadline(options.timeout);
-  const std::string address = BusAddress(options);
+  const std::string address = BusAddress(options.busAddress);
   const std::string desktop = CurrentDesktop(options);
   std::string uniqueName;
   ConnectionHandle connection = ConnectToBus(address, deadline, uniqueName);

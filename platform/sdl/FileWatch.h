@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/portal/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace riddled::platform::sdl {
 
@@ -23,7 +23,7 @@ class FileWatch {
   bool Changed();
 
  private:
-  portal::UniqueFd inotify_;
+  posix::UniqueFd inotify_;
   std::string name_;
 };
 

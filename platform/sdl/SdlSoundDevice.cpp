@@ -18,7 +18,7 @@
 #include <string>
 
 #include "platform/PlatformError.h"
-#include "platform/portal/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 #include "platform/sdl/AudioOutput.h"
 #include "platform/sdl/FileWatch.h"
 #include "platform/sdl/LibraryMessages.h"
@@ -43,7 +43,7 @@ struct SdlSoundDevice::Handle : public Sound {
 
 SdlSoundDevice::SdlSoundDevice(std::function<void(std::string_view)> warn)
     : warn_(std::move(warn)),
-      wake_(std::make_unique<portal::UniqueFd>(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))),
+      wake_(std::make_unique<posix::UniqueFd>(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))),
       wakeError_(wake_->Get() < 0 ? errno : 0) {}
 
 SdlSoundDevice::~SdlSoundDevice() {

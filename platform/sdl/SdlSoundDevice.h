@@ -17,7 +17,7 @@
 #include "platform/sdl/DeviceFormat.h"
 #include "platform/sdl/SoundFile.h"
 
-namespace riddled::platform::portal {
+namespace riddled::platform::posix {
 class UniqueFd;
 }
 
@@ -85,7 +85,7 @@ class SdlSoundDevice : public SoundDevice {
 
   std::function<void(std::string_view)> warn_;
   // What wakes the device's thread: an eventfd.
-  std::unique_ptr<portal::UniqueFd> wake_;
+  std::unique_ptr<posix::UniqueFd> wake_;
   int wakeError_;  // why there is no eventfd, if there is none
 
   std::mutex mutex_;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/formats/WaveHeader.h"
 #include "platform/sdl/ChannelMix.h"
 #include "platform/sdl/DeviceFormat.h"
 #include "platform/sdl/Limiter.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/PlatformError.h"
-#include "platform/WaveHeader.h"
+#include "platform/formats/WaveHeader.h"
 
 namespace riddled::platform::sdl {
 

@@ -35,7 +35,7 @@ DesktopShot::~DesktopShot() {
   }
 }
 
-portal::PixelImage DesktopShot::Take() {
+formats::PixelBuffer DesktopShot::Take() {
   if (thread_.joinable()) {
     thread_.join();
   }
@@ -48,7 +48,7 @@ portal::PixelImage DesktopShot::Take() {
   if (!picture_) {
     throw PlatformError("failed to read the screen", "the desktop's picture was taken already");
   }
-  portal::PixelImage picture = std::move(*picture_);
+  formats::PixelBuffer picture = std::move(*picture_);
   picture_.reset();
   taken_ = true;
   return picture;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <thread>
 
-#include "platform/portal/PixelImage.h"
+#include "platform/portal/PortalPicture.h"
 #include "platform/portal/ScreenshotPortal.h"
 
 namespace riddled::platform::wayland {
@@ -24,13 +24,13 @@ class DesktopShot {
   DesktopShot& operator=(const DesktopShot&) = delete;
 
   // Waits for the picture and hands it over. Throws PlatformError as TakeDesktopPicture does.
-  portal::PixelImage Take();
+  formats::PixelBuffer Take();
 
  private:
   // Kept for taking the picture in Take when no thread could be started.
   portal::PortalOptions options_;
   std::shared_ptr<std::atomic<bool>> abandoned_ = std::make_shared<std::atomic<bool>>(false);
-  std::optional<portal::PixelImage> picture_;
+  std::optional<formats::PixelBuffer> picture_;
   std::exception_ptr failure_;
   bool taken_ = false;
   std::thread thread_;

@@ -7,24 +7,24 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/EnlargeIcon.h"
-#include "platform/IconPixels.h"
+#include "platform/formats/EnlargeIcon.h"
+#include "platform/formats/IconFile.h"
 
 namespace riddled::platform::wayland {
 
 GunSight::GunSight(WaylandConnection& connection, std::span<const std::uint8_t> ico, float scale)
     : scale_(scale) {
-  const IconPixels logical = DecodeIcon(ico);
+  const formats::PixelBuffer logical = formats::DecodeIcon(ico);
   // Without a viewport the surface's scale is a whole one: the picture is made at it, and the
   // compositor brings it to the output's.
   const bool viewport = connection.Viewporter() != nullptr;
   const int bufferScale = std::max(1, static_cast<int>(std::ceil(scale - 1e-3f)));
-  const IconPixels pixels =
-      DecodeIcon(EnlargeIcon(ico, viewport ? scale : static_cast<float>(bufferScale)));
+  const formats::PixelBuffer pixels =
+      formats::DecodeIcon(formats::EnlargeIcon(ico, viewport ? scale : static_cast<float>(bufferScale)));
   buffer_ = std::make_unique<ShmBuffer>(connection.Shm(), pixels.width, pixels.height, true);
   // The compositor takes premultiplied alpha; the icon's pixels are opaque or clear.
   std::span<std::uint32_t> to = buffer_->Pixels();
-  std::transform(pixels.argb.begin(), pixels.argb.end(), to.begin(), [](std::uint32_t pixel) {
+  std::transform(pixels.pixels.begin(), pixels.pixels.end(), to.begin(), [](std::uint32_t pixel) {
     const std::uint32_t alpha = pixel >> 24;
     if (alpha == 0xff) return pixel;
     if (alpha == 0) return 0u;

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/portal/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace riddled::platform::wayland {
 
@@ -33,7 +33,7 @@ int KeyCodeOf(xkb_keysym_t sym) {
 Keyboard::Keyboard() : context_(xkb_context_new(XKB_CONTEXT_NO_FLAGS)) {}
 
 void Keyboard::TakeKeymap(std::uint32_t format, int fd, std::uint32_t size) {
-  const portal::UniqueFd owned(fd);
+  const posix::UniqueFd owned(fd);
   if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 || size == 0) {
     return;
   }

@@ -65,7 +65,7 @@ bool WaitUntil(WaylandConnection& connection, Done done) {
 
 }  // namespace
 
-std::optional<portal::PixelImage> CopyOutput(WaylandConnection& connection,
+std::optional<formats::PixelBuffer> CopyOutput(WaylandConnection& connection,
                                              const OutputInfo& output) {
   if (!connection.ScreenCopy()) {
     return std::nullopt;
@@ -90,7 +90,7 @@ std::optional<portal::PixelImage> CopyOutput(WaylandConnection& connection,
   if (!WaitUntil(connection, [&] { return copy.ready || copy.failed; }) || copy.failed) {
     return std::nullopt;
   }
-  portal::PixelImage picture{copy.width, copy.height, {}};
+  formats::PixelBuffer picture{copy.width, copy.height, {}};
   picture.pixels.resize(static_cast<std::size_t>(copy.width) * copy.height);
   const std::span<const std::uint32_t> from = buffer->Pixels();
   for (int y = 0; y < copy.height; ++y) {

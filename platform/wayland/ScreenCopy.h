@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "platform/portal/PixelImage.h"
+#include "platform/portal/PortalPicture.h"
 #include "platform/wayland/WaylandConnection.h"
 
 namespace riddled::platform::wayland {
@@ -12,7 +12,7 @@ namespace riddled::platform::wayland {
 // whole layout, drawn at the highest scale among the outputs, cannot give of an output at a lower
 // one. Empty where the compositor offers no screencopy, or the copy fails or comes in a format
 // other than 32-bit XRGB or ARGB.
-std::optional<portal::PixelImage> CopyOutput(WaylandConnection& connection,
+std::optional<formats::PixelBuffer> CopyOutput(WaylandConnection& connection,
                                              const OutputInfo& output);
 
 }  // namespace riddled::platform::wayland

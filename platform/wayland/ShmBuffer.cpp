@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/PlatformError.h"
-#include "platform/portal/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 
 namespace riddled::platform::wayland {
 
@@ -35,7 +35,7 @@ ShmBuffer::ShmBuffer(wl_shm* shm, int width, int height, bool alpha)
       stale_{{0, 0, width, height}} {
   const std::size_t bytes = pixelCount_ * sizeof(std::uint32_t);
   // Memory without a name: nothing is left in XDG_RUNTIME_DIR or /dev/shm, whatever happens.
-  const portal::UniqueFd memory(memfd_create("riddled-frame", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+  const posix::UniqueFd memory(memfd_create("riddled-frame", MFD_CLOEXEC | MFD_ALLOW_SEALING));
   if (memory.Get() < 0) {
     Fail("memfd_create");
   }

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <deque>
 
-#include "platform/EnlargeIcon.h"
-#include "platform/IconPixels.h"
+#include "platform/formats/EnlargeIcon.h"
+#include "platform/formats/IconFile.h"
 #include "platform/PlatformError.h"
 #include "platform/pixels/FontLookup.h"
 #include "platform/pixels/FramePainter.h"
-#include "platform/portal/PixelImage.h"
+#include "platform/portal/PortalPicture.h"
 #include "platform/portal/PortalScreen.h"
 #include "platform/portal/SessionBus.h"
 #include "platform/wayland/DesktopLayout.h"
@@ -195,7 +195,7 @@ Output* WaylandWindow::OutputOf(wl_surface* surface) {
 }
 
 PicturePtr WaylandWindow::CaptureScreen() {
-  portal::PixelImage shot;
+  formats::PixelBuffer shot;
   if (shot_) {
     shot = shot_->Take();
     shot_.reset();
@@ -211,11 +211,11 @@ PicturePtr WaylandWindow::CaptureScreen() {
   const double shotScale = static_cast<double>(shot.width) / layout_.desktop.width;
   for (const Output& output : outputs_) {
     const Rect& part = output.part;
-    std::optional<portal::PixelImage> own;
+    std::optional<formats::PixelBuffer> own;
     if (output.window->PixelsPerLogical() < shotScale - 0.01) {
       own = CopyOutput(*connection_, output.window->Info());
     }
-    portal::PixelImage piece = own && own->width == part.width && own->height == part.height
+    formats::PixelBuffer piece = own && own->width == part.width && own->height == part.height
                                    ? std::move(*own)
                                    : portal::CropToWindow(shot, output.window->Logical(),
                                                           layout_.desktop, part.width, part.height);

@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "platform/PlatformError.h"
-#include "platform/WaveHeader.h"
+#include "platform/formats/WaveHeader.h"
 #include "platform/win32/Report.h"
 #include "platform/win32/Utf16.h"
 

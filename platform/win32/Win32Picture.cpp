@@ -3,10 +3,10 @@
 
 #include <windows.h>
 
-#include "platform/EnlargeIcon.h"
 #include "platform/Frame.h"
 #include "platform/PlatformError.h"
-#include "platform/win32/IconFile.h"
+#include "platform/formats/EnlargeIcon.h"
+#include "platform/formats/IconFile.h"
 #include "platform/win32/Report.h"
 
 namespace riddled::platform::win32 {
@@ -14,7 +14,7 @@ namespace riddled::platform::win32 {
 unsigned TextLayoutFlags() { return DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX; }
 
 IconHandle MakeIcon(std::span<const std::uint8_t> ico) {
-  const IconImage image = FindIconImage(ico);
+  const formats::IconImage image = formats::FindIconImage(ico);
   // The system copies the bytes; it only takes them as writable by an old habit of its API.
   IconHandle icon(CreateIconFromResourceEx(const_cast<BYTE*>(image.data.data()),
                                            static_cast<DWORD>(image.data.size()), TRUE, 0x00030000,
@@ -26,9 +26,9 @@ IconHandle MakeIcon(std::span<const std::uint8_t> ico) {
 }
 
 IconPicture::IconPicture(std::span<const std::uint8_t> ico, float scale, std::uint64_t serial)
-    : Win32Picture(FindIconImage(ico).width, FindIconImage(ico).height, serial),
+    : Win32Picture(formats::FindIconImage(ico).width, formats::FindIconImage(ico).height, serial),
       ico_(ico.begin(), ico.end()),
-      drawn_(MakeIcon(EnlargeIcon(ico_, scale))),
+      drawn_(MakeIcon(formats::EnlargeIcon(ico_, scale))),
       drawnScale_(scale) {}
 
 void BitmapPicture::DrawInto(HDC dc, int x, int y, float /*scale*/, const Rect& area) const {
@@ -51,7 +51,7 @@ void BitmapPicture::DrawInto(HDC dc, int x, int y, float /*scale*/, const Rect& 
 void IconPicture::DrawInto(HDC dc, int x, int y, float scale, const Rect& /*area*/) const {
   if (scale != drawnScale_) {
     try {
-      drawn_ = MakeIcon(EnlargeIcon(ico_, scale));
+      drawn_ = MakeIcon(formats::EnlargeIcon(ico_, scale));
       drawnScale_ = scale;
     } catch (const PlatformError&) {
       // These bytes made an icon before; if the system cannot make this one, the last stays.

@@ -8,10 +8,9 @@
 #include <cmath>
 #include <cwchar>
 
-#include "platform/EnlargeIcon.h"
 #include "platform/PlatformError.h"
 #include "platform/TextStyle.h"
-#include "platform/win32/IconFile.h"
+#include "platform/formats/EnlargeIcon.h"
 #include "platform/win32/Report.h"
 #include "platform/win32/SystemFunction.h"
 #include "platform/win32/Utf16.h"
@@ -173,7 +172,7 @@ Win32Window::~Win32Window() {
 
 void Win32Window::MakePointer() {
   // An icon used as a pointer has its hot spot at its centre.
-  IconHandle pointer = MakeIcon(EnlargeIcon(pointerIcon_, scale_));
+  IconHandle pointer = MakeIcon(formats::EnlargeIcon(pointerIcon_, scale_));
   if (window_) {
     SetClassLongPtrW(window_.get(), GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(pointer.get()));
   }

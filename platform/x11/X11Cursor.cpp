@@ -19,7 +19,7 @@ struct ImageDestroyer {
 
 }  // namespace
 
-X11Cursor::X11Cursor(Display* display, const IconPixels& pixels) : display_(display) {
+X11Cursor::X11Cursor(Display* display, const formats::PixelBuffer& pixels) : display_(display) {
   std::unique_ptr<XcursorImage, ImageDestroyer> image(
       XcursorImageCreate(pixels.width, pixels.height));
   if (!image) {
@@ -29,7 +29,7 @@ X11Cursor::X11Cursor(Display* display, const IconPixels& pixels) : display_(disp
   image->yhot = static_cast<XcursorDim>(pixels.height / 2);
   // The pixels as they are: every one is fully opaque or fully clear, which premultiplied alpha
   // leaves as it is.
-  std::copy(pixels.argb.begin(), pixels.argb.end(), image->pixels);
+  std::copy(pixels.pixels.begin(), pixels.pixels.end(), image->pixels);
   cursor_ = XcursorImageLoadCursor(display, image.get());
   if (!cursor_) {
     throw PlatformError("failed to create the pointer", "the X server made no colour cursor");

@@ -1,7 +1,7 @@
 // The window's pointer: a picture in 32-bit ARGB, through the RENDER extension.
 #pragma once
 
-#include "platform/IconPixels.h"
+#include "platform/formats/IconFile.h"
 
 struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name for a Display
 
@@ -11,7 +11,7 @@ namespace riddled::platform::x11 {
 // the server cannot make one.
 class X11Cursor {
  public:
-  X11Cursor(_XDisplay* display, const IconPixels& pixels);
+  X11Cursor(_XDisplay* display, const formats::PixelBuffer& pixels);
   ~X11Cursor();
   X11Cursor(const X11Cursor&) = delete;
   X11Cursor& operator=(const X11Cursor&) = delete;

@@ -17,4 +17,11 @@ struct ImageDestroyer {
 using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
 using ImageHandle = std::unique_ptr<XImage, ImageDestroyer>;
 
+// What Xlib hands out to be released with XFree: property data, window lists, cursor images.
+struct XFreeDeleter {
+  void operator()(void* data) const {
+    if (data) XFree(data);
+  }
+};
+
 }  // namespace riddled::platform::x11

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/EnlargeIcon.h"
-#include "platform/IconPixels.h"
+#include "platform/formats/EnlargeIcon.h"
+#include "platform/formats/IconFile.h"
 #include "platform/PlatformError.h"
 #include "platform/x11/StopSignals.h"
 #include "platform/x11/X11Connection.h"
@@ -86,9 +86,9 @@ Atom Describe(Display* display, ::Window window, const WindowSettings& settings)
                   // The two states, side by side.
                   reinterpret_cast<const unsigned char*>(&atoms[kNetWmStateSkipTaskbar]), 2);
   // The icon as _NET_WM_ICON has it: width, height, then ARGB pixels, each in a long.
-  const IconPixels icon = DecodeIcon(settings.icon);
+  const formats::PixelBuffer icon = formats::DecodeIcon(settings.icon);
   std::vector<long> words{icon.width, icon.height};
-  for (const std::uint32_t pixel : icon.argb) {
+  for (const std::uint32_t pixel : icon.pixels) {
     words.push_back(static_cast<long>(pixel));
   }
   XChangeProperty(display, window, atoms[kNetWmIcon], XA_CARDINAL, 32, PropModeReplace,
@@ -152,7 +152,7 @@ X11Window::X11Window(const WindowSettings& settings,
   painter_ =
       std::make_unique<pixels::FramePainter>(width_, height_, canvas, scale_, std::move(fonts));
   // An X pointer is in screen pixels, so the icon is enlarged to the display's scale.
-  cursor_ = std::make_unique<X11Cursor>(display, DecodeIcon(EnlargeIcon(settings.pointer, scale_)));
+  cursor_ = std::make_unique<X11Cursor>(display, formats::DecodeIcon(formats::EnlargeIcon(settings.pointer, scale_)));
   XDefineCursor(display, window_, cursor_->Id());
   // While another client held the keyboard or pointer the desktop stayed live, so what was read
   // ahead may be out of date: the first capture reads the screen again.

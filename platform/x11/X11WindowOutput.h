@@ -16,9 +16,9 @@ namespace riddled::platform::x11 {
 // The window's picture is never kept whole in shared memory. Each rectangle is drawn band by band
 // into one half of a small segment and put into the window from there while the next band is
 // drawn into the other half: the X server reads the same few hundred pages every time instead of
-// faulting in a whole screen of fresh shared memory for the first frame, which took 6 ms at
-// 1920x1080 and 23 ms at 3840x2160. Without MIT-SHM (a remote display) the bands go in plain
-// requests.
+// faulting in a whole screen of fresh shared memory for the first frame, which costs several
+// milliseconds at 1920x1080 and more at 3840x2160. Without MIT-SHM (a remote display) the bands
+// go in plain requests.
 class X11WindowOutput {
  public:
   // Fills `band`, a rectangle of window pixels, at `pixels`: in the window's own format (see

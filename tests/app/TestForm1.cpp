@@ -18,7 +18,7 @@ using platform::MouseDownEvent;
 using platform::fake::FakePicture;
 using platform::fake::FakePlatform;
 
-const FakePicture& PictureOf(const platform::Image& image) {
+const FakePicture& PictureOf(const forms::Image& image) {
   return static_cast<const FakePicture&>(*image.GetPicture());
 }
 
@@ -28,14 +28,23 @@ TEST(Form1, StartsWithItsStoredLayoutAndNoHoleInSight) {
   EXPECT_EQ(platform.settings.caption, "Form1");
   EXPECT_FALSE(form.Busy);
   EXPECT_FALSE(form.mmc.Visible);
-  EXPECT_EQ(form.Image1.Left, 1800);
-  EXPECT_EQ(form.Image1.Top, -1000);
-  EXPECT_EQ(form.Image1.Width, 480);
-  EXPECT_EQ(form.Image1.Height, 480);
-  EXPECT_EQ(form.Label1.Left, 240);
-  EXPECT_EQ(form.Label1.Top, 240);
-  EXPECT_EQ(form.Label1.Width, 6495);
-  EXPECT_EQ(form.Label1.Height, 1215);
+  // Each object's box in twips, as stored: the hole's is its 32-pixel picture's.
+  const struct {
+    const char* object;
+    const forms::Control& control;
+    float left, top, width, height;
+  } stored[] = {
+      {"Picture1", form.Picture1, 0, 0, 1575, 975},
+      {"Image1", form.Image1, 1800, -1000, 480, 480},
+      {"Label1", form.Label1, 240, 240, 6495, 1215},
+  };
+  for (const auto& box : stored) {
+    SCOPED_TRACE(box.object);
+    EXPECT_EQ(box.control.Left, box.left);
+    EXPECT_EQ(box.control.Top, box.top);
+    EXPECT_EQ(box.control.Width, box.width);
+    EXPECT_EQ(box.control.Height, box.height);
+  }
   EXPECT_EQ(form.Label1.Caption.rfind("Программист: ", 0), 0u);
   const platform::TextStyle& style = form.Label1.Style;
   EXPECT_EQ(style.font.name, "Arial");
@@ -185,7 +194,16 @@ TEST(Form1, AnUnreadableScreenStopsStartUpBeforeTheWindowShows) {
 TEST(Form1, NoDisplayStopsBeforeAnything) {
   FakePlatform platform;
   platform.displayPresent = false;
-  EXPECT_THROW(Form1 form(platform), platform::PlatformError);
+  try {
+    Form1 form(platform);
+    ADD_FAILURE() << "a form without a display";
+  } catch (const platform::PlatformError& error) {
+    EXPECT_EQ(error.What(), "failed to open the display");
+  }
+  // Nothing was asked of the platform after the window failed: no picture, no screen read, no
+  // sound device.
+  EXPECT_EQ(platform.calls, std::vector<std::string>{"CreateWindow"});
+  EXPECT_EQ(platform.window, nullptr);
 }
 
 }  // namespace

@@ -11,15 +11,27 @@
 #include <vector>
 
 #include "resources/Pictures.h"
-#include "tests/resources/IconReading.h"
+#include "tests/support/IconPicture.h"
+#include "tests/support/NamedCase.h"
 
 namespace riddled::resources {
 namespace {
 
-using testing::ReadLittleEndian;
-using testing::ReadShownPixels;
-using testing::Shown;
-using testing::ShownPixels;
+using test::PrintTo;
+
+using test::ReadShownPixels;
+using test::Shown;
+using test::ShownPixels;
+
+// A field of the file as it lies in its bytes, independently of any reader of the format.
+std::uint32_t ReadLittleEndian(std::span<const std::uint8_t> bytes, std::size_t at,
+                               std::size_t count) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    value |= static_cast<std::uint32_t>(bytes.subspan(at, count)[i]) << (8 * i);
+  }
+  return value;
+}
 
 constexpr int kCentre = 16;
 
@@ -27,8 +39,6 @@ struct NamedPicture {
   const char* name;
   std::span<const std::uint8_t> (*picture)();
 };
-
-void PrintTo(const NamedPicture& picture, std::ostream* out) { *out << picture.name; }
 
 class PictureFile : public ::testing::TestWithParam<NamedPicture> {};
 
@@ -87,7 +97,7 @@ TEST_P(PictureFile, ShowsOnlyBlackWhiteAndTransparentPixels) {
 INSTANTIATE_TEST_SUITE_P(Pictures, PictureFile,
                          ::testing::Values(NamedPicture{"Hole", HolePicture},
                                            NamedPicture{"GunSight", GunSightPicture}),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         test::kCaseName);
 
 bool IsOpaque(Shown pixel) { return pixel == Shown::kBlack || pixel == Shown::kWhite; }
 

@@ -1,13 +1,13 @@
 // Sounds on both sides of the program: WAV files to give it, and what SDL's disk audio driver
 // wrote for it.
-#include "Audio.h"
+#include "tests/support/Audio.h"
 
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
 #include <string_view>
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 namespace {
 
@@ -126,4 +126,4 @@ std::size_t MatchingRun(std::span<const StereoFrame> frames, std::size_t at,
   return run;
 }
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

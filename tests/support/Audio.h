@@ -9,9 +9,9 @@
 #include <span>
 #include <vector>
 
-#include "Files.h"
+#include "tests/support/Files.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 // The samples of a 16-bit mono 44.1 kHz PCM WAV file, read by the tests' own small parser;
 // throws std::runtime_error for any other file, since the tests compare against these.
@@ -42,4 +42,4 @@ std::optional<std::size_t> FirstSound(std::span<const StereoFrame> frames, std::
 std::size_t MatchingRun(std::span<const StereoFrame> frames, std::size_t at,
                         std::span<const std::int16_t> mono, std::size_t from = 0);
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

@@ -1,5 +1,5 @@
 // A child process started with fork/exec in a controlled environment, and always reaped.
-#include "ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,11 +13,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "Files.h"
-
 extern char** environ;
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 namespace {
 
@@ -114,13 +112,17 @@ ChildProcess::ChildProcess(const ChildOptions& options) {
   const std::string err = options.stderrFile.empty() ? "/dev/null" : options.stderrFile.string();
   const int inherited = options.inheritedFd;
   const bool sharesOutput = options.sharesOutput;
-  int pipeEnds[2] = {-1, -1};
+  platform::posix::UniqueFd inputRead;
+  platform::posix::UniqueFd inputWrite;
   if (options.input) {
     // A child that died must fail the write, not end the test program.
     signal(SIGPIPE, SIG_IGN);
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
       throw std::runtime_error("ChildProcess: pipe failed");
     }
+    inputRead.Reset(ends[0]);
+    inputWrite.Reset(ends[1]);
   }
 
   started_ = std::chrono::steady_clock::now();
@@ -135,8 +137,8 @@ ChildProcess::ChildProcess(const ChildOptions& options) {
   if (pid_ == 0) {
     // A process group of its own, so that a terminal's signals meant for the tests miss it.
     setpgid(0, 0);
-    if (pipeEnds[0] >= 0) {
-      dup2(pipeEnds[0], STDIN_FILENO);
+    if (inputRead) {
+      dup2(inputRead.Get(), STDIN_FILENO);
     } else {
       Redirect("/dev/null", STDIN_FILENO, O_RDONLY);
     }
@@ -153,16 +155,12 @@ ChildProcess::ChildProcess(const ChildOptions& options) {
     execve(program.c_str(), argvPointers.data(), environmentPointers.data());
     _exit(127);
   }
-  if (options.input) {
-    close(pipeEnds[0]);
-    input_ = pipeEnds[1];
-  }
+  input_ = std::move(inputWrite);
 }
 
 ChildProcess::~ChildProcess() {
-  if (input_ >= 0) {
-    close(input_);
-  }
+  // The input ends first, so that a child that reads it to its end may finish by itself.
+  input_.Reset();
   if (!status_) {
     Kill();
   }
@@ -170,7 +168,8 @@ ChildProcess::~ChildProcess() {
 
 void ChildProcess::Send(const std::string& line) {
   const std::string text = line + "\n";
-  if (input_ < 0 || write(input_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+  if (!input_ ||
+      write(input_.Get(), text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
     throw std::runtime_error("ChildProcess: cannot write to the child");
   }
 }
@@ -254,23 +253,4 @@ long StatusField(const std::filesystem::path& status, const std::string& name) {
   return -1;
 }
 
-long CpuTicks(const std::filesystem::path& stat) {
-  const std::string text = ReadText(stat);
-  // The fields after the command's name, which is in parentheses and may hold spaces.
-  const std::size_t close = text.rfind(')');
-  if (close == std::string::npos) {
-    return -1;
-  }
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  long utime = 0;
-  long stime = 0;
-  // Field 3 (state) comes first after the name; utime and stime are fields 14 and 15.
-  for (int index = 3; index <= 15 && fields >> field; ++index) {
-    if (index == 14) utime = std::stol(field);
-    if (index == 15) stime = std::stol(field);
-  }
-  return utime + stime;
-}
-
-}  // namespace riddled::e2e
+}  // namespace riddled::test

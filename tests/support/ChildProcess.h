@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace riddled::e2e {
+#include "platform/posix/UniqueFd.h"
+
+namespace riddled::test {
 
 struct ChildOptions {
   // argv[0] is looked up on PATH when it has no slash.
@@ -63,7 +65,7 @@ class ChildProcess {
   void KillGroup() const;
 
   pid_t pid_ = -1;
-  int input_ = -1;
+  platform::posix::UniqueFd input_;
   std::chrono::steady_clock::time_point started_;
   std::optional<int> status_;
 };
@@ -78,8 +80,4 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes
 // VmRSS or VmHWM in kB; -1 when the file has no such field or is gone.
 long StatusField(const std::filesystem::path& status, const std::string& name);
 
-// The CPU time a process (or one of its threads) has used, user and system, in clock ticks, from
-// its /proc stat file; -1 when the file is gone.
-long CpuTicks(const std::filesystem::path& stat);
-
-}  // namespace riddled::e2e
+}  // namespace riddled::test

@@ -1,6 +1,6 @@
 // A desktop whose every pixel says where it is: a patterned root and one ordinary client
 // window on top.
-#include "DesktopScene.h"
+#include "tests/support/DesktopScene.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -8,9 +8,9 @@
 
 #include <stdexcept>
 
-#include "Polling.h"
+#include "tests/support/Polling.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 namespace {
 
@@ -149,4 +149,4 @@ RgbImage PaintDesktop(const ScreenProbe& probe, const SceneOptions& options) {
   return last;
 }
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

@@ -5,10 +5,10 @@
 #include <chrono>
 #include <cstdint>
 
-#include "RgbImage.h"
-#include "ScreenProbe.h"
+#include "tests/support/RgbImage.h"
+#include "tests/support/ScreenProbe.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 // The root's colour at (x, y): red and green count the pixel within its 256×256 block and blue
 // numbers the block, so no two pixels of a screen up to 2048×2048 are alike. Blue stays below
@@ -34,4 +34,4 @@ struct SceneOptions {
 // it. Throws std::runtime_error if it never settles.
 RgbImage PaintDesktop(const ScreenProbe& probe, const SceneOptions& options = {});
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

@@ -1,5 +1,5 @@
 // Reading the disk audio driver's pipe on a thread of the test's own.
-#include "DiskAudioRecorder.h"
+#include "tests/support/DiskAudioRecorder.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,15 +9,17 @@
 #include <chrono>
 #include <stdexcept>
 
-namespace riddled::e2e {
+#include "platform/posix/UniqueFd.h"
+
+namespace riddled::test {
 
 namespace {
 
 // Open without waiting for a writer. Until a writer comes, poll() then reports nothing; after the
 // writer has gone it reports the end, and the pipe is opened afresh for the next one.
-int OpenForReading(const std::filesystem::path& pipe) {
-  const int fd = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+platform::posix::UniqueFd OpenForReading(const std::filesystem::path& pipe) {
+  platform::posix::UniqueFd fd(open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) {
     throw std::runtime_error("cannot open " + pipe.string());
   }
   return fd;
@@ -29,12 +31,12 @@ DiskAudioRecorder::DiskAudioRecorder(std::filesystem::path pipe) : pipe_(std::mo
   if (mkfifo(pipe_.c_str(), 0600) != 0) {
     throw std::runtime_error("cannot make the pipe " + pipe_.string());
   }
-  thread_ = std::thread([this, fd = OpenForReading(pipe_)] {
-    int reading = fd;
+  thread_ = std::thread([this, fd = OpenForReading(pipe_)]() mutable {
+    platform::posix::UniqueFd reading = std::move(fd);
     bool opened = false;
     std::vector<std::uint8_t> chunk(64 * 1024);
     for (;;) {
-      pollfd wait{.fd = reading, .events = POLLIN, .revents = 0};
+      pollfd wait{.fd = reading.Get(), .events = POLLIN, .revents = 0};
       if (poll(&wait, 1, 20) == 0) {
         ++quietSpells_;
         if (stop_) {
@@ -42,22 +44,23 @@ DiskAudioRecorder::DiskAudioRecorder(std::filesystem::path pipe) : pipe_(std::mo
         }
         continue;
       }
-      const ssize_t got = read(reading, chunk.data(), chunk.size());
+      const ssize_t got = read(reading.Get(), chunk.data(), chunk.size());
       if (got > 0) {
+        const auto when = std::chrono::steady_clock::now();
         std::lock_guard lock(mutex_);
         if (!opened) {
           sessions_.emplace_back();
           opened = true;
         }
+        arrivals_.push_back(
+            {when, sessions_.size() - 1, sessions_.back().size(), static_cast<std::size_t>(got)});
         sessions_.back().insert(sessions_.back().end(), chunk.begin(), chunk.begin() + got);
       } else if (got == 0) {
         opened = false;
         ++closes_;
-        close(reading);
         reading = OpenForReading(pipe_);
       }
     }
-    close(reading);
   });
 }
 
@@ -114,4 +117,27 @@ std::vector<std::vector<StereoFrame>> DiskAudioRecorder::Sessions() const {
   return sessions;
 }
 
-}  // namespace riddled::e2e
+std::optional<std::chrono::steady_clock::time_point> DiskAudioRecorder::FirstSoundAfter(
+    std::chrono::steady_clock::time_point since, std::size_t unitBytes) const {
+  constexpr double kBytesPerMs = 44100.0 * 4 / 1000;
+  std::lock_guard lock(mutex_);
+  for (const Arrival& arrival : arrivals_) {
+    if (arrival.when <= since) {
+      continue;
+    }
+    const std::vector<std::uint8_t>& bytes = sessions_[arrival.session];
+    for (std::size_t at = 0; at + 1 < arrival.bytes; at += 2) {
+      if (bytes[arrival.offset + at] != 0 || bytes[arrival.offset + at + 1] != 0) {
+        const std::size_t unitEnd = (at / unitBytes + 1) * unitBytes;
+        const double laterMs =
+            static_cast<double>(arrival.bytes > unitEnd ? arrival.bytes - unitEnd : 0) /
+            kBytesPerMs;
+        return arrival.when - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double, std::milli>(laterMs));
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace riddled::test

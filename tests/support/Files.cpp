@@ -1,12 +1,12 @@
 // Whole files read and written at once.
-#include "Files.h"
+#include "tests/support/Files.h"
 
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -32,4 +32,4 @@ std::string ReadText(const std::filesystem::path& file) {
   return text.str();
 }
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

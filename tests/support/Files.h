@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 // Throws std::runtime_error when the file cannot be read.
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file);
@@ -16,4 +16,4 @@ void WriteBytes(const std::filesystem::path& file, std::span<const std::uint8_t>
 // What the file holds, empty when there is no such file: a log that was never written.
 std::string ReadText(const std::filesystem::path& file);
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

@@ -1,36 +1,35 @@
-// The program's two-colour .ico pictures decoded independently of the program's own code.
+// The program's .ico pictures as the tests look at them: read by the program's one icon reader,
+// each pixel as it shows over the screen.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
-#include <vector>
 
-namespace riddled::e2e {
+namespace riddled::test {
 
-struct IconPixel {
-  bool opaque = false;
-  std::uint32_t rgb = 0;  // 0xRRGGBB, meaningful only when opaque
+enum class Shown {
+  kTransparent,  // the screen behind shows through unchanged
+  kInverted,     // the screen behind shows through with its colours inverted
+  kBlack,
+  kWhite,
+  kOtherColour,  // an opaque pixel whose palette colour is neither black nor white
 };
 
-struct IconPicture {
-  int width = 0;
-  int height = 0;
-  std::vector<IconPixel> pixels;  // top row first
+// Pixels by [y][x], y = 0 being the top row.
+using ShownPixels = std::array<std::array<Shown, 32>, 32>;
 
-  const IconPixel& At(int x, int y) const {
-    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                  static_cast<std::size_t>(x)];
-  }
-  // As 32-bit ARGB with straight alpha 0 or 255, the way a pointer image reads back.
-  std::uint32_t Argb(int x, int y) const {
-    const IconPixel& pixel = At(x, y);
-    return pixel.opaque ? 0xff000000u | pixel.rgb : 0u;
-  }
-};
+// Each pixel of a 32×32 icon as Windows draws it over the screen: screen AND mask XOR colour.
+// Throws PlatformError for what is not such an icon.
+ShownPixels ReadShownPixels(std::span<const std::uint8_t> ico);
 
-// Decodes a single-image 1-bit .ico (colour bitmap and AND mask, bottom row first). Throws
-// std::runtime_error for anything else, so a changed picture format is noticed here rather
-// than as a mysterious pixel mismatch.
-IconPicture DecodeIcon(std::span<const std::uint8_t> ico);
+// A decoded icon's pixel (formats::DecodeIcon) that hides the screen behind it.
+constexpr bool Opaque(std::uint32_t argb) { return argb >> 24 == 0xff; }
 
-}  // namespace riddled::e2e
+// Its colour as 0xRRGGBB.
+constexpr std::uint32_t Rgb(std::uint32_t argb) { return argb & 0xffffffu; }
+
+// As a pointer image reads back: straight alpha 0 or 255, nothing where the screen shows.
+constexpr std::uint32_t PointerArgb(std::uint32_t argb) { return Opaque(argb) ? argb : 0u; }
+
+}  // namespace riddled::test

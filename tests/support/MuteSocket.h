@@ -4,18 +4,17 @@
 
 #include <filesystem>
 
-namespace riddled::e2e {
+#include "platform/posix/UniqueFd.h"
+
+namespace riddled::test {
 
 class MuteSocket {
  public:
   // Bound at `path` and listening; throws std::system_error when either fails.
   explicit MuteSocket(const std::filesystem::path& path);
-  ~MuteSocket();
-  MuteSocket(const MuteSocket&) = delete;
-  MuteSocket& operator=(const MuteSocket&) = delete;
 
  private:
-  int fd_;
+  platform::posix::UniqueFd fd_;
 };
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

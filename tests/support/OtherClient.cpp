@@ -1,14 +1,14 @@
 // Another program on the test's display, with its own connection.
-#include "OtherClient.h"
+#include "tests/support/OtherClient.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <stdexcept>
 
-#include "Polling.h"
+#include "tests/support/Polling.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 namespace {
 
@@ -113,4 +113,4 @@ bool OtherClient::PointerHeldElsewhere() {
   return result == AlreadyGrabbed;
 }
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

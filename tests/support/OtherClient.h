@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "RgbImage.h"
-#include "ScreenProbe.h"
+#include "tests/support/RgbImage.h"
+#include "tests/support/ScreenProbe.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 class OtherClient {
  public:
@@ -40,4 +40,4 @@ class OtherClient {
   _XDisplay* display_ = nullptr;
 };
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 using namespace std::chrono_literals;
 
@@ -27,4 +27,4 @@ bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = kPatienc
   }
 }
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

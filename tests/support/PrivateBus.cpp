@@ -1,12 +1,12 @@
 // A private dbus-daemon.
-#include "PrivateBus.h"
+#include "tests/support/PrivateBus.h"
 
 #include <stdexcept>
 
-#include "Polling.h"
-#include "SessionBusConfig.h"
+#include "tests/support/Polling.h"
+#include "tests/support/SessionBusConfig.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 PrivateBus::PrivateBus() {
   const std::filesystem::path config = dir_ / "bus.conf";
@@ -20,4 +20,4 @@ PrivateBus::PrivateBus() {
   }
 }
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "ChildProcess.h"
-#include "TempDir.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 class PrivateBus {
  public:
@@ -22,4 +22,4 @@ class PrivateBus {
   std::unique_ptr<ChildProcess> daemon_;
 };
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

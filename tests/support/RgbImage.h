@@ -6,7 +6,7 @@
 
 #include "platform/Rect.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 // The platform's own rectangle, with its one clipping rule.
 using PixelRect = platform::Rect;
@@ -35,4 +35,4 @@ inline int Red(std::uint32_t rgb) { return static_cast<int>((rgb >> 16) & 0xff);
 inline int Green(std::uint32_t rgb) { return static_cast<int>((rgb >> 8) & 0xff); }
 inline int Blue(std::uint32_t rgb) { return static_cast<int>(rgb & 0xff); }
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

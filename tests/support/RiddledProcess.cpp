@@ -1,11 +1,11 @@
 // The program under test, started as a user would start it, with its stderr kept in a file.
-#include "RiddledProcess.h"
+#include "tests/support/RiddledProcess.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 RiddledProcess::RiddledProcess(const RiddledOptions& options) {
   ChildOptions child;
@@ -94,4 +94,4 @@ long RiddledProcess::ResidentKiB() const {
   return resident;
 }
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "TempDir.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 // The Boom.wav built beside the program.
 inline const std::filesystem::path kBoomWav = RIDDLED_BOOM_WAV;
@@ -64,4 +64,4 @@ class RiddledProcess {
   std::unique_ptr<ChildProcess> child_;
 };
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

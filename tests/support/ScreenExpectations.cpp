@@ -1,14 +1,15 @@
 // What the screen should show: the frozen desktop, the holes shot into it, the credit line.
-#include "ScreenExpectations.h"
+#include "tests/support/ScreenExpectations.h"
 
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 
-#include "ScreenProbe.h"
+#include "platform/formats/IconFile.h"
 #include "resources/Pictures.h"
+#include "tests/support/ScreenProbe.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 namespace {
 
@@ -58,13 +59,15 @@ PixelRect CreditBox(float scale) {
   return {Pixels(240, scale), Pixels(240, scale), Pixels(6495, scale), Pixels(1215, scale)};
 }
 
-const IconPicture& HolePicture() {
-  static const IconPicture picture = DecodeIcon(resources::HolePicture());
+const platform::formats::PixelBuffer& HolePicture() {
+  static const platform::formats::PixelBuffer picture =
+      platform::formats::DecodeIcon(resources::HolePicture());
   return picture;
 }
 
-const IconPicture& GunSightPicture() {
-  static const IconPicture picture = DecodeIcon(resources::GunSightPicture());
+const platform::formats::PixelBuffer& GunSightPicture() {
+  static const platform::formats::PixelBuffer picture =
+      platform::formats::DecodeIcon(resources::GunSightPicture());
   return picture;
 }
 
@@ -75,13 +78,13 @@ PixelRect HoleAt(int pressX, int pressY, float scale) {
 
 void StampHole(RgbImage& screen, int pressX, int pressY, float scale,
                const std::function<std::uint32_t(std::uint32_t)>& own) {
-  const IconPicture& hole = HolePicture();
+  const platform::formats::PixelBuffer& hole = HolePicture();
   const PixelRect at = HoleAt(pressX, pressY, scale);
   for (int y = 0; y < at.height; ++y) {
     for (int x = 0; x < at.width; ++x) {
-      const IconPixel& pixel = hole.At(SourceOf(x, at.width), SourceOf(y, at.height));
-      if (pixel.opaque && screen.Has(at.x + x, at.y + y)) {
-        screen.Set(at.x + x, at.y + y, own ? own(pixel.rgb) : pixel.rgb);
+      const std::uint32_t pixel = hole.At(SourceOf(x, at.width), SourceOf(y, at.height));
+      if (Opaque(pixel) && screen.Has(at.x + x, at.y + y)) {
+        screen.Set(at.x + x, at.y + y, own ? own(Rgb(pixel)) : Rgb(pixel));
       }
     }
   }
@@ -117,7 +120,7 @@ int BluePixelsIn(const RgbImage& screen, const PixelRect& box) {
 }
 
 ::testing::AssertionResult IsGunSight(const PointerImage& pointer, float scale) {
-  const IconPicture& sight = GunSightPicture();
+  const platform::formats::PixelBuffer& sight = GunSightPicture();
   const int side = Pixels(480, scale);
   if (pointer.width != side || pointer.height != side || pointer.xhot != side / 2 ||
       pointer.yhot != side / 2) {
@@ -129,7 +132,7 @@ int BluePixelsIn(const RgbImage& screen, const PixelRect& box) {
   for (int y = 0; y < side; ++y) {
     for (int x = 0; x < side; ++x) {
       const std::uint32_t got = pointer.argb[static_cast<std::size_t>(y * pointer.width + x)];
-      const std::uint32_t expected = sight.Argb(SourceOf(x, side), SourceOf(y, side));
+      const std::uint32_t expected = PointerArgb(sight.At(SourceOf(x, side), SourceOf(y, side)));
       if (got != expected) {
         return ::testing::AssertionFailure()
                << "pointer pixel (" << x << "," << y << ") is " << Hex(got)
@@ -140,4 +143,4 @@ int BluePixelsIn(const RgbImage& screen, const PixelRect& box) {
   return ::testing::AssertionSuccess();
 }
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

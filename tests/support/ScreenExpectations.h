@@ -5,11 +5,12 @@
 
 #include <functional>
 
-#include "IconPicture.h"
-#include "RgbImage.h"
-#include "ScreenProbe.h"
+#include "platform/formats/PixelBuffer.h"
+#include "tests/support/IconPicture.h"
+#include "tests/support/RgbImage.h"
+#include "tests/support/ScreenProbe.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 // The credit line's box: at (16, 16), 433×81 pixels. Its letters are drawn over everything, so
 // what lies inside it is never compared pixel for pixel.
@@ -19,8 +20,9 @@ inline constexpr PixelRect kCreditBox{16, 16, 433, 81};
 // 6495 × 1215 twips large, at 15 / scale twips a pixel.
 PixelRect CreditBox(float scale);
 
-const IconPicture& HolePicture();
-const IconPicture& GunSightPicture();
+// The program's two pictures, decoded.
+const platform::formats::PixelBuffer& HolePicture();
+const platform::formats::PixelBuffer& GunSightPicture();
 
 // Where a press's hole lands: its 32×32 picture's top-left corner is 16 pixels left of and 17
 // above the pixel pressed (the program puts the hole's centre 10 twips, under a pixel, above
@@ -53,4 +55,4 @@ int BluePixelsIn(const RgbImage& screen, const PixelRect& box = kCreditBox);
 // display of another scale, the gun sight enlarged as the hole is, hot spot at its centre.
 ::testing::AssertionResult IsGunSight(const PointerImage& pointer, float scale = 1);
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

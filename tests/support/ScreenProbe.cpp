@@ -1,6 +1,6 @@
 // The tests' own X connection: what is on the screen, what the pointer looks like, which windows
 // are up, and XTest input at exact pixels.
-#include "ScreenProbe.h"
+#include "tests/support/ScreenProbe.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -12,11 +12,14 @@
 #include <memory>
 #include <stdexcept>
 
-#include "X11Handles.h"
+#include "platform/x11/X11Handles.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 namespace {
+
+using platform::x11::ImageHandle;
+using platform::x11::XFreeDeleter;
 
 // Windows come and go while the tests look at them; a vanished window is not an error here.
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
@@ -303,4 +306,4 @@ bool ScreenProbe::SawAMap() const {
   return mapped;
 }
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "RgbImage.h"
+#include "tests/support/RgbImage.h"
 
 struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name for a Display
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 using XWindowId = unsigned long;
 
@@ -81,4 +81,4 @@ class ScreenProbe {
   _XDisplay* display_ = nullptr;
 };
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

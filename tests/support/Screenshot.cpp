@@ -1,5 +1,5 @@
 // Pictures of the screen kept for a person to look at.
-#include "Screenshot.h"
+#include "tests/support/Screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 void SaveScreenshot(const RgbImage& image, std::string_view what) {
   const char* directory = std::getenv("RIDDLED_E2E_SCREENSHOTS");
@@ -32,4 +32,4 @@ void SaveScreenshot(const RgbImage& image, std::string_view what) {
   }
 }
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

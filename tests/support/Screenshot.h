@@ -4,11 +4,11 @@
 
 #include <string_view>
 
-#include "RgbImage.h"
+#include "tests/support/RgbImage.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 // Writes <dir>/<test name>-<what>.ppm; does nothing when the variable is unset.
 void SaveScreenshot(const RgbImage& image, std::string_view what);
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

@@ -1,9 +1,9 @@
 // The configuration of a private session dbus-daemon.
-#include "SessionBusConfig.h"
+#include "tests/support/SessionBusConfig.h"
 
 #include <fstream>
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 void WriteSessionBusConfig(const std::filesystem::path& file, const std::filesystem::path& socket) {
   std::ofstream(file)
@@ -23,4 +23,4 @@ void WriteSessionBusConfig(const std::filesystem::path& file, const std::filesys
 )";
 }
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

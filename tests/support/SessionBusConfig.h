@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 // Writes to `file` a session bus that listens on `socket` and lets every client own any name
 // and send to any other, as the desktop's own session bus does.
 void WriteSessionBusConfig(const std::filesystem::path& file, const std::filesystem::path& socket);
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

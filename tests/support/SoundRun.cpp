@@ -1,12 +1,12 @@
 // The sound tests' shared run, program copy and expectations.
-#include "SoundRun.h"
+#include "tests/support/SoundRun.h"
 
 #include <algorithm>
 #include <span>
 
-#include "Polling.h"
+#include "tests/support/Polling.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 SoundRun::SoundRun(TestDesktop& desktop, RiddledOptions options)
     : desktop_(desktop), recorder_(files_ / "sound.pipe") {
@@ -84,4 +84,4 @@ std::size_t FirstSoundInBoom() {
   }
   return ::testing::AssertionSuccess();
 }
-}  // namespace riddled::e2e
+}  // namespace riddled::test

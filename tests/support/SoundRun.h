@@ -10,13 +10,13 @@
 #include <optional>
 #include <vector>
 
-#include "Audio.h"
-#include "DiskAudioRecorder.h"
-#include "RiddledProcess.h"
-#include "TempDir.h"
-#include "TestDesktop.h"
+#include "tests/support/Audio.h"
+#include "tests/support/DiskAudioRecorder.h"
+#include "tests/support/RiddledProcess.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestDesktop.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 // A run of the program with its sound going into a pipe.
 class SoundRun {
@@ -65,4 +65,4 @@ void WriteBoomWith(const std::filesystem::path& wav,
                                         std::optional<std::size_t> end = std::nullopt);
 ::testing::AssertionResult Silent(const std::vector<StereoFrame>& frames);
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

@@ -1,5 +1,5 @@
 // A private temporary directory that is removed with everything in it when the test is done.
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <stdlib.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 TempDir::TempDir(std::string_view prefix) {
   std::string pattern =
@@ -32,4 +32,4 @@ std::vector<std::string> TempDir::Names() const {
   return names;
 }
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

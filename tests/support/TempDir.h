@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 class TempDir {
  public:
@@ -25,4 +25,4 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

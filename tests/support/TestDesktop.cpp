@@ -1,13 +1,13 @@
 // One test's screen: its own X server, the patterned desktop, and the picture of it taken
 // before the program starts, with the steps every test takes against the running program.
-#include "TestDesktop.h"
+#include "tests/support/TestDesktop.h"
 
-#include "DesktopScene.h"
-#include "Polling.h"
-#include "ScreenExpectations.h"
-#include "Screenshot.h"
+#include "tests/support/DesktopScene.h"
+#include "tests/support/Polling.h"
+#include "tests/support/ScreenExpectations.h"
+#include "tests/support/Screenshot.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 namespace {
 
@@ -126,4 +126,4 @@ std::optional<int> TestDesktop::PressAndWaitForExit(RiddledProcess& riddled,
   return riddled.WaitForExit(5s);
 }
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "RgbImage.h"
-#include "RiddledProcess.h"
-#include "ScreenExpectations.h"
-#include "ScreenProbe.h"
-#include "XServer.h"
+#include "tests/support/RgbImage.h"
+#include "tests/support/RiddledProcess.h"
+#include "tests/support/ScreenExpectations.h"
+#include "tests/support/ScreenProbe.h"
+#include "tests/support/XServer.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 class TestDesktop {
  public:
@@ -66,4 +66,4 @@ class TestDesktop {
 // The program's stderr, for failure messages.
 std::string Describe(const RiddledProcess& riddled);
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

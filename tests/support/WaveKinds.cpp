@@ -1,5 +1,5 @@
 // Writing the tests' own kinds of wave file.
-#include "WaveKinds.h"
+#include "tests/support/WaveKinds.h"
 
 #include <sndfile.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Files.h"
+#include "tests/support/Files.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 namespace {
 
@@ -124,4 +124,4 @@ void RewriteAsMp3InWave(const std::filesystem::path& wav) {
   WriteBytes(wav, file);
 }
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

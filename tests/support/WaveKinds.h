@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 // Rewrites a RIFF/WAVE file as RF64: its sizes in a ds64 chunk, the RIFF and data chunks' own all
 // ones.
@@ -18,4 +18,4 @@ void RewriteWithLibsndfile(const std::filesystem::path& wav, int format);
 // device's codec played it: the stream lame makes, after an MPEGLAYER3WAVEFORMAT header.
 void RewriteAsMp3InWave(const std::filesystem::path& wav);
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

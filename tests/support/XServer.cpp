@@ -1,5 +1,5 @@
 // A private Xvfb screen for one test, optionally with a window manager managing it.
-#include "XServer.h"
+#include "tests/support/XServer.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -12,32 +12,30 @@
 #include <stdexcept>
 #include <thread>
 
-#include "Files.h"
-#include "X11Handles.h"
+#include "platform/posix/UniqueFd.h"
+#include "platform/x11/X11Handles.h"
+#include "tests/support/Files.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 namespace {
 
+using platform::x11::DisplayHandle;
+
 constexpr auto kStartTimeout = std::chrono::seconds(10);
 
-// Descriptors of a pipe, closed on scope exit.
+// The two ends of a pipe, each closed when it goes.
 struct Pipe {
   Pipe() {
-    if (pipe2(fds, O_CLOEXEC) != 0) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
       throw std::runtime_error("XServer: pipe failed");
     }
+    readEnd.Reset(ends[0]);
+    writeEnd.Reset(ends[1]);
   }
-  ~Pipe() {
-    for (int fd : fds) {
-      if (fd >= 0) close(fd);
-    }
-  }
-  void CloseWriteEnd() {
-    close(fds[1]);
-    fds[1] = -1;
-  }
-  int fds[2] = {-1, -1};
+  platform::posix::UniqueFd readEnd;
+  platform::posix::UniqueFd writeEnd;
 };
 
 // The window named by the root's _NET_SUPPORTING_WM_CHECK, if it names itself the same way, is
@@ -128,7 +126,7 @@ bool Composites(WindowManager manager) {
 XServer::XServer(const XServerOptions& options) : options_(options) {
   Pipe ready;
   ChildOptions xvfb;
-  xvfb.argv = {"Xvfb", "-displayfd", std::to_string(ready.fds[1]), "-screen", "0",
+  xvfb.argv = {"Xvfb", "-displayfd", std::to_string(ready.writeEnd.Get()), "-screen", "0",
                std::to_string(options.width) + "x" + std::to_string(options.height) + "x" +
                    std::to_string(options.depth),
                // Without it the server resets when its last client leaves, and loses the root's
@@ -139,9 +137,9 @@ XServer::XServer(const XServerOptions& options) : options_(options) {
   }
   xvfb.environment = {"PATH=/usr/bin:/bin"};
   xvfb.stderrFile = logs_ / "xvfb.log";
-  xvfb.inheritedFd = ready.fds[1];
+  xvfb.inheritedFd = ready.writeEnd.Get();
   xvfb_ = std::make_unique<ChildProcess>(xvfb);
-  ready.CloseWriteEnd();
+  ready.writeEnd.Reset();
 
   // Xvfb writes the display number once it is listening.
   std::string number;
@@ -149,11 +147,11 @@ XServer::XServer(const XServerOptions& options) : options_(options) {
   while (number.empty() || number.back() != '\n') {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    pollfd waiting{ready.fds[0], POLLIN, 0};
+    pollfd waiting{ready.readEnd.Get(), POLLIN, 0};
     char buffer[16];
     ssize_t got = 0;
     if (left.count() <= 0 || poll(&waiting, 1, static_cast<int>(left.count())) <= 0 ||
-        (got = read(ready.fds[0], buffer, sizeof buffer)) <= 0) {
+        (got = read(ready.readEnd.Get(), buffer, sizeof buffer)) <= 0) {
       throw std::runtime_error("Xvfb did not start: " + ReadText(logs_ / "xvfb.log"));
     }
     number.append(buffer, static_cast<std::size_t>(got));
@@ -319,4 +317,4 @@ XServer::~XServer() {
   xvfb_->Stop();
 }
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

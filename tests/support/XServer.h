@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "RgbImage.h"
-#include "TempDir.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/RgbImage.h"
+#include "tests/support/TempDir.h"
 
-namespace riddled::e2e {
+namespace riddled::test {
 
 // The window managers the tests run under, all from Debian, all able to start on Xvfb; Bare is
 // none at all. OpenboxPicom and OpenboxXcompmgr are openbox with a compositor of its own beside
@@ -77,4 +77,4 @@ class XServer {
   std::string displayName_;
 };
 
-}  // namespace riddled::e2e
+}  // namespace riddled::test

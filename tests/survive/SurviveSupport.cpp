@@ -1,6 +1,6 @@
 // What the survival tests need beyond the end-to-end harness: a sound server a test can kill,
 // and the program started under a wrapper command.
-#include "SurviveSupport.h"
+#include "tests/survive/SurviveSupport.h"
 
 #include <X11/Xlib.h>
 #include <signal.h>
@@ -10,29 +10,29 @@
 #include <stdexcept>
 #include <thread>
 
-#include "Files.h"
-#include "Polling.h"
+#include "tests/support/Files.h"
+#include "tests/support/Polling.h"
 
-namespace riddled::survive {
+namespace riddled::test {
 
 std::string Output(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-  e2e::TempDir files("riddled-survive-out");
-  e2e::ChildOptions options;
+  test::TempDir files("riddled-survive-out");
+  test::ChildOptions options;
   options.argv = argv;
   options.environment = env;
   options.stdoutFile = files / "out.txt";
-  e2e::ChildProcess child(options);
-  if (!child.WaitForExit(e2e::kPatience)) {
+  test::ChildProcess child(options);
+  if (!child.WaitForExit(test::kPatience)) {
     child.Kill();
     throw std::runtime_error(argv[0] + " did not finish");
   }
-  return e2e::ReadText(files / "out.txt");
+  return test::ReadText(files / "out.txt");
 }
 
 PulseServer::PulseServer() {
   const std::filesystem::path socket = home_ / "native";
   std::filesystem::create_directory(home_ / "run");
-  e2e::ChildOptions options;
+  test::ChildOptions options;
   options.argv = {"pulseaudio",
                   "--daemonize=no",
                   "-n",
@@ -46,10 +46,10 @@ PulseServer::PulseServer() {
                          "XDG_RUNTIME_DIR=" + (home_ / "run").string(),
                          "PULSE_RUNTIME_PATH=" + (home_ / "run").string()};
   options.stderrFile = home_ / "pulse.log";
-  pulse_ = std::make_unique<e2e::ChildProcess>(options);
-  if (!e2e::WaitUntil([&] { return std::filesystem::exists(socket) || !pulse_->Running(); }) ||
+  pulse_ = std::make_unique<test::ChildProcess>(options);
+  if (!test::WaitUntil([&] { return std::filesystem::exists(socket) || !pulse_->Running(); }) ||
       !pulse_->Running()) {
-    throw std::runtime_error("pulseaudio did not start: " + e2e::ReadText(home_ / "pulse.log"));
+    throw std::runtime_error("pulseaudio did not start: " + test::ReadText(home_ / "pulse.log"));
   }
 }
 
@@ -75,7 +75,7 @@ int PulseServer::StreamCount() const {
   return lines;
 }
 
-std::filesystem::path WriteWrapper(const e2e::TempDir& directory,
+std::filesystem::path WriteWrapper(const test::TempDir& directory,
                                    const std::vector<std::string>& commandBeforeRiddled) {
   std::filesystem::path script = directory / "riddled-wrapped";
   std::ofstream out(script);
@@ -89,7 +89,7 @@ std::filesystem::path WriteWrapper(const e2e::TempDir& directory,
   return script;
 }
 
-std::set<std::string> RootPropertyNames(const e2e::ScreenProbe& probe) {
+std::set<std::string> RootPropertyNames(const test::ScreenProbe& probe) {
   Display* display = probe.Native();
   int count = 0;
   Atom* atoms = XListProperties(display, DefaultRootWindow(display), &count);
@@ -105,10 +105,10 @@ std::set<std::string> RootPropertyNames(const e2e::ScreenProbe& probe) {
   return names;
 }
 
-e2e::XWindowId SelectionOwner(const e2e::ScreenProbe& probe, const char* selection) {
+test::XWindowId SelectionOwner(const test::ScreenProbe& probe, const char* selection) {
   return XGetSelectionOwner(probe.Native(), XInternAtom(probe.Native(), selection, False));
 }
 
-bool Installed(const std::string& program) { return e2e::FindProgram(program).has_parent_path(); }
+bool Installed(const std::string& program) { return test::FindProgram(program).has_parent_path(); }
 
-}  // namespace riddled::survive
+}  // namespace riddled::test

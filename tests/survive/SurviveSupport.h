@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "RgbImage.h"
-#include "RiddledProcess.h"
-#include "ScreenProbe.h"
-#include "TempDir.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/RgbImage.h"
+#include "tests/support/RiddledProcess.h"
+#include "tests/support/ScreenProbe.h"
+#include "tests/support/TempDir.h"
 
-namespace riddled::survive {
+namespace riddled::test {
 
 using namespace std::chrono_literals;
 
@@ -37,19 +37,19 @@ class PulseServer {
   void Freeze();
 
  private:
-  e2e::TempDir home_{"riddled-survive-pulse"};
-  std::unique_ptr<e2e::ChildProcess> pulse_;
+  test::TempDir home_{"riddled-survive-pulse"};
+  std::unique_ptr<test::ChildProcess> pulse_;
 };
 
 // A program file of the test's own that runs riddled under another command (strace, ...). The
 // wrapper execs the command, which must keep the pid, so _NET_WM_PID still finds the window.
-std::filesystem::path WriteWrapper(const e2e::TempDir& directory,
+std::filesystem::path WriteWrapper(const test::TempDir& directory,
                                    const std::vector<std::string>& commandBeforeRiddled);
 
 // The names of the root window's properties, where a program could leave data for others.
-std::set<std::string> RootPropertyNames(const e2e::ScreenProbe& probe);
+std::set<std::string> RootPropertyNames(const test::ScreenProbe& probe);
 // The window owning a selection ("CLIPBOARD", "PRIMARY"), 0 for none.
-e2e::XWindowId SelectionOwner(const e2e::ScreenProbe& probe, const char* selection);
+test::XWindowId SelectionOwner(const test::ScreenProbe& probe, const char* selection);
 
 // Runs a program to its end with exactly this environment and returns what it printed on stdout.
 // Throws std::runtime_error if it does not finish within a few seconds.
@@ -58,4 +58,4 @@ std::string Output(const std::vector<std::string>& argv, const std::vector<std::
 // Whether a program is on PATH; the tests that need one say so instead of failing obscurely.
 bool Installed(const std::string& program);
 
-}  // namespace riddled::survive
+}  // namespace riddled::test

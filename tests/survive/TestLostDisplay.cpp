@@ -7,16 +7,19 @@
 #include <optional>
 #include <thread>
 
-#include "Polling.h"
-#include "RiddledProcess.h"
-#include "ScreenProbe.h"
-#include "SurviveSupport.h"
-#include "TempDir.h"
-#include "TestDesktop.h"
-#include "XServer.h"
+#include "tests/support/NamedCase.h"
+#include "tests/support/Polling.h"
+#include "tests/support/RiddledProcess.h"
+#include "tests/support/ScreenProbe.h"
+#include "tests/survive/SurviveSupport.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestDesktop.h"
+#include "tests/support/XServer.h"
 
-namespace riddled::survive {
+namespace riddled::test {
 namespace {
+
+using test::PrintTo;
 
 struct LostDisplayCase {
   const char* name;
@@ -28,16 +31,16 @@ struct LostDisplayCase {
 class LostDisplay : public ::testing::TestWithParam<LostDisplayCase> {};
 
 TEST_P(LostDisplay, EndsAtOnceWithOneLine) {
-  e2e::XServer server({.width = 800, .height = 600});
-  e2e::TempDir workingDirectory("riddled-survive-cwd");
-  e2e::RiddledOptions options;
+  test::XServer server({.width = 800, .height = 600});
+  test::TempDir workingDirectory("riddled-survive-cwd");
+  test::RiddledOptions options;
   options.display = server.DisplayName();
   options.workingDirectory = workingDirectory.Path();
-  e2e::RiddledProcess riddled(options);
+  test::RiddledProcess riddled(options);
   {
     // The test's own connection is closed before the server goes, or it would break too.
-    e2e::ScreenProbe probe(server.DisplayName());
-    ASSERT_TRUE(e2e::WaitUntil(
+    test::ScreenProbe probe(server.DisplayName());
+    ASSERT_TRUE(test::WaitUntil(
         [&] { return !riddled.Running() || probe.ViewableWindowOf(riddled.Pid()).has_value(); }));
     ASSERT_TRUE(riddled.Running()) << "riddled ended before the server died";
     // Long enough for the start-up to finish and the program to sit in its event wait.
@@ -63,7 +66,7 @@ TEST_P(LostDisplay, EndsAtOnceWithOneLine) {
 INSTANTIATE_TEST_SUITE_P(Moments, LostDisplay,
                          ::testing::Values(LostDisplayCase{"Idle", 0},
                                            LostDisplayCase{"WhileShooting", 40}),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         test::kCaseName);
 
 struct EarlyLossCase {
   const char* name;
@@ -81,18 +84,18 @@ class EarlyLoss : public ::testing::TestWithParam<EarlyLossCase> {};
 TEST_P(EarlyLoss, EndsWithOneLineOfItsOwn) {
   constexpr int kRuns = 3;
   for (int run = 0; run < kRuns; ++run) {
-    e2e::XServer server({.width = 1920, .height = 1080});
-    e2e::RiddledOptions options;
+    test::XServer server({.width = 1920, .height = 1080});
+    test::RiddledOptions options;
     options.display = server.DisplayName();
-    e2e::RiddledProcess riddled(options);
+    test::RiddledProcess riddled(options);
     std::this_thread::sleep_for(GetParam().after + std::chrono::milliseconds(run * 3));
     server.Kill();
     const std::optional<int> status = riddled.WaitForExit(5s);
     ASSERT_TRUE(status) << "run " << run
                         << ": riddled was still running 5 s after the X server died";
-    EXPECT_EQ(*status, 1) << "run " << run << "\n" << e2e::Describe(riddled);
+    EXPECT_EQ(*status, 1) << "run " << run << "\n" << test::Describe(riddled);
     const std::vector<std::string> lines = riddled.ProgramStderrLines();
-    ASSERT_EQ(lines.size(), 1u) << "run " << run << "\n" << e2e::Describe(riddled);
+    ASSERT_EQ(lines.size(), 1u) << "run " << run << "\n" << test::Describe(riddled);
     EXPECT_EQ(lines[0].rfind("riddled: ", 0), 0u) << lines[0];
   }
 }
@@ -105,4 +108,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
-}  // namespace riddled::survive
+}  // namespace riddled::test

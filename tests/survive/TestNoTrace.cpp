@@ -10,13 +10,13 @@
 #include <string_view>
 #include <thread>
 
-#include "NoTrace.h"
-#include "Polling.h"
-#include "PrivateBus.h"
-#include "SurviveSupport.h"
-#include "TestDesktop.h"
+#include "tests/support/NoTrace.h"
+#include "tests/support/Polling.h"
+#include "tests/support/PrivateBus.h"
+#include "tests/survive/SurviveSupport.h"
+#include "tests/support/TestDesktop.h"
 
-namespace riddled::survive {
+namespace riddled::test {
 namespace {
 
 struct TracedRun {
@@ -28,7 +28,7 @@ struct TracedRun {
 TEST(NoTrace, NoRunLeavesAFileOrAProcessBehind) {
   if (std::string_view(std::getenv("RIDDLED_OWN_TMP") ? std::getenv("RIDDLED_OWN_TMP") : "") !=
       "done") {
-    GTEST_SKIP() << "run through tests/notrace/with-own-tmp";
+    GTEST_SKIP() << "run through tests/support/with-own-tmp";
   }
   // The fault this guards against needs dbus-launch, which libdbus runs when there is no bus.
   ASSERT_TRUE(Installed("dbus-launch")) << "dbus-launch is not installed (scripts/packages)";
@@ -40,39 +40,39 @@ TEST(NoTrace, NoRunLeavesAFileOrAProcessBehind) {
   };
   for (const TracedRun& run : runs) {
     SCOPED_TRACE(run.name);
-    e2e::TempDir home("riddled-notrace-home");
-    e2e::TempDir runtime("riddled-notrace-runtime");
+    test::TempDir home("riddled-notrace-home");
+    test::TempDir runtime("riddled-notrace-runtime");
     std::filesystem::permissions(runtime.Path(), std::filesystem::perms::owner_all);
-    std::optional<e2e::PrivateBus> bus;
+    std::optional<test::PrivateBus> bus;
     if (run.sessionBus) bus.emplace();
-    e2e::TestDesktop desktop(run.fails ? e2e::XServerOptions{.depth = 8} : e2e::XServerOptions{},
-                             /*paint=*/!run.fails);
-    const std::string mark = notrace::NewRunMark();
-    e2e::RiddledOptions options = desktop.Riddled();
+    test::TestDesktop desktop(run.fails ? test::XServerOptions{.depth = 8} : test::XServerOptions{},
+                              /*paint=*/!run.fails);
+    const std::string mark = test::NewRunMark();
+    test::RiddledOptions options = desktop.Riddled();
     options.environment = {{"HOME", home.Path().string()},
                            {"XDG_RUNTIME_DIR", runtime.Path().string()},
                            {mark.substr(0, mark.find('=')), mark.substr(mark.find('=') + 1)}};
     if (bus) options.environment.push_back({"DBUS_SESSION_BUS_ADDRESS", bus->Address()});
-    const auto places = notrace::TracePlaces(home.Path(), runtime.Path());
-    const notrace::TraceSnapshot before = notrace::TraceSnapshot::Take(places, mark);
+    const auto places = test::TracePlaces(home.Path(), runtime.Path());
+    const test::TraceSnapshot before = test::TraceSnapshot::Take(places, mark);
 
-    e2e::RiddledProcess riddled(options);
+    test::RiddledProcess riddled(options);
     if (run.fails) {
-      EXPECT_EQ(riddled.WaitForExit(10s), 1) << e2e::Describe(riddled);
+      EXPECT_EQ(riddled.WaitForExit(10s), 1) << test::Describe(riddled);
     } else {
       ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
-      ASSERT_TRUE(desktop.Shoot(600, 450)) << e2e::Describe(riddled);
-      EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << e2e::Describe(riddled);
+      ASSERT_TRUE(desktop.Shoot(600, 450)) << test::Describe(riddled);
+      EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << test::Describe(riddled);
     }
     // A daemon started on the program's behalf would still be there a moment later.
     std::this_thread::sleep_for(500ms);
     // The harness keeps the program's output in a folder of its own.
     const std::string output = "file " + riddled.FilesFolder().string();
-    for (const std::string& left : before.NewIn(notrace::TraceSnapshot::Take(places, mark))) {
+    for (const std::string& left : before.NewIn(test::TraceSnapshot::Take(places, mark))) {
       if (!left.starts_with(output)) ADD_FAILURE() << "the run left " << left;
     }
   }
 }
 
 }  // namespace
-}  // namespace riddled::survive
+}  // namespace riddled::test

@@ -12,40 +12,43 @@
 #include <string_view>
 #include <vector>
 
-#include "Polling.h"
-#include "SurviveSupport.h"
-#include "TestDesktop.h"
+#include "tests/support/NamedCase.h"
+#include "tests/support/Polling.h"
+#include "tests/support/TestDesktop.h"
+#include "tests/survive/SurviveSupport.h"
 
-namespace riddled::survive {
+namespace riddled::test {
 namespace {
 
-std::vector<std::string> Env(const e2e::TestDesktop& desktop) {
+using test::PrintTo;
+
+std::vector<std::string> Env(const test::TestDesktop& desktop) {
   return {"PATH=/usr/bin:/bin", "DISPLAY=" + desktop.Server().DisplayName()};
 }
 
 // A selection owned by xclip for as long as the test runs, the way a user's copied text is.
-std::unique_ptr<e2e::ChildProcess> OwnSelection(const e2e::TestDesktop& desktop,
-                                                const e2e::TempDir& scratch,
-                                                const std::string& selection,
-                                                const std::string& text) {
+std::unique_ptr<test::ChildProcess> OwnSelection(const test::TestDesktop& desktop,
+                                                 const test::TempDir& scratch,
+                                                 const std::string& selection,
+                                                 const std::string& text) {
   const std::filesystem::path file = scratch / (selection + ".txt");
   std::ofstream(file) << text;
-  e2e::ChildOptions options;
+  test::ChildOptions options;
   // -quiet keeps xclip in the foreground, so the test owns it and ends it.
   options.argv = {"xclip", "-quiet", "-selection", selection, "-i", file.string()};
   options.environment = Env(desktop);
-  return std::make_unique<e2e::ChildProcess>(options);
+  return std::make_unique<test::ChildProcess>(options);
 }
 
 TEST(Privacy, ClipboardAndRootWindowAreAsTheUserLeftThem) {
   if (!Installed("xclip")) {
     GTEST_SKIP() << "xclip is not installed (scripts/packages/ship.txt)";
   }
-  e2e::TempDir scratch("riddled-survive-clip");
-  e2e::TestDesktop desktop({});
+  test::TempDir scratch("riddled-survive-clip");
+  test::TestDesktop desktop({});
   const auto clipboard = OwnSelection(desktop, scratch, "clipboard", "the user's clipboard");
   const auto primary = OwnSelection(desktop, scratch, "primary", "the user's selection");
-  ASSERT_TRUE(e2e::WaitUntil([&] {
+  ASSERT_TRUE(test::WaitUntil([&] {
     return SelectionOwner(desktop.Probe(), "CLIPBOARD") != 0 &&
            SelectionOwner(desktop.Probe(), "PRIMARY") != 0;
   })) << "xclip did not take the selections";
@@ -53,15 +56,15 @@ TEST(Privacy, ClipboardAndRootWindowAreAsTheUserLeftThem) {
   const unsigned long primaryOwner = SelectionOwner(desktop.Probe(), "PRIMARY");
   const std::set<std::string> rootProperties = RootPropertyNames(desktop.Probe());
 
-  e2e::RiddledProcess riddled(desktop.Riddled());
+  test::RiddledProcess riddled(desktop.Riddled());
   ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
   for (int shot = 0; shot < 3; ++shot) {
-    ASSERT_TRUE(desktop.Shoot(600 + 100 * shot, 450)) << e2e::Describe(riddled);
+    ASSERT_TRUE(desktop.Shoot(600 + 100 * shot, 450)) << test::Describe(riddled);
   }
   // The keys a user might try for a screenshot or a copy, which must not reach the clipboard.
   desktop.Probe().PressKeys({"Print"});
   desktop.Probe().PressKeys({"Control_L", "c"});
-  EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << e2e::Describe(riddled);
+  EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << test::Describe(riddled);
 
   EXPECT_EQ(SelectionOwner(desktop.Probe(), "CLIPBOARD"), clipboardOwner);
   EXPECT_EQ(SelectionOwner(desktop.Probe(), "PRIMARY"), primaryOwner);
@@ -164,10 +167,10 @@ TEST_P(TracedPrivacy, WritesNoFileAndTalksOnlyToTheXServer) {
   if (!Installed("strace")) {
     GTEST_SKIP() << "strace is not installed (scripts/packages/ship.txt)";
   }
-  e2e::TempDir scratch("riddled-survive-trace");
+  test::TempDir scratch("riddled-survive-trace");
   const std::filesystem::path log = scratch / "trace.log";
-  e2e::TestDesktop desktop({});
-  e2e::RiddledOptions options = desktop.Riddled();
+  test::TestDesktop desktop({});
+  test::RiddledOptions options = desktop.Riddled();
   // -D traces from a grandchild, so the program keeps the pid its window is found by.
   options.binary =
       WriteWrapper(scratch, {"strace", "-D", "-f", "-q", "-o", log.string(), "-e", kTracedCalls});
@@ -180,15 +183,15 @@ TEST_P(TracedPrivacy, WritesNoFileAndTalksOnlyToTheXServer) {
   if (GetParam().bus) {
     options.environment.emplace_back("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + bus.string());
   }
-  e2e::RiddledProcess riddled(options);
+  test::RiddledProcess riddled(options);
   ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
   for (int shot = 0; shot < 5; ++shot) {
-    ASSERT_TRUE(desktop.Shoot(560 + 80 * shot, 420 + 30 * shot)) << e2e::Describe(riddled);
+    ASSERT_TRUE(desktop.Shoot(560 + 80 * shot, 420 + 30 * shot)) << test::Describe(riddled);
   }
-  EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << e2e::Describe(riddled);
+  EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << test::Describe(riddled);
   // strace writes the program's end into its log once the program has gone.
   const std::string pid = std::to_string(riddled.Pid()) + " ";
-  ASSERT_TRUE(e2e::WaitUntil([&] {
+  ASSERT_TRUE(test::WaitUntil([&] {
     std::ifstream in(log);
     for (std::string line; std::getline(in, line);) {
       if (line.starts_with(pid) && line.find("+++ exited") != std::string::npos) {
@@ -213,7 +216,7 @@ TEST_P(TracedPrivacy, WritesNoFileAndTalksOnlyToTheXServer) {
 INSTANTIATE_TEST_SUITE_P(Sessions, TracedPrivacy,
                          ::testing::Values(Session{"WithABus", true},
                                            Session{"WithoutABus", false}),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         test::kCaseName);
 
 }  // namespace
-}  // namespace riddled::survive
+}  // namespace riddled::test

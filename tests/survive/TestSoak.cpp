@@ -7,18 +7,18 @@
 #include <optional>
 #include <vector>
 
-#include "Polling.h"
-#include "ScreenExpectations.h"
-#include "SurviveSupport.h"
-#include "TestDesktop.h"
+#include "tests/support/Polling.h"
+#include "tests/support/ScreenExpectations.h"
+#include "tests/support/TestDesktop.h"
+#include "tests/survive/SurviveSupport.h"
 
-namespace riddled::survive {
+namespace riddled::test {
 namespace {
 
 constexpr int kShots = 10000;
 // The first shots land here and no later hole touches this corner, so the end shows whether
 // the background kept them through thousands of recompositions.
-constexpr e2e::PixelRect kEarlyCorner{704, 528, 320, 240};
+constexpr test::PixelRect kEarlyCorner{704, 528, 320, 240};
 constexpr int kEarlyShots = 12;
 // Memory is compared from here, once the first-use allocations are done.
 constexpr int kWarmUpShots = 200;
@@ -26,7 +26,7 @@ constexpr int kWarmUpShots = 200;
 // leaked frame (3 MiB here) would fail it at once.
 constexpr long kAllowedGrowthKiB = 30 * 1024;
 
-bool Overlaps(const e2e::PixelRect& a, const e2e::PixelRect& b) {
+bool Overlaps(const test::PixelRect& a, const test::PixelRect& b) {
   return !platform::Intersection(a, b).Empty();
 }
 
@@ -37,15 +37,15 @@ class ShotPoints {
   ShotPoints(int width, int height) : width_(width), height_(height) {}
 
   // The next point whose hole changes the expected screen, so that its arrival can be seen.
-  std::pair<int, int> Next(int shot, const e2e::RgbImage& expected) {
+  std::pair<int, int> Next(int shot, const test::RgbImage& expected) {
     if (shot < kEarlyShots) {
       return {kEarlyCorner.x + 40 + 60 * (shot % 4), kEarlyCorner.y + 40 + 70 * (shot / 4)};
     }
     for (;;) {
       const int x = Below(width_);
       const int y = Below(height_);
-      const e2e::PixelRect hole = e2e::HoleAt(x, y);
-      if (!Overlaps(hole, e2e::kCreditBox) && !Overlaps(hole, kEarlyCorner) &&
+      const test::PixelRect hole = test::HoleAt(x, y);
+      if (!Overlaps(hole, test::kCreditBox) && !Overlaps(hole, kEarlyCorner) &&
           ChangesSomething(expected, x, y)) {
         return {x, y};
       }
@@ -57,14 +57,14 @@ class ShotPoints {
     state_ = state_ * 1664525u + 1013904223u;
     return static_cast<int>((state_ >> 8) % static_cast<std::uint32_t>(limit));
   }
-  static bool ChangesSomething(const e2e::RgbImage& expected, int x, int y) {
-    const e2e::IconPicture& hole = e2e::HolePicture();
-    const e2e::PixelRect at = e2e::HoleAt(x, y);
+  static bool ChangesSomething(const test::RgbImage& expected, int x, int y) {
+    const platform::formats::PixelBuffer& hole = test::HolePicture();
+    const test::PixelRect at = test::HoleAt(x, y);
     for (int row = 0; row < hole.height; ++row) {
       for (int column = 0; column < hole.width; ++column) {
-        const e2e::IconPixel& pixel = hole.At(column, row);
-        if (pixel.opaque && expected.Has(at.x + column, at.y + row) &&
-            expected.At(at.x + column, at.y + row) != pixel.rgb) {
+        const std::uint32_t pixel = hole.At(column, row);
+        if (test::Opaque(pixel) && expected.Has(at.x + column, at.y + row) &&
+            expected.At(at.x + column, at.y + row) != test::Rgb(pixel)) {
           return true;
         }
       }
@@ -77,8 +77,8 @@ class ShotPoints {
   std::uint32_t state_ = 12345;
 };
 
-e2e::RgbImage Crop(const e2e::RgbImage& image, const e2e::PixelRect& rect) {
-  e2e::RgbImage part(rect.width, rect.height);
+test::RgbImage Crop(const test::RgbImage& image, const test::PixelRect& rect) {
+  test::RgbImage part(rect.width, rect.height);
   for (int y = 0; y < rect.height; ++y) {
     for (int x = 0; x < rect.width; ++x) {
       part.Set(x, y, image.At(rect.x + x, rect.y + y));
@@ -88,8 +88,8 @@ e2e::RgbImage Crop(const e2e::RgbImage& image, const e2e::PixelRect& rect) {
 }
 
 TEST(Soak, TenThousandShotsKeepEveryHoleAndNoMemory) {
-  e2e::TestDesktop desktop({.width = 1024, .height = 768});
-  e2e::RiddledProcess riddled(desktop.Riddled());
+  test::TestDesktop desktop({.width = 1024, .height = 768});
+  test::RiddledProcess riddled(desktop.Riddled());
   ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
   const int width = desktop.Probe().Width();
   const int height = desktop.Probe().Height();
@@ -100,14 +100,14 @@ TEST(Soak, TenThousandShotsKeepEveryHoleAndNoMemory) {
   for (int shot = 0; shot < kShots; ++shot) {
     const auto [x, y] = points.Next(shot, desktop.Expected());
     desktop.Probe().Click(x, y, 1);
-    e2e::StampHole(desktop.Expected(), x, y);
+    test::StampHole(desktop.Expected(), x, y);
     // The hole shows once the shot is over and painted; only then may the next press come, as
     // presses during a shot are dropped by design.
-    const e2e::PixelRect area = platform::Intersection(e2e::HoleAt(x, y), {0, 0, width, height});
-    const e2e::RgbImage wanted = Crop(desktop.Expected(), area);
-    ASSERT_TRUE(e2e::WaitUntil([&] { return desktop.Probe().Screen(area) == wanted; }, 5s, 0ms))
+    const test::PixelRect area = platform::Intersection(test::HoleAt(x, y), {0, 0, width, height});
+    const test::RgbImage wanted = Crop(desktop.Expected(), area);
+    ASSERT_TRUE(test::WaitUntil([&] { return desktop.Probe().Screen(area) == wanted; }, 5s, 0ms))
         << "shot " << shot << " at (" << x << "," << y << ") left no hole\n"
-        << e2e::Describe(riddled);
+        << test::Describe(riddled);
     if (shot + 1 == kWarmUpShots) {
       residentAfterWarmUp = riddled.ResidentKiB();
     }
@@ -120,15 +120,15 @@ TEST(Soak, TenThousandShotsKeepEveryHoleAndNoMemory) {
             << " shots, " << residentAtEnd << " KiB after " << kShots << "\n";
   RecordProperty("resident_kib_after_warm_up", std::to_string(residentAfterWarmUp));
   RecordProperty("resident_kib_at_end", std::to_string(residentAtEnd));
-  if (e2e::kFreedMemoryReturns) {
+  if (test::kFreedMemoryReturns) {
     EXPECT_LT(residentAtEnd - residentAfterWarmUp, kAllowedGrowthKiB);
   }
 
   // Every hole, the first ones in their corner as much as the last, exactly where it was shot.
   EXPECT_TRUE(desktop.WaitForScreen(desktop.Expected()));
-  EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << e2e::Describe(riddled);
-  EXPECT_TRUE(riddled.ProgramStderrLines().empty()) << e2e::Describe(riddled);
+  EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << test::Describe(riddled);
+  EXPECT_TRUE(riddled.ProgramStderrLines().empty()) << test::Describe(riddled);
 }
 
 }  // namespace
-}  // namespace riddled::survive
+}  // namespace riddled::test

@@ -17,31 +17,31 @@
 #include <thread>
 #include <vector>
 
-#include "Audio.h"
-#include "ChildProcess.h"
-#include "DiskAudioRecorder.h"
-#include "Polling.h"
-#include "TempDir.h"
-#include "WaveKinds.h"
+#include "tests/support/Audio.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/DiskAudioRecorder.h"
+#include "tests/support/Polling.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WaveKinds.h"
 #include "platform/sdl/SdlSoundDevice.h"
 
 namespace riddled::platform::sdl {
 namespace {
 
-using e2e::DiskAudioRecorder;
-using e2e::ReadBytes;
-using e2e::StereoFrame;
-using e2e::TempDir;
-using e2e::WriteBytes;
+using test::DiskAudioRecorder;
+using test::ReadBytes;
+using test::StereoFrame;
+using test::TempDir;
+using test::WriteBytes;
 using Bytes = std::vector<std::uint8_t>;
 
 void RunSox(const std::vector<std::string>& arguments) {
   std::vector<std::string> argv = {"sox", "-V1"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  e2e::ChildOptions options;
+  test::ChildOptions options;
   options.argv = argv;
   options.environment = {"PATH=/usr/bin:/bin"};
-  e2e::ChildProcess sox(options);
+  test::ChildProcess sox(options);
   const std::optional<int> status = sox.WaitForExit(std::chrono::seconds(30));
   if (status != 0) {
     throw std::runtime_error("sox failed: " + arguments.back());
@@ -125,7 +125,7 @@ Played Play(const std::filesystem::path& wav, const TempDir& dir) {
   {
     SdlSoundDevice device([&](std::string_view line) { played.warnings.emplace_back(line); });
     const std::unique_ptr<Sound> sound = device.Load(wav);
-    if (!e2e::WaitUntil([&] { return device.Ready(*sound) || !played.warnings.empty(); })) {
+    if (!test::WaitUntil([&] { return device.Ready(*sound) || !played.warnings.empty(); })) {
       ADD_FAILURE() << wav << " was never decoded";
       return played;
     }
@@ -133,9 +133,9 @@ Played Play(const std::filesystem::path& wav, const TempDir& dir) {
       return played;
     }
     // First the device was opened to learn its format; the bang opens it again.
-    EXPECT_TRUE(e2e::WaitUntil([&] { return recorder.Closes() >= 1; }));
+    EXPECT_TRUE(test::WaitUntil([&] { return recorder.Closes() >= 1; }));
     device.Play(*sound);
-    EXPECT_TRUE(e2e::WaitUntil([&] { return recorder.Closes() >= 2; }));
+    EXPECT_TRUE(test::WaitUntil([&] { return recorder.Closes() >= 2; }));
   }
   recorder.Settle();
   const std::vector<std::vector<StereoFrame>> sessions = recorder.Sessions();
@@ -145,7 +145,7 @@ Played Play(const std::filesystem::path& wav, const TempDir& dir) {
     // before the bang is in place; every test sound begins loud.
     const std::vector<StereoFrame>& bang = sessions[1];
     played.frames.assign(
-        bang.begin() + static_cast<std::ptrdiff_t>(e2e::FirstSound(bang).value_or(bang.size())),
+        bang.begin() + static_cast<std::ptrdiff_t>(test::FirstSound(bang).value_or(bang.size())),
         bang.end());
   }
   return played;
@@ -269,7 +269,7 @@ std::function<void(const std::filesystem::path&)> Rewrapped(bool extensible, boo
 
 // The sound sox made, written again in a kind of file sox does not write.
 std::function<void(const std::filesystem::path&)> EncodedAs(int format) {
-  return [=](const std::filesystem::path& wav) { e2e::RewriteWithLibsndfile(wav, format); };
+  return [=](const std::filesystem::path& wav) { test::RewriteWithLibsndfile(wav, format); };
 }
 
 // Cuts the file inside its last frames, as a copy that stopped short would.
@@ -320,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"Mp3InAWave",
                    {"-r", "44100", "-c", "1", "-b", "16"},
                    Match::kLossy,
-                   e2e::RewriteAsMp3InWave,
+                   test::RewriteAsMp3InWave,
                    "0.3",
                    false},
         FormatCase{"Float64",
@@ -329,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"Rf64",
                    {"-r", "44100", "-c", "1", "-b", "16"},
                    Match::kExactly,
-                   e2e::RewriteAsRf64,
+                   test::RewriteAsRf64,
                    "0.3",
                    false},
         FormatCase{"Wave64",
@@ -435,7 +435,7 @@ std::vector<StereoFrame> MakeTone(const std::filesystem::path& wav, int frequenc
 // The frames from the first that is not silence.
 std::vector<StereoFrame> FromItsStart(const std::vector<StereoFrame>& session) {
   return {session.begin() +
-              static_cast<std::ptrdiff_t>(e2e::FirstSound(session).value_or(session.size())),
+              static_cast<std::ptrdiff_t>(test::FirstSound(session).value_or(session.size())),
           session.end()};
 }
 
@@ -455,7 +455,7 @@ TEST(SdlSoundDevice, ASoundPlayedBeforeItIsDecodedPlaysOnceReadyUnlessStopped) {
     if (stopped) {
       pipe.Device().Stop();
     }
-    ASSERT_TRUE(e2e::WaitUntil([&] { return pipe.Device().Ready(*sound); }));
+    ASSERT_TRUE(test::WaitUntil([&] { return pipe.Device().Ready(*sound); }));
     // The bang plays in the device's first opening, kept open while the sound decodes, or in a
     // second one; either way all of it, or nothing.
     const std::size_t whole = 30 * 44100;
@@ -463,7 +463,7 @@ TEST(SdlSoundDevice, ASoundPlayedBeforeItIsDecodedPlaysOnceReadyUnlessStopped) {
     if (stopped) {
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
     } else {
-      EXPECT_TRUE(e2e::WaitUntil([&] { return heard() >= whole; }, std::chrono::seconds(60)));
+      EXPECT_TRUE(test::WaitUntil([&] { return heard() >= whole; }, std::chrono::seconds(60)));
     }
     pipe.End();
     if (!early) {
@@ -500,7 +500,7 @@ TEST(SdlSoundDevice, ANewVersionOfTheFileIsReadyBeforeItIsAskedFor) {
   DeviceOnPipe pipe(dir);
   {
     const std::unique_ptr<Sound> first = pipe.Device().Load(wav);
-    ASSERT_TRUE(e2e::WaitUntil([&] { return pipe.Device().Ready(*first); }));
+    ASSERT_TRUE(test::WaitUntil([&] { return pipe.Device().Ready(*first); }));
   }
   std::vector<std::vector<StereoFrame>> expected;
   int frequency = 400;
@@ -515,7 +515,7 @@ TEST(SdlSoundDevice, ANewVersionOfTheFileIsReadyBeforeItIsAskedFor) {
       EXPECT_TRUE(pipe.Device().Ready(*sound)) << change.name << ", round " << round;
       pipe.Device().Play(*sound);
       const int closes = static_cast<int>(expected.size()) + 1;
-      ASSERT_TRUE(e2e::WaitUntil([&] { return pipe.Recorder().Closes() >= closes; }))
+      ASSERT_TRUE(test::WaitUntil([&] { return pipe.Recorder().Closes() >= closes; }))
           << change.name;
     }
   }

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "MuteSocket.h"
 #include "platform/PlatformError.h"
 #include "platform/wayland/WaylandConnection.h"
+#include "tests/support/MuteSocket.h"
 
 namespace riddled::platform::wayland {
 namespace {
@@ -111,7 +111,7 @@ TEST(WaylandCompositor, NamesWhatTheCompositorLacks) {
 
 TEST(WaylandCompositor, GivesUpOnACompositorThatNeverAnswers) {
   Folder runtime;
-  const e2e::MuteSocket mute(runtime.Path() / "mute-0");
+  const test::MuteSocket mute(runtime.Path() / "mute-0");
   setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
   setenv("WAYLAND_DISPLAY", "mute-0", 1);
   const auto start = std::chrono::steady_clock::now();

@@ -1,0 +1,129 @@
+// A desktop's own idle lock on X11 succeeds at its timeout while the picture is shown: KDE's and
+// MATE's, each on a private bus.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/support/Files.h"
+#include "tests/support/OtherClient.h"
+#include "tests/support/Polling.h"
+#include "tests/support/PrivateBus.h"
+#include "tests/support/TestDesktop.h"
+
+namespace riddled::test {
+namespace {
+
+// What `dbus-send --print-reply` prints for a call, or empty when it fails.
+std::string Ask(const PrivateBus& bus, const std::vector<std::string>& call) {
+  TempDir output("riddled-e2e-ask");
+  ChildOptions options;
+  options.argv = {"dbus-send", "--bus=" + bus.Address(), "--print-reply"};
+  options.argv.insert(options.argv.end(), call.begin(), call.end());
+  options.environment = {"PATH=/usr/bin:/bin"};
+  options.stdoutFile = output / "reply";
+  ChildProcess ask(options);
+  if (ask.WaitForExit(10s) != 0) {
+    return "";
+  }
+  return ReadText(output / "reply");
+}
+
+// A desktop's session manager with its screen locker, set to lock after one minute idle (the
+// least either takes), and how it says that it has locked.
+struct DesktopCase {
+  const char* name;
+  const char* program;  // the session manager, which starts the locker
+  std::vector<std::string> environment;
+  const char* settingsFile;  // in XDG_CONFIG_HOME
+  const char* settings;
+  // The screen saver's service, object and GetActive method.
+  const char* saver;
+  const char* saverPath;
+  const char* getActive;
+};
+
+void PrintTo(const DesktopCase& c, std::ostream* out) { *out << c.name; }
+
+bool ScreenSaverActive(const PrivateBus& bus, const DesktopCase& desktop) {
+  return Ask(bus, {std::string("--dest=") + desktop.saver, desktop.saverPath, desktop.getActive})
+             .find("boolean true") != std::string::npos;
+}
+
+class DesktopIdleLock : public ::testing::TestWithParam<DesktopCase> {};
+
+TEST_P(DesktopIdleLock, LocksAtItsTimeoutWhileTheProgramIsUp) {
+  const DesktopCase& kind = GetParam();
+  if (!FindProgram(kind.program).is_absolute()) {
+    GTEST_SKIP() << kind.program << " is not installed (scripts/packages/test.txt)";
+  }
+  TestDesktop desktop({});
+  PrivateBus session;
+  TempDir home("riddled-e2e-desktop");
+  const std::filesystem::path settings = home / ".config" / kind.settingsFile;
+  std::filesystem::create_directories(settings.parent_path());
+  std::ofstream(settings) << kind.settings;
+  const std::filesystem::path runtime = home / "runtime";
+  std::filesystem::create_directories(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  ChildOptions manager;
+  manager.argv = {kind.program};
+  manager.environment = {"PATH=/usr/bin:/bin",
+                         "DISPLAY=" + desktop.Server().DisplayName(),
+                         "HOME=" + home.Path().string(),
+                         "XDG_CONFIG_HOME=" + (home / ".config").string(),
+                         "XDG_RUNTIME_DIR=" + runtime.string(),
+                         "DBUS_SESSION_BUS_ADDRESS=" + session.Address(),
+                         "XDG_SESSION_TYPE=x11"};
+  manager.environment.insert(manager.environment.end(), kind.environment.begin(),
+                             kind.environment.end());
+  manager.stderrFile = home / "session.log";
+  ChildProcess sessionManager(manager);
+  ASSERT_TRUE(WaitUntil([&] {
+    return Ask(session, {"--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                         "org.freedesktop.DBus.NameHasOwner", std::string("string:") + kind.saver})
+               .find("boolean true") != std::string::npos;
+  })) << "the screen saver never came up";
+  // The idle time counts from now.
+  desktop.Probe().MovePointer(10, 10);
+  RiddledOptions options = desktop.Riddled();
+  options.environment = {{"DBUS_SESSION_BUS_ADDRESS", session.Address()}};
+  RiddledProcess riddled(options);
+  ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
+  EXPECT_FALSE(ScreenSaverActive(session, kind));
+  EXPECT_EQ(riddled.WaitForExit(90s), 0) << Describe(riddled);
+  // MATE's locker fades the screen for a few seconds before it takes the keyboard.
+  EXPECT_TRUE(WaitUntil([&] { return ScreenSaverActive(session, kind); }, 30s))
+      << "the session is not locked";
+  OtherClient other(desktop.Server().DisplayName());
+  EXPECT_TRUE(other.KeyboardHeldElsewhere()) << "the locker does not hold the keyboard";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, DesktopIdleLock,
+    ::testing::Values(
+        // Plasma's ksmserver runs the screen locker itself; it grabs about 30 ms after
+        // AboutToLock, and never tries again.
+        DesktopCase{"kde",
+                    "ksmserver",
+                    {"QT_QPA_PLATFORM=xcb", "XDG_CURRENT_DESKTOP=KDE"},
+                    "kscreenlockerrc",
+                    "[Daemon]\nAutolock=true\nTimeout=1\nLockGrace=0\n",
+                    "org.freedesktop.ScreenSaver",
+                    "/ScreenSaver",
+                    "org.freedesktop.ScreenSaver.GetActive"},
+        // mate-session, with no components of its own, starts mate-screensaver from the
+        // autostart folder; it locks once the session is idle, trying again every second.
+        DesktopCase{"mate",
+                    "mate-session",
+                    {"GSETTINGS_BACKEND=keyfile", "XDG_CURRENT_DESKTOP=MATE"},
+                    "glib-2.0/settings/keyfile",
+                    "[org/mate/desktop/session]\nrequired-components-list=@as []\nidle-delay=1\n"
+                    "[org/mate/screensaver]\nlock-enabled=true\nidle-activation-enabled=true\n"
+                    "lock-delay=0\n",
+                    "org.mate.ScreenSaver",
+                    "/org/mate/ScreenSaver",
+                    "org.mate.ScreenSaver.GetActive"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace riddled::test
