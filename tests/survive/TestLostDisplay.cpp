@@ -73,8 +73,6 @@ struct EarlyLossCase {
   std::chrono::milliseconds after;
 };
 
-void PrintTo(const EarlyLossCase& c, std::ostream* out) { *out << c.name; }
-
 class EarlyLoss : public ::testing::TestWithParam<EarlyLossCase> {};
 
 // In its first 50 ms the program connects (three connections, on three threads), reads the screen
@@ -105,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EarlyLossCase{"AtOnce", 0ms}, EarlyLossCase{"After5ms", 5ms},
                       EarlyLossCase{"After10ms", 10ms}, EarlyLossCase{"After20ms", 20ms},
                       EarlyLossCase{"After30ms", 30ms}, EarlyLossCase{"After45ms", 45ms}),
-    [](const auto& test) { return std::string(test.param.name); });
+    test::kCaseName);
 
 }  // namespace
 }  // namespace riddled::test

@@ -9,9 +9,12 @@
 #include "tests/support/Polling.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/TestDesktop.h"
+#include "tests/support/NamedCase.h"
 
 namespace riddled::test {
 namespace {
+
+using test::PrintTo;
 
 // What `dbus-send --print-reply` prints for a call, or empty when it fails.
 std::string Ask(const PrivateBus& bus, const std::vector<std::string>& call) {
@@ -41,8 +44,6 @@ struct DesktopCase {
   const char* saverPath;
   const char* getActive;
 };
-
-void PrintTo(const DesktopCase& c, std::ostream* out) { *out << c.name; }
 
 bool ScreenSaverActive(const PrivateBus& bus, const DesktopCase& desktop) {
   return Ask(bus, {std::string("--dest=") + desktop.saver, desktop.saverPath, desktop.getActive})
@@ -123,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "org.mate.ScreenSaver",
                     "/org/mate/ScreenSaver",
                     "org.mate.ScreenSaver.GetActive"}),
-    [](const auto& test) { return std::string(test.param.name); });
+    test::kCaseName);
 
 }  // namespace
 }  // namespace riddled::test

@@ -12,17 +12,18 @@
 #include "tests/support/SoundRun.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDesktop.h"
+#include "tests/support/NamedCase.h"
 
 namespace riddled::test {
 namespace {
+
+using test::PrintTo;
 
 struct DescriptorsCase {
   const char* name;
   // Run by bash with the program's file as $0, before it execs the program in its place.
   const char* redirections;
 };
-
-void PrintTo(const DescriptorsCase& c, std::ostream* out) { *out << c.name; }
 
 class HostileDescriptors : public ::testing::TestWithParam<DescriptorsCase> {};
 
@@ -47,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DescriptorsCase{"AllThreeClosed", "<&- >&- 2>&-"},
                       // The reader, a process of its own, is gone long before the first line.
                       DescriptorsCase{"StderrAPipeNobodyReads", "2> >(:)"}),
-    [](const auto& test) { return std::string(test.param.name); });
+    test::kCaseName);
 
 // The program's folder is the user's to name; its line about the missing Boom.wav stays one line.
 TEST(HostileNames, AFolderWithALineBreakInItsNameIsShownEscaped) {
@@ -77,8 +78,6 @@ struct ScarcityCase {
   // What the line says ran out.
   const char* says;
 };
-
-void PrintTo(const ScarcityCase& c, std::ostream* out) { *out << c.name; }
 
 class ScarceResources : public ::testing::TestWithParam<ScarcityCase> {};
 
@@ -137,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The first thread the program starts fails, and the second.
         ScarcityCase{"OneProcess", "--nproc=1", true, "out of threads"},
         ScarcityCase{"TwoProcesses", "--nproc=2", true, "out of threads"}),
-    [](const auto& test) { return std::string(test.param.name); });
+    test::kCaseName);
 
 }  // namespace
 }  // namespace riddled::test

@@ -11,9 +11,12 @@
 #include "tests/support/Polling.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/TestDesktop.h"
+#include "tests/support/NamedCase.h"
 
 namespace riddled::test {
 namespace {
+
+using test::PrintTo;
 
 enum class Bus { Session, System };
 
@@ -65,8 +68,6 @@ struct LockCase {
   const char* name;
   Signal signal;
 };
-
-void PrintTo(const LockCase& c, std::ostream* out) { *out << c.name; }
 
 class AnnouncedLock : public ::testing::TestWithParam<LockCase> {};
 
@@ -120,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "/org/freedesktop/login1",
                   "org.freedesktop.login1.Manager.PrepareForSleep",
                   {"boolean:true"}}}),
-    [](const auto& test) { return std::string(test.param.name); });
+    test::kCaseName);
 
 class UnannouncedLock : public ::testing::TestWithParam<LockCase> {};
 
@@ -166,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "/org/freedesktop/login1",
                                 "org.freedesktop.login1.Manager.PrepareForSleep",
                                 {"boolean:false"}}}),
-    [](const auto& test) { return std::string(test.param.name); });
+    test::kCaseName);
 
 // Mutter's idle monitor, as much of it as an idle watch needs: AddIdleWatch is answered with a
 // watch number, and the test fires it.

@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "platform/pixels/Blit.h"
+#include "tests/support/NamedCase.h"
 
 namespace riddled::platform::pixels {
 namespace {
+
+using test::PrintTo;
 
 struct SurfaceFree {
   void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
@@ -55,8 +58,6 @@ struct FormatCase {
   int bytes;
 };
 
-void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
-
 class BlendLikeSdl : public ::testing::TestWithParam<FormatCase> {};
 
 // Blended over the same target, at an offset that cuts the picture at two edges.
@@ -88,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, BlendLikeSdl,
     ::testing::Values(FormatCase{"Xrgb8888", SDL_PIXELFORMAT_RGB888, PixelFormat::Xrgb8888, 4},
                       FormatCase{"Rgb565", SDL_PIXELFORMAT_RGB565, PixelFormat::Rgb565, 2}),
-    [](const auto& test) { return std::string(test.param.name); });
+    test::kCaseName);
 
 // The screen's picture put into a 16-bit window as SDL converted it: each channel's low bits
 // dropped; into its own format unchanged.

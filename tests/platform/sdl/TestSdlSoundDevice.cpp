@@ -24,9 +24,12 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WaveKinds.h"
 #include "platform/sdl/SdlSoundDevice.h"
+#include "tests/support/NamedCase.h"
 
 namespace riddled::platform::sdl {
 namespace {
+
+using test::PrintTo;
 
 using test::DiskAudioRecorder;
 using test::ReadBytes;
@@ -227,8 +230,6 @@ struct FormatCase {
   bool soxReads = true;
 };
 
-void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
-
 class EveryFormat : public ::testing::TestWithParam<FormatCase> {};
 
 // Every encoding the old wave device played, at rates and with channels of every kind: played
@@ -355,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Match::kResampled,
                    nullptr,
                    "61"}),
-    [](const auto& test) { return std::string(test.param.name); });
+    test::kCaseName);
 
 // How alike two sounds' left channels are in shape, whatever their loudness: 1 for the same.
 double Likeness(const std::vector<StereoFrame>& a, const std::vector<StereoFrame>& b) {

@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "platform/x11/RaiseBudget.h"
+#include "tests/support/NamedCase.h"
 
 namespace riddled::platform::x11 {
 namespace {
+
+using test::PrintTo;
 
 using namespace std::chrono_literals;
 using Clock = RaiseBudget::Clock;
@@ -24,8 +27,6 @@ struct BudgetCase {
   int raises;                                       // made by the time of the last covering
   std::optional<std::chrono::milliseconds> gaveUp;  // when, if it did
 };
-
-void PrintTo(const BudgetCase& c, std::ostream* out) { *out << c.name; }
 
 class RaiseBudgetCases : public ::testing::TestWithParam<BudgetCase> {};
 
@@ -91,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Comes back, but seldom: the count starts over, and it goes on being raised over.
         BudgetCase{"a_window_that_comes_back_now_and_then", Fighter(9, 1500ms, 6), 6,
                    std::nullopt}),
-    [](const auto& test) { return std::string(test.param.name); });
+    test::kCaseName);
 
 }  // namespace
 }  // namespace riddled::platform::x11
