@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/EnlargeIcon.h"
+#include "platform/formats/EnlargeIcon.h"
 #include "resources/Pictures.h"
 
 namespace {
@@ -79,7 +79,7 @@ TEST_F(ProgramFileTest, ItsIconIsTheHoleAtEverySizeExplorerShows) {
     EXPECT_EQ(entry.bitCount, 1) << size;
     const std::span<const std::uint8_t> image = Resource(MAKEINTRESOURCEW(entry.id), RT_ICON);
     const std::vector<std::uint8_t> enlarged =
-        riddled::platform::EnlargeIcon(riddled::resources::HolePicture(), size, size);
+        riddled::platform::formats::EnlargeIcon(riddled::resources::HolePicture(), size, size);
     EXPECT_TRUE(std::equal(image.begin(), image.end(), enlarged.begin() + 22, enlarged.end()))
         << size;
   }
