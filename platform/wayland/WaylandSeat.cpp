@@ -35,13 +35,22 @@ void pointer_handle_axis_stop(void* /*data*/, wl_pointer* /*pointer*/, std::uint
                               std::uint32_t /*axis*/) {}
 void pointer_handle_axis_discrete(void* /*data*/, wl_pointer* /*pointer*/, std::uint32_t /*axis*/,
                                   std::int32_t /*discrete*/) {}
-void pointer_handle_axis_value120(void* /*data*/, wl_pointer* /*pointer*/, std::uint32_t /*axis*/,
-                                  std::int32_t /*value120*/) {}
-const wl_pointer_listener kPointerListener{
-    pointer_handle_enter,        pointer_handle_leave,     pointer_handle_motion,
-    pointer_handle_button,       pointer_handle_axis,      pointer_handle_frame,
-    pointer_handle_axis_source,  pointer_handle_axis_stop, pointer_handle_axis_discrete,
-    pointer_handle_axis_value120};
+// Member by member: newer libwayland adds events for later versions of the seat than the one
+// bound (5), which the compositor never sends and are left empty.
+wl_pointer_listener PointerListener() {
+  wl_pointer_listener listener{};
+  listener.enter = pointer_handle_enter;
+  listener.leave = pointer_handle_leave;
+  listener.motion = pointer_handle_motion;
+  listener.button = pointer_handle_button;
+  listener.axis = pointer_handle_axis;
+  listener.frame = pointer_handle_frame;
+  listener.axis_source = pointer_handle_axis_source;
+  listener.axis_stop = pointer_handle_axis_stop;
+  listener.axis_discrete = pointer_handle_axis_discrete;
+  return listener;
+}
+const wl_pointer_listener kPointerListener = PointerListener();
 
 void keyboard_handle_keymap(void* data, wl_keyboard* /*keyboard*/, std::uint32_t format,
                             std::int32_t fd, std::uint32_t size) {
