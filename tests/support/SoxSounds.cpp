@@ -10,6 +10,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Files.h"
+#include "tests/support/WaveKinds.h"
 
 namespace riddled::test {
 
@@ -74,6 +75,9 @@ const std::vector<WaveKind>& WaveKinds() {
       {"ALaw", {"-r", "8000", "-c", "1", "-e", "a-law"}},
       {"ImaAdpcm", {"-r", "22050", "-c", "1", "-e", "ima-adpcm"}},
       {"MsAdpcm", {"-r", "22050", "-c", "2", "-e", "ms-adpcm"}},
+      {"Gsm610", {"-r", "8000", "-c", "1", "-e", "gsm-full-rate"}},
+      {"Float64", {"-r", "44100", "-c", "2", "-e", "floating-point", "-b", "64"}},
+      {"Mp3InAWave", {"-r", "44100", "-c", "1", "-b", "16"}, "0.3", RewriteAsMp3InWave, false},
       {"Pcm16At11025", {"-r", "11025", "-c", "1", "-b", "16"}},
       {"Pcm16At48000", {"-r", "48000", "-c", "2", "-b", "16"}},
       {"Pcm16At96000", {"-r", "96000", "-c", "1", "-b", "16"}},
@@ -83,13 +87,17 @@ const std::vector<WaveKind>& WaveKinds() {
   return kinds;
 }
 
-void MakeWave(const WaveKind& kind, const std::filesystem::path& wav) {
+void MakeWave(const WaveKind& kind, const std::filesystem::path& wav,
+              const std::filesystem::path& made) {
   std::vector<std::string> make = {"-n"};
   make.insert(make.end(), kind.format.begin(), kind.format.end());
   make.push_back(wav.string());
   const std::vector<std::string> tones = Tones(kind.seconds);
   make.insert(make.end(), tones.begin(), tones.end());
   RunSox(make);
+  if (!made.empty()) {
+    std::filesystem::copy_file(wav, made, std::filesystem::copy_options::overwrite_existing);
+  }
   if (kind.change) {
     kind.change(wav);
   }

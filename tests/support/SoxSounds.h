@@ -28,16 +28,20 @@ struct WaveKind {
   const char* seconds = "0.3";
   // Changes the file sox made, for what sox does not write.
   std::function<void(const std::filesystem::path& wav)> change = nullptr;
+  // Whether sox reads the changed file, so that its reading is the reference; for a kind sox
+  // does not read, the reference is the file sox made.
+  bool soxReads = true;
 };
 
-// The kinds both sound devices play: every encoding sox writes, chunks of odd sizes around the
-// samples, a file cut short inside a frame, rates other than the device's, a 50 ms click and a
+// The kinds both sound devices play: every encoding sox writes, MPEG layer 3 inside a wave
+// file, chunks of odd sizes around the samples, a file cut short inside a frame, rates other than the device's, a 50 ms click and a
 // sound longer than a minute. Multichannel files are stereo, which stands for the extensible
 // header (Wine gives a mono or three-channel extensible file channels of its own choosing).
 const std::vector<WaveKind>& WaveKinds();
 
-// Makes `wav` of that kind.
-void MakeWave(const WaveKind& kind, const std::filesystem::path& wav);
+// Makes `wav` of that kind; with `made`, keeps there the file sox made before the kind's change.
+void MakeWave(const WaveKind& kind, const std::filesystem::path& wav,
+              const std::filesystem::path& made = {});
 
 // Chunks of odd sizes, each with its pad byte: a LIST before the format, junk between the format
 // and the samples, an id3 chunk after them.

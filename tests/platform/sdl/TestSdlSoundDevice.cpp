@@ -17,14 +17,15 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sdl/SdlSoundDevice.h"
 #include "tests/support/Audio.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DiskAudioRecorder.h"
+#include "tests/support/NamedCase.h"
 #include "tests/support/Polling.h"
+#include "tests/support/SoxSounds.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaveKinds.h"
-#include "platform/sdl/SdlSoundDevice.h"
-#include "tests/support/NamedCase.h"
 
 namespace riddled::platform::sdl {
 namespace {
@@ -32,31 +33,15 @@ namespace {
 using test::PrintTo;
 
 using test::DiskAudioRecorder;
+using test::MakeWave;
 using test::ReadBytes;
+using test::RunSox;
 using test::StereoFrame;
 using test::TempDir;
+using test::Tones;
+using test::WaveKind;
 using test::WriteBytes;
 using Bytes = std::vector<std::uint8_t>;
-
-void RunSox(const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv = {"sox", "-V1"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  test::ChildOptions options;
-  options.argv = argv;
-  options.environment = {"PATH=/usr/bin:/bin"};
-  test::ChildProcess sox(options);
-  const std::optional<int> status = sox.WaitForExit(std::chrono::seconds(30));
-  if (status != 0) {
-    throw std::runtime_error("sox failed: " + arguments.back());
-  }
-}
-
-// The test sound: two tones, loud from the first sample to the last, so that a beginning or an
-// end that goes missing shows.
-std::vector<std::string> Tones(const std::string& seconds) {
-  return {"synth", seconds, "sine", "440", "0",   "25",  "sine",
-          "mix",   "1500",  "0",    "25",  "vol", "0.45"};
-}
 
 // What sox makes of a file for the device: 16-bit stereo at 44.1 kHz, not dithered.
 std::vector<StereoFrame> ConvertedBySox(const std::filesystem::path& wav,
@@ -76,35 +61,28 @@ void Put(Bytes& bytes, std::uint32_t value, int size) {
   for (int i = 0; i < size; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-// A wave file of our own making around 16-bit mono samples at 44.1 kHz: as WAVE_FORMAT_EXTENSIBLE
-// if asked, with chunks of odd sizes before and after the samples if asked.
-Bytes WrapSamples(const Bytes& samples, bool extensible, bool extraChunks) {
+// A WAVE_FORMAT_EXTENSIBLE file of our own making around 16-bit mono samples at 44.1 kHz.
+Bytes ExtensibleWave(const Bytes& samples) {
   Bytes format;
-  Put(format, extensible ? 0xFFFE : 1, 2);
+  Put(format, 0xFFFE, 2);
   Put(format, 1, 2);
   Put(format, 44100, 4);
   Put(format, 88200, 4);
   Put(format, 2, 2);
   Put(format, 16, 2);
-  if (extensible) {
-    Put(format, 22, 2);
-    Put(format, 16, 2);
-    Put(format, 0x4, 4);
-    format.insert(format.end(), {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00,
-                                 0xAA, 0x00, 0x38, 0x9B, 0x71});
-  }
+  Put(format, 22, 2);
+  Put(format, 16, 2);
+  Put(format, 0x4, 4);
+  format.insert(format.end(), {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00,
+                               0xAA, 0x00, 0x38, 0x9B, 0x71});
   Bytes file = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
   auto chunk = [&](const char* tag, const Bytes& body) {
     file.insert(file.end(), tag, tag + 4);
     Put(file, static_cast<std::uint32_t>(body.size()), 4);
     file.insert(file.end(), body.begin(), body.end());
-    if (body.size() % 2 == 1) file.push_back(0);
   };
-  if (extraChunks) chunk("LIST", {'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 1, 0, 0, 0, 'x'});
   chunk("fmt ", format);
-  if (extraChunks) chunk("junk", Bytes(7, 0xEE));
   chunk("data", samples);
-  if (extraChunks) chunk("id3 ", Bytes(11, 0xDD));
   const auto riff = static_cast<std::uint32_t>(file.size() - 8);
   for (int i = 0; i < 4; ++i)
     file[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(riff >> (8 * i));
@@ -217,36 +195,21 @@ enum class Match {
   return ::testing::AssertionSuccess();
 }
 
-struct FormatCase {
-  const char* name;
-  // Makes the file from the sox arguments that give its format (rate, channels, encoding).
-  std::vector<std::string> format;
+// A kind of file, and how close the device plays it to sox's own conversion.
+struct FormatCase : WaveKind {
   Match match;
-  // Changes the file sox made, for what sox does not write.
-  std::function<void(const std::filesystem::path& wav)> change = nullptr;
-  const char* seconds = "0.3";
-  // Whether the reference is sox's reading of the changed file, or, for a kind sox does not
-  // read, of the file it made.
-  bool soxReads = true;
 };
 
 class EveryFormat : public ::testing::TestWithParam<FormatCase> {};
 
-// Every encoding the old wave device played, at rates and with channels of every kind: played
+// Every encoding the Windows wave device plays, at rates and with channels of every kind: played
 // whole, and as sox hears it.
 TEST_P(EveryFormat, PlaysWholeAndAsSoxConvertsIt) {
   const FormatCase& c = GetParam();
   TempDir dir("riddled-sound");
   const std::filesystem::path wav = dir / "Boom.wav";
-  std::vector<std::string> make = {"-n"};
-  make.insert(make.end(), c.format.begin(), c.format.end());
-  make.push_back(wav.string());
-  const std::vector<std::string> tones = Tones(c.seconds);
-  make.insert(make.end(), tones.begin(), tones.end());
-  RunSox(make);
   const std::filesystem::path made = dir / "made.wav";
-  std::filesystem::copy_file(wav, made);
-  if (c.change) c.change(wav);
+  MakeWave(c, wav, made);
 
   const Played played = Play(wav, dir);
   EXPECT_TRUE(played.warnings.empty()) << played.warnings.front();
@@ -259,13 +222,11 @@ TEST_P(EveryFormat, PlaysWholeAndAsSoxConvertsIt) {
   EXPECT_TRUE(SameSound(played.frames, ConvertedBySox(cut, dir / "sox.raw"), c.match));
 }
 
-// Rewrites sox's 16-bit mono 44.1 kHz samples into a file of the test's own making.
-std::function<void(const std::filesystem::path&)> Rewrapped(bool extensible, bool extraChunks) {
-  return [=](const std::filesystem::path& wav) {
-    const std::filesystem::path raw = wav.parent_path() / "samples.raw";
-    RunSox({wav.string(), "-t", "raw", raw.string()});
-    WriteBytes(wav, WrapSamples(ReadBytes(raw), extensible, extraChunks));
-  };
+// Rewrites sox's 16-bit mono 44.1 kHz samples into an extensible file of the test's own making.
+void Extensible(const std::filesystem::path& wav) {
+  const std::filesystem::path raw = wav.parent_path() / "samples.raw";
+  RunSox({wav.string(), "-t", "raw", raw.string()});
+  WriteBytes(wav, ExtensibleWave(ReadBytes(raw)));
 }
 
 // The sound sox made, written again in a kind of file sox does not write.
@@ -273,103 +234,54 @@ std::function<void(const std::filesystem::path&)> EncodedAs(int format) {
   return [=](const std::filesystem::path& wav) { test::RewriteWithLibsndfile(wav, format); };
 }
 
-// Cuts the file inside its last frames, as a copy that stopped short would.
-void CutShort(const std::filesystem::path& wav) {
-  Bytes bytes = ReadBytes(wav);
-  bytes.resize(bytes.size() - 2001);
-  WriteBytes(wav, bytes);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, EveryFormat,
-    ::testing::Values(
-        FormatCase{"Pcm16AtTheDeviceRate", {"-r", "44100", "-c", "1", "-b", "16"}, Match::kExactly},
-        FormatCase{
-            "Pcm16StereoAtTheDeviceRate", {"-r", "44100", "-c", "2", "-b", "16"}, Match::kExactly},
-        FormatCase{"Pcm8", {"-r", "44100", "-c", "1", "-b", "8"}, Match::kWithinSteps},
-        FormatCase{"Pcm24Extensible", {"-r", "44100", "-c", "1", "-b", "24"}, Match::kWithinSteps},
-        FormatCase{"Pcm24Plain",
-                   {"-r", "44100", "-c", "1", "-b", "24", "-t", "wavpcm"},
-                   Match::kWithinSteps},
-        FormatCase{"Pcm32", {"-r", "44100", "-c", "2", "-b", "32"}, Match::kWithinSteps},
-        FormatCase{"Float32",
-                   {"-r", "44100", "-c", "1", "-e", "floating-point", "-b", "32"},
-                   Match::kWithinSteps},
-        FormatCase{"Pcm16Extensible",
-                   {"-r", "44100", "-c", "1", "-b", "16"},
-                   Match::kExactly,
-                   Rewrapped(true, false)},
-        FormatCase{"ChunksOfOddSizesAroundTheSamples",
-                   {"-r", "44100", "-c", "1", "-b", "16"},
-                   Match::kExactly,
-                   Rewrapped(false, true)},
-        FormatCase{"CutShortInsideAFrame",
-                   {"-r", "44100", "-c", "1", "-b", "16"},
-                   Match::kExactly,
-                   CutShort},
-        FormatCase{"MuLaw", {"-r", "8000", "-c", "1", "-e", "mu-law"}, Match::kResampled},
-        FormatCase{"ALaw", {"-r", "8000", "-c", "1", "-e", "a-law"}, Match::kResampled},
-        FormatCase{"ImaAdpcm", {"-r", "22050", "-c", "1", "-e", "ima-adpcm"}, Match::kResampled},
-        FormatCase{"MsAdpcm", {"-r", "22050", "-c", "2", "-e", "ms-adpcm"}, Match::kResampled},
-        FormatCase{"Gsm610", {"-r", "8000", "-c", "1", "-e", "gsm-full-rate"}, Match::kResampled},
-        FormatCase{"G721Adpcm",
-                   {"-r", "8000", "-c", "1", "-b", "16"},
-                   Match::kLossy,
-                   EncodedAs(SF_FORMAT_WAV | SF_FORMAT_G721_32),
-                   "0.3",
-                   false},
-        FormatCase{"Mp3InAWave",
-                   {"-r", "44100", "-c", "1", "-b", "16"},
-                   Match::kLossy,
-                   test::RewriteAsMp3InWave,
-                   "0.3",
-                   false},
-        FormatCase{"Float64",
-                   {"-r", "44100", "-c", "2", "-e", "floating-point", "-b", "64"},
-                   Match::kWithinSteps},
-        FormatCase{"Rf64",
-                   {"-r", "44100", "-c", "1", "-b", "16"},
-                   Match::kExactly,
-                   test::RewriteAsRf64,
-                   "0.3",
-                   false},
-        FormatCase{"Wave64",
-                   {"-r", "48000", "-c", "2", "-b", "24"},
-                   Match::kResampled,
-                   EncodedAs(SF_FORMAT_W64 | SF_FORMAT_PCM_24),
-                   "0.3",
-                   false},
-        FormatCase{"Pcm16At11025", {"-r", "11025", "-c", "1", "-b", "16"}, Match::kResampled},
-        FormatCase{"Pcm16At48000", {"-r", "48000", "-c", "2", "-b", "16"}, Match::kResampled},
-        FormatCase{"Pcm16At96000", {"-r", "96000", "-c", "1", "-b", "16"}, Match::kResampled},
-        // Rates that share no short grid with the device's.
-        FormatCase{"Pcm16At44099", {"-r", "44099", "-c", "2", "-b", "16"}, Match::kResampled},
-        FormatCase{"Pcm16At7919", {"-r", "7919", "-c", "1", "-b", "16"}, Match::kResampled},
-        FormatCase{"Pcm16At192001", {"-r", "192001", "-c", "1", "-b", "16"}, Match::kResampled},
-        FormatCase{"A50MillisecondClick",
-                   {"-r", "11025", "-c", "1", "-b", "16"},
-                   Match::kResampled,
-                   nullptr,
-                   "0.05"},
-        FormatCase{"LongerThanAMinutePlaysItsFirst",
-                   {"-r", "8000", "-c", "1", "-b", "8"},
-                   Match::kResampled,
-                   nullptr,
-                   "61"}),
-    test::kCaseName);
-
-// How alike two sounds' left channels are in shape, whatever their loudness: 1 for the same.
-double Likeness(const std::vector<StereoFrame>& a, const std::vector<StereoFrame>& b) {
-  double ab = 0;
-  double aa = 0;
-  double bb = 0;
-  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-    ab += static_cast<double>(a[i].left) * b[i].left;
-    aa += static_cast<double>(a[i].left) * a[i].left;
-    bb += static_cast<double>(b[i].left) * b[i].left;
+// The kinds both devices play, and the Linux device's own: the extensible header on a mono
+// file, the kinds libsndfile reads beyond the wave device's (G.721, RF64, Wave64), and rates
+// that share no short grid with the device's.
+std::vector<FormatCase> FormatCases() {
+  // At the device's rate the samples reach it as they are, exactly at 16 bits and within a
+  // converter's rounding at others; at any other rate they are resampled; through a lossy
+  // codec only the shape stays.
+  auto match = [](const WaveKind& kind) {
+    if (std::string_view(kind.name) == "Mp3InAWave") {
+      return Match::kLossy;
+    }
+    auto argument = [&](const char* option) {
+      const auto at = std::find(kind.format.begin(), kind.format.end(), option);
+      return at == kind.format.end() ? std::string() : *(at + 1);
+    };
+    if (argument("-r") != "44100") {
+      return Match::kResampled;
+    }
+    return argument("-b") == "16" ? Match::kExactly : Match::kWithinSteps;
+  };
+  std::vector<FormatCase> cases;
+  for (const WaveKind& kind : test::WaveKinds()) {
+    cases.push_back({kind, match(kind)});
   }
-  return ab / std::sqrt(std::max(aa * bb, 1.0));
+  cases.push_back({{"Pcm16Extensible", {"-r", "44100", "-c", "1", "-b", "16"}, "0.3", Extensible},
+                   Match::kExactly});
+  cases.push_back({{"Pcm16At44099", {"-r", "44099", "-c", "2", "-b", "16"}}, Match::kResampled});
+  cases.push_back({{"Pcm16At7919", {"-r", "7919", "-c", "1", "-b", "16"}}, Match::kResampled});
+  cases.push_back({{"Pcm16At192001", {"-r", "192001", "-c", "1", "-b", "16"}}, Match::kResampled});
+  cases.push_back({{"G721Adpcm",
+                    {"-r", "8000", "-c", "1", "-b", "16"},
+                    "0.3",
+                    EncodedAs(SF_FORMAT_WAV | SF_FORMAT_G721_32),
+                    false},
+                   Match::kLossy});
+  cases.push_back(
+      {{"Rf64", {"-r", "44100", "-c", "1", "-b", "16"}, "0.3", test::RewriteAsRf64, false},
+       Match::kExactly});
+  cases.push_back({{"Wave64",
+                    {"-r", "48000", "-c", "2", "-b", "24"},
+                    "0.3",
+                    EncodedAs(SF_FORMAT_W64 | SF_FORMAT_PCM_24),
+                    false},
+                   Match::kResampled});
+  return cases;
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, EveryFormat, ::testing::ValuesIn(FormatCases()), test::kCaseName);
 
 // From mono to eight channels, each carrying the same tones: SDL mixes them down for the device in
 // its own proportions, so only the waveform's shape and its length are sox's.
@@ -393,7 +305,8 @@ TEST(SdlSoundDevice, EveryChannelCountPlaysItsWholeSound) {
     EXPECT_NEAR(static_cast<double>(SoundLength(played.frames, 16)),
                 static_cast<double>(SoundLength(reference, 16)), 2)
         << channels << " channels";
-    EXPECT_GT(Likeness(played.frames, reference), 0.999) << channels << " channels";
+    EXPECT_GT(test::Likeness(test::LeftChannel(played.frames), test::LeftChannel(reference)), 0.999)
+        << channels << " channels";
   }
 }
 
