@@ -16,8 +16,10 @@
 
 #include "tests/support/Audio.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/NamedCase.h"
 #include "tests/support/Polling.h"
 #include "tests/support/ScreenExpectations.h"
+#include "tests/support/SoxSounds.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDesktop.h"
 #include "tests/support/WaveKinds.h"
@@ -28,6 +30,8 @@
 
 namespace riddled::test {
 namespace {
+
+using test::PrintTo;
 
 const std::filesystem::path kProgram = RIDDLED_EXE;
 const std::filesystem::path kPlanted = RIDDLED_PLANTED;
@@ -354,9 +358,6 @@ struct DpiCase {
   float scale;
 };
 
-// Cases are named by their name alone in failure messages.
-void PrintTo(const DpiCase& test, std::ostream* out) { *out << test.name; }
-
 class AtTheDisplaysDpi : public ::testing::TestWithParam<DpiCase> {};
 
 TEST_P(AtTheDisplaysDpi, DrawsTheWholeCreditLineAndTheHolesUnderTheSightAndAltEscapeEnds) {
@@ -422,9 +423,7 @@ TEST_P(AtTheDisplaysDpi, DrawsTheWholeCreditLineAndTheHolesUnderTheSightAndAltEs
 INSTANTIATE_TEST_SUITE_P(UnderWine, AtTheDisplaysDpi,
                          ::testing::Values(DpiCase{"dpi96", 96, 1}, DpiCase{"dpi120", 120, 1.25f},
                                            DpiCase{"dpi144", 144, 1.5f}, DpiCase{"dpi192", 192, 2}),
-                         [](const ::testing::TestParamInfo<DpiCase>& test) {
-                           return std::string(test.param.name);
-                         });
+                         test::kCaseName);
 
 TEST(UnderWine, CoversBothMonitorsWithTheDesktopsPictureAndShootsOnEither) {
   // Side by side, the primary one on the right, so that the desktop's coordinates start left of
@@ -636,145 +635,44 @@ TEST(UnderWine, NeverLoadsAWinmmDllLyingBesideIt) {
   EXPECT_TRUE(std::filesystem::exists(loaded));
 }
 
-// Runs sox to its end; throws when it fails.
-void RunSox(const std::vector<std::string>& arguments) {
-  ChildOptions options;
-  options.argv = {"sox", "-V1"};
-  options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
-  options.environment = {"PATH=/usr/bin:/bin"};
-  ChildProcess sox(options);
-  if (sox.WaitForExit(std::chrono::seconds(60)) != 0) {
-    throw std::runtime_error("sox failed: " + arguments.back());
-  }
-}
-
 // What the system's device is handed for a kind of file: the file's own samples, or for a
-// compressed encoding the 16-bit samples its codec decodes them to.
+// compressed encoding the 16-bit samples its codec decodes them to (Wine's MS ADPCM decoder
+// rounds a step otherwise than sox's).
 // kWithTheCodecsDelay: decoded by an MPEG layer 3 codec that keeps the encoder's delay before the
 // sound and its padding after it, as Wine's does: some frames of 1152 samples longer.
 enum class Handed { kTheSamples, kDecoded, kDecodedAsLong, kWithTheCodecsDelay };
 
-struct FileKind {
-  const char* name;
-  // sox's arguments for the file's rate, channels and encoding.
-  std::vector<std::string> format;
-  Handed handed = Handed::kTheSamples;
-  const char* seconds = "0.3";
-  // Changes the file sox made, for what sox does not write.
-  std::function<void(const std::filesystem::path& wav)> change = nullptr;
-  // Played for a time, not to its end: the device stops at the first of its buffers to end after
-  // it, some milliseconds on.
-  bool cutByTime = false;
-  // Whether what the device is handed is sox's reading of the changed file, or, for a kind sox
-  // does not read, of the file it made.
-  bool soxReads = true;
-};
-
-// A LIST chunk of odd size, with its pad byte, before the format and after the samples.
-void AddOddChunks(const std::filesystem::path& wav) {
-  std::vector<std::uint8_t> bytes = ReadBytes(wav);
-  const std::vector<std::uint8_t> list = {'L', 'I', 'S', 'T', 5,   0,   0,
-                                          0,   'I', 'N', 'F', 'O', 'x', 0};
-  bytes.insert(bytes.begin() + 12, list.begin(), list.end());
-  bytes.insert(bytes.end(), list.begin(), list.end());
-  const auto riff = static_cast<std::uint32_t>(bytes.size() - 8);
-  for (std::size_t i = 0; i < 4; ++i) {
-    bytes[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
+Handed HandedFor(const test::WaveKind& kind) {
+  const std::string name = kind.name;
+  if (name == "Mp3InAWave") {
+    return Handed::kWithTheCodecsDelay;
   }
-  WriteBytes(wav, bytes);
+  if (name == "MsAdpcm") {
+    return Handed::kDecodedAsLong;
+  }
+  const bool compressed =
+      name == "MuLaw" || name == "ALaw" || name == "ImaAdpcm" || name == "Gsm610";
+  return compressed ? Handed::kDecoded : Handed::kTheSamples;
 }
 
-void CutShort(const std::filesystem::path& wav) {
-  std::vector<std::uint8_t> bytes = ReadBytes(wav);
-  bytes.resize(bytes.size() - 2001);
-  WriteBytes(wav, bytes);
-}
-
-// The kinds of file the Linux sound device is tested with, as far as sox writes them for the
-// system's device to take as they are. (Wine gives a mono or three-channel extensible file
-// channels of its own choosing, which the channel test below allows for; stereo ones stand for
-// the extensible header here.)
-const FileKind kFileKinds[] = {
-    {"Pcm16AtTheDeviceRate", {"-r", "44100", "-c", "1", "-b", "16"}},
-    {"Pcm16StereoAtTheDeviceRate", {"-r", "44100", "-c", "2", "-b", "16"}},
-    {"Pcm8", {"-r", "44100", "-c", "1", "-b", "8"}},
-    {"Pcm24Extensible", {"-r", "44100", "-c", "2", "-b", "24"}},
-    {"Pcm24Plain", {"-r", "44100", "-c", "1", "-b", "24", "-t", "wavpcm"}},
-    {"Pcm32Extensible", {"-r", "44100", "-c", "2", "-b", "32"}},
-    {"Float32", {"-r", "44100", "-c", "1", "-e", "floating-point", "-b", "32"}},
-    {"ChunksOfOddSizesAroundTheSamples",
-     {"-r", "44100", "-c", "1", "-b", "16"},
-     Handed::kTheSamples,
-     "0.3",
-     AddOddChunks},
-    {"CutShortInsideAFrame",
-     {"-r", "44100", "-c", "1", "-b", "16"},
-     Handed::kTheSamples,
-     "0.3",
-     CutShort},
-    {"MuLaw", {"-r", "8000", "-c", "1", "-e", "mu-law"}, Handed::kDecoded},
-    {"ALaw", {"-r", "8000", "-c", "1", "-e", "a-law"}, Handed::kDecoded},
-    {"ImaAdpcm", {"-r", "22050", "-c", "1", "-e", "ima-adpcm"}, Handed::kDecoded},
-    // Wine's MS ADPCM decoder rounds a step otherwise than sox's.
-    {"MsAdpcm", {"-r", "22050", "-c", "2", "-e", "ms-adpcm"}, Handed::kDecodedAsLong},
-    {"Pcm16At11025", {"-r", "11025", "-c", "1", "-b", "16"}},
-    {"Pcm16At48000", {"-r", "48000", "-c", "2", "-b", "16"}},
-    {"Pcm16At96000", {"-r", "96000", "-c", "1", "-b", "16"}},
-    {"A50MillisecondClick", {"-r", "11025", "-c", "1", "-b", "16"}, Handed::kTheSamples, "0.05"},
-    {"LongerThanAMinutePlaysItsFirst",
-     {"-r", "8000", "-c", "1", "-b", "8"},
-     Handed::kTheSamples,
-     "61",
-     nullptr,
-     true},
-    {"Float64", {"-r", "44100", "-c", "2", "-e", "floating-point", "-b", "64"}},
-    {"Gsm610", {"-r", "8000", "-c", "1", "-e", "gsm-full-rate"}, Handed::kDecoded},
-    {"Mp3InAWave",
-     {"-r", "44100", "-c", "1", "-b", "16"},
-     Handed::kWithTheCodecsDelay,
-     "0.3",
-     RewriteAsMp3InWave,
-     false,
-     false},
-};
+// Played for a time, not to its end: the device stops at the first of its buffers to end after
+// it, some milliseconds on.
+bool CutByTime(const test::WaveKind& kind) { return std::stod(kind.seconds) > 60; }
 
 // Makes the file, and what the device should be handed for it: its samples as sox reads them
 // (whole frames, cut to a minute), in their own encoding or decoded to 16 bits.
-std::vector<std::uint8_t> MakeFile(const FileKind& kind, const std::filesystem::path& wav,
+std::vector<std::uint8_t> MakeFile(const test::WaveKind& kind, const std::filesystem::path& wav,
                                    const std::filesystem::path& work) {
-  std::vector<std::string> make = {"-n"};
-  make.insert(make.end(), kind.format.begin(), kind.format.end());
-  make.insert(make.end(), {wav.string(), "synth", kind.seconds, "sine", "440", "0", "25", "sine",
-                           "mix", "1500", "0", "25", "vol", "0.45"});
-  RunSox(make);
   const std::filesystem::path made = work / "as-sox-made.wav";
-  std::filesystem::copy_file(wav, made, std::filesystem::copy_options::overwrite_existing);
-  if (kind.change) {
-    kind.change(wav);
-  }
+  test::MakeWave(kind, wav, made);
   const std::filesystem::path raw = work / "handed.raw";
   std::vector<std::string> read = {(kind.soxReads ? wav : made).string(), "-t", "raw"};
-  if (kind.handed != Handed::kTheSamples) {
+  if (HandedFor(kind) != Handed::kTheSamples) {
     read.insert(read.end(), {"-e", "signed-integer", "-b", "16"});
   }
   read.insert(read.end(), {raw.string(), "trim", "0", "60"});
-  RunSox(read);
+  test::RunSox(read);
   return ReadBytes(raw);
-}
-
-// How alike two runs of 16-bit samples are in shape, whatever their loudness: 1 for the same.
-double Likeness(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-  double ab = 0;
-  double aa = 0;
-  double bb = 0;
-  for (std::size_t i = 0; i + 1 < std::min(a.size(), b.size()); i += 2) {
-    const double x = static_cast<std::int16_t>(a[i] | a[i + 1] << 8);
-    const double y = static_cast<std::int16_t>(b[i] | b[i + 1] << 8);
-    ab += x * y;
-    aa += x * x;
-    bb += y * y;
-  }
-  return ab / std::sqrt(std::max(aa * bb, 1.0));
 }
 
 // Every kind of file, each dropped in as Boom.wav while the program runs and heard at the next
@@ -788,7 +686,7 @@ TEST(UnderWine, EveryKindOfWaveFilePlaysWholeFromItsFirstSample) {
   ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
   std::vector<std::vector<std::uint8_t>> handed;
   int x = 40;
-  for (const FileKind& kind : kFileKinds) {
+  for (const test::WaveKind& kind : test::WaveKinds()) {
     const std::filesystem::path made = wine.Files() / "made.wav";
     handed.push_back(MakeFile(kind, made, wine.Files()));
     wine.ReplaceBoomWav(made);
@@ -800,20 +698,21 @@ TEST(UnderWine, EveryKindOfWaveFilePlaysWholeFromItsFirstSample) {
   EXPECT_TRUE(ProgramLines(riddled).empty()) << Describe(riddled);
 
   const std::vector<std::vector<std::uint8_t>> plays = wine.CapturedPlays();
-  ASSERT_EQ(plays.size(), std::size(kFileKinds));
+  ASSERT_EQ(plays.size(), test::WaveKinds().size());
   for (std::size_t i = 0; i < plays.size(); ++i) {
-    const FileKind& kind = kFileKinds[i];
-    if (kind.cutByTime) {
+    const test::WaveKind& kind = test::WaveKinds()[i];
+    if (CutByTime(kind)) {
       // A minute, give or take 20 ms of the 8-bit 8 kHz sound, and the minute's own samples.
       const std::size_t common = std::min(plays[i].size(), handed[i].size());
       EXPECT_LE(std::max(plays[i].size(), handed[i].size()) - common, 160u)
           << kind.name << ": " << plays[i].size() << " bytes, not " << handed[i].size();
       EXPECT_TRUE(std::equal(plays[i].begin(), plays[i].begin() + common, handed[i].begin()))
           << kind.name;
-    } else if (kind.handed == Handed::kDecodedAsLong) {
+    } else if (HandedFor(kind) == Handed::kDecodedAsLong) {
       EXPECT_EQ(plays[i].size(), handed[i].size()) << kind.name;
-      EXPECT_GT(Likeness(plays[i], handed[i]), 0.999) << kind.name;
-    } else if (kind.handed == Handed::kWithTheCodecsDelay) {
+      EXPECT_GT(test::Likeness(test::Samples16(plays[i]), test::Samples16(handed[i])), 0.999)
+          << kind.name;
+    } else if (HandedFor(kind) == Handed::kWithTheCodecsDelay) {
       const std::size_t frameBytes = 2 * 1152;
       EXPECT_GE(plays[i].size(), handed[i].size()) << kind.name;
       EXPECT_LE(plays[i].size(), handed[i].size() + 3 * frameBytes) << kind.name;
@@ -823,7 +722,7 @@ TEST(UnderWine, EveryKindOfWaveFilePlaysWholeFromItsFirstSample) {
       for (std::size_t delay = 0; delay + handed[i].size() <= plays[i].size(); delay += 2) {
         const std::vector<std::uint8_t> from(plays[i].begin() + static_cast<std::ptrdiff_t>(delay),
                                              plays[i].end());
-        best = std::max(best, Likeness(from, handed[i]));
+        best = std::max(best, test::Likeness(test::Samples16(from), test::Samples16(handed[i])));
       }
       EXPECT_GT(best, 0.9) << kind.name;
     } else {
@@ -879,8 +778,8 @@ TEST(UnderWine, EveryChannelCountPlaysEveryFrame) {
   const std::size_t frames = 48000 * 3 / 10;
   for (int channels = 1; channels <= 8; ++channels) {
     const std::filesystem::path made = wine.Files() / "made.wav";
-    RunSox({"-n", "-r", "48000", "-c", std::to_string(channels), "-b", "16", made.string(), "synth",
-            "0.3", "sine", "440", "vol", "0.45"});
+    test::RunSox({"-n", "-r", "48000", "-c", std::to_string(channels), "-b", "16", made.string(),
+                  "synth", "0.3", "sine", "440", "vol", "0.45"});
     wine.ReplaceBoomWav(made);
     ASSERT_TRUE(desktop.Shoot(100 * channels, 300)) << channels << ": " << Describe(riddled);
     ASSERT_TRUE(wine.WaitUntilPlayed(static_cast<std::size_t>(channels))) << channels;
@@ -907,9 +806,6 @@ struct SilentCase {
   // When set, the file is grown to this size by a hole in it, which takes no room on the disk.
   std::uintmax_t grownTo = 0;
 };
-
-// Cases are named by their name alone in failure messages.
-void PrintTo(const SilentCase& test, std::ostream* out) { *out << test.name; }
 
 std::string BoomWavBytes() {
   const std::vector<std::uint8_t> bytes = ReadBytes(kBoomWav);
@@ -1029,7 +925,7 @@ INSTANTIATE_TEST_SUITE_P(
         // device refuses to play it.
         SilentCase{"four_gibibytes_mostly_a_hole", WithFourGibibytesPromised(WaveWith(1, 2, 16)),
                    true, "Boom.wav: ", 44 + std::uintmax_t{kMostSampleBytes}}),
-    [](const ::testing::TestParamInfo<SilentCase>& test) { return std::string(test.param.name); });
+    test::kCaseName);
 
 }  // namespace
 }  // namespace riddled::test
