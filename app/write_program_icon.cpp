@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
   // Each size the 32×32 hole with every pixel a copy of one of its own, two-coloured and sharp.
   std::vector<std::vector<std::uint8_t>> sizes;
   for (const int size : kSizes) {
-    sizes.push_back(riddled::platform::formats::EnlargeIcon(riddled::resources::HolePicture(), size, size));
+    sizes.push_back(
+        riddled::platform::formats::EnlargeIcon(riddled::resources::HolePicture(), size, size));
   }
   const std::vector<std::uint8_t> icon = JoinIcons(sizes);
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);

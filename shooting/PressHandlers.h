@@ -9,8 +9,7 @@
 namespace riddled::shooting {
 
 // Any button, with any keys held, shoots; only presses are handled.
-void ConnectPressHandlers(forms::Image& Picture1, forms::Image& Image1,
-                          forms::Label& Label1,
+void ConnectPressHandlers(forms::Image& Picture1, forms::Image& Image1, forms::Label& Label1,
                           const std::function<void(float x, float y)>& PMuz);
 
 }  // namespace riddled::shooting

@@ -19,8 +19,8 @@ GunSight::GunSight(WaylandConnection& connection, std::span<const std::uint8_t> 
   // compositor brings it to the output's.
   const bool viewport = connection.Viewporter() != nullptr;
   const int bufferScale = std::max(1, static_cast<int>(std::ceil(scale - 1e-3f)));
-  const formats::PixelBuffer pixels =
-      formats::DecodeIcon(formats::EnlargeIcon(ico, viewport ? scale : static_cast<float>(bufferScale)));
+  const formats::PixelBuffer pixels = formats::DecodeIcon(
+      formats::EnlargeIcon(ico, viewport ? scale : static_cast<float>(bufferScale)));
   buffer_ = std::make_unique<ShmBuffer>(connection.Shm(), pixels.width, pixels.height, true);
   // The compositor takes premultiplied alpha; the icon's pixels are opaque or clear.
   std::span<std::uint32_t> to = buffer_->Pixels();

@@ -66,7 +66,7 @@ bool WaitUntil(WaylandConnection& connection, Done done) {
 }  // namespace
 
 std::optional<formats::PixelBuffer> CopyOutput(WaylandConnection& connection,
-                                             const OutputInfo& output) {
+                                               const OutputInfo& output) {
   if (!connection.ScreenCopy()) {
     return std::nullopt;
   }

@@ -13,6 +13,6 @@ namespace riddled::platform::wayland {
 // one. Empty where the compositor offers no screencopy, or the copy fails or comes in a format
 // other than 32-bit XRGB or ARGB.
 std::optional<formats::PixelBuffer> CopyOutput(WaylandConnection& connection,
-                                             const OutputInfo& output);
+                                               const OutputInfo& output);
 
 }  // namespace riddled::platform::wayland

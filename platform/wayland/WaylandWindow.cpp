@@ -9,9 +9,9 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/PlatformError.h"
 #include "platform/formats/EnlargeIcon.h"
 #include "platform/formats/IconFile.h"
-#include "platform/PlatformError.h"
 #include "platform/pixels/FontLookup.h"
 #include "platform/pixels/FramePainter.h"
 #include "platform/portal/PortalPicture.h"
@@ -215,10 +215,11 @@ PicturePtr WaylandWindow::CaptureScreen() {
     if (output.window->PixelsPerLogical() < shotScale - 0.01) {
       own = CopyOutput(*connection_, output.window->Info());
     }
-    formats::PixelBuffer piece = own && own->width == part.width && own->height == part.height
-                                   ? std::move(*own)
-                                   : portal::CropToWindow(shot, output.window->Logical(),
-                                                          layout_.desktop, part.width, part.height);
+    formats::PixelBuffer piece =
+        own && own->width == part.width && own->height == part.height
+            ? std::move(*own)
+            : portal::CropToWindow(shot, output.window->Logical(), layout_.desktop, part.width,
+                                   part.height);
     if (part == Rect{0, 0, layout_.width, layout_.height}) {
       // One output's piece is the whole picture.
       pixels = std::move(piece.pixels);

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/PlatformError.h"
 #include "platform/formats/EnlargeIcon.h"
 #include "platform/formats/IconFile.h"
-#include "platform/PlatformError.h"
 #include "platform/x11/StopSignals.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11DisplayScale.h"
@@ -152,7 +152,8 @@ X11Window::X11Window(const WindowSettings& settings,
   painter_ =
       std::make_unique<pixels::FramePainter>(width_, height_, canvas, scale_, std::move(fonts));
   // An X pointer is in screen pixels, so the icon is enlarged to the display's scale.
-  cursor_ = std::make_unique<X11Cursor>(display, formats::DecodeIcon(formats::EnlargeIcon(settings.pointer, scale_)));
+  cursor_ = std::make_unique<X11Cursor>(
+      display, formats::DecodeIcon(formats::EnlargeIcon(settings.pointer, scale_)));
   XDefineCursor(display, window_, cursor_->Id());
   // While another client held the keyboard or pointer the desktop stayed live, so what was read
   // ahead may be out of date: the first capture reads the screen again.

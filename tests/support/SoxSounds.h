@@ -34,9 +34,10 @@ struct WaveKind {
 };
 
 // The kinds both sound devices play: every encoding sox writes, MPEG layer 3 inside a wave
-// file, chunks of odd sizes around the samples, a file cut short inside a frame, rates other than the device's, a 50 ms click and a
-// sound longer than a minute. Multichannel files are stereo, which stands for the extensible
-// header (Wine gives a mono or three-channel extensible file channels of its own choosing).
+// file, chunks of odd sizes around the samples, a file cut short inside a frame, rates other than
+// the device's, a 50 ms click and a sound longer than a minute. Multichannel files are stereo,
+// which stands for the extensible header (Wine gives a mono or three-channel extensible file
+// channels of its own choosing).
 const std::vector<WaveKind>& WaveKinds();
 
 // Makes `wav` of that kind; with `made`, keeps there the file sox made before the kind's change.

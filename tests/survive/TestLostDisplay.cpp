@@ -11,10 +11,10 @@
 #include "tests/support/Polling.h"
 #include "tests/support/RiddledProcess.h"
 #include "tests/support/ScreenProbe.h"
-#include "tests/survive/SurviveSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDesktop.h"
 #include "tests/support/XServer.h"
+#include "tests/survive/SurviveSupport.h"
 
 namespace riddled::test {
 namespace {

@@ -13,8 +13,8 @@
 #include "tests/support/NoTrace.h"
 #include "tests/support/Polling.h"
 #include "tests/support/PrivateBus.h"
-#include "tests/survive/SurviveSupport.h"
 #include "tests/support/TestDesktop.h"
+#include "tests/survive/SurviveSupport.h"
 
 namespace riddled::test {
 namespace {

@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "tests/e2e/wayland/DesktopChecks.h"
 #include "tests/support/NoTrace.h"
 #include "tests/support/WaylandSupport.h"
-#include "tests/e2e/wayland/DesktopChecks.h"
 
 namespace riddled::test {
 namespace {

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <thread>
 
-#include "tests/support/WaylandSupport.h"
 #include "tests/e2e/wayland/DesktopChecks.h"
+#include "tests/support/WaylandSupport.h"
 
 namespace riddled::test {
 namespace {

@@ -16,10 +16,10 @@
 
 #include "platform/portal/PortalScreen.h"
 #include "resources/Pictures.h"
+#include "tests/e2e/wayland/DesktopChecks.h"
 #include "tests/support/IconPicture.h"
 #include "tests/support/NoTrace.h"
 #include "tests/support/WaylandSupport.h"
-#include "tests/e2e/wayland/DesktopChecks.h"
 
 namespace riddled::test {
 namespace {

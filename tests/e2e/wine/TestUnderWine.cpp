@@ -907,7 +907,8 @@ INSTANTIATE_TEST_SUITE_P(
         SilentCase{"damaged", std::string("RIFF\x10\0\0\0WAVEjunk", 16), true, "Boom.wav: "},
         SilentCase{"no_sound_device", BoomWavBytes(), false, "no sound device"},
         // Handed to the wave device as every other file; Wine's refuses it.
-        SilentCase{"rf64", Rf64BoomWavBytes(), true, "Boom.wav: The specified file cannot be played"},
+        SilentCase{"rf64", Rf64BoomWavBytes(), true,
+                   "Boom.wav: The specified file cannot be played"},
         // A header the system's device would divide by is not handed to it.
         SilentCase{"no_channels", WaveWith(1, 0, 16), true,
                    "Boom.wav: a damaged wave file (it gives no channels)"},

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/NamedCase.h"
 #include "tests/support/Polling.h"
 #include "tests/support/SoundRun.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestDesktop.h"
-#include "tests/support/NamedCase.h"
 
 namespace riddled::test {
 namespace {

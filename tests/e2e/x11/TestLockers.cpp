@@ -14,11 +14,11 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/x11/X11Handles.h"
 #include "tests/support/OtherClient.h"
 #include "tests/support/Polling.h"
 #include "tests/support/ProcessStats.h"
 #include "tests/support/TestDesktop.h"
-#include "platform/x11/X11Handles.h"
 
 // After GoogleTest's headers, whose names Xlib's macros (None, Bool) would replace.
 #include <X11/Xlib.h>

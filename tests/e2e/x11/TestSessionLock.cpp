@@ -7,11 +7,11 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/support/NamedCase.h"
 #include "tests/support/OtherClient.h"
 #include "tests/support/Polling.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/TestDesktop.h"
-#include "tests/support/NamedCase.h"
 
 namespace riddled::test {
 namespace {
