@@ -19,7 +19,11 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 //   FcInitLoadConfigAndFonts, and nothing frees it before exit (FcFini is not for programs).
 // - libdbus leaks a read buffer when SDL's start-up fails to reach a session bus (_dbus_read,
 //   under SDL_InitSubSystem); riddled itself makes no D-Bus call on X11.
+// - GLib 2.84 (Debian 13) keeps objects that GSettings makes on first use through
+//   g_type_create_instance, when GIO is loaded to read GNOME's idle delay; the settings object
+//   itself is released.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:FcInitLoadConfigAndFonts\n"
-         "leak:_dbus_read\n";
+         "leak:_dbus_read\n"
+         "leak:g_type_create_instance\n";
 }
