@@ -372,19 +372,23 @@ TEST(SdlSoundDevice, ASoundPlayedBeforeItIsDecodedPlaysOnceReadyUnlessStopped) {
     ASSERT_TRUE(test::WaitUntil([&] { return pipe.Device().Ready(*sound); }));
     // The bang plays in the device's first opening, kept open while the sound decodes, or in a
     // second one; either way all of it, or nothing.
+    // Within a hundredth of a second: the tone starts and ends on zero samples, which may or may
+    // not count as sound where the resampling puts them.
     const std::size_t whole = 30 * 44100;
+    const std::size_t slack = 441;
     auto heard = [&] { return SoundLength(FromItsStart(pipe.Recorder().Frames()), 16); };
     if (stopped) {
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
     } else {
-      EXPECT_TRUE(test::WaitUntil([&] { return heard() >= whole; }, std::chrono::seconds(60)));
+      EXPECT_TRUE(
+          test::WaitUntil([&] { return heard() + slack >= whole; }, std::chrono::seconds(60)));
     }
     pipe.End();
     if (!early) {
       GTEST_SKIP() << "the sound was decoded before it was played";
     }
     EXPECT_TRUE(pipe.Warnings().empty());
-    EXPECT_NEAR(static_cast<double>(heard()), stopped ? 0 : whole, stopped ? 0 : 441)
+    EXPECT_NEAR(static_cast<double>(heard()), stopped ? 0 : whole, stopped ? 0 : slack)
         << (stopped ? "a stopped sound was played" : "the sound was not played whole");
   }
 }
