@@ -6,7 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/support/BusService.h"
 #include "tests/support/DesktopSession.h"
@@ -133,8 +138,6 @@ TEST(GnomeIdleLock, LocksAtItsDelayWhileTheProgramIsUp) {
   }
   ASSERT_TRUE(closed) << "gnome-shell's overview did not close:\n"
                       << ReadText(files.Home() / "session.log");
-  // The idle time counts from now.
-  desktop.Probe().MovePointer(10, 10);
   RiddledOptions options = desktop.Riddled();
   options.environment = {{"DBUS_SESSION_BUS_ADDRESS", session.Address()},
                          {"DBUS_SYSTEM_BUS_ADDRESS", system.Address()},
@@ -142,6 +145,15 @@ TEST(GnomeIdleLock, LocksAtItsDelayWhileTheProgramIsUp) {
                          {"XDG_CONFIG_HOME", (files.Home() / ".config").string()}};
   RiddledProcess riddled(options);
   ASSERT_TRUE(desktop.WaitUntilFrozen(riddled));
+  // Shooting is input: for as long as it goes on, past the delay, the session stays busy and
+  // the program stays up.
+  const auto shootingEnds = std::chrono::steady_clock::now() + std::chrono::seconds(kIdleDelay + 1);
+  for (int x = 300; std::chrono::steady_clock::now() < shootingEnds; x += 20) {
+    desktop.Probe().Click(x, 300, 1);
+    std::this_thread::sleep_for(500ms);
+  }
+  ASSERT_TRUE(riddled.Running()) << "riddled ended while it was being shot at\n"
+                                 << Describe(riddled);
   EXPECT_FALSE(Idle(session));
   EXPECT_EQ(riddled.WaitForExit(std::chrono::seconds(kIdleDelay + 10)), 0) << Describe(riddled);
   // Letting go when the session manager says so races the shell's grab.
