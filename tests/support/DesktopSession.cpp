@@ -2,11 +2,12 @@
 #include "tests/support/DesktopSession.h"
 
 #include <fstream>
+#include <utility>
 
 namespace riddled::test {
 
-DesktopSession::DesktopSession(const std::string& displayName, const PrivateBus& sessionBus)
-    : display_(displayName), busAddress_(sessionBus.Address()) {
+DesktopSession::DesktopSession(std::string displayName, const PrivateBus& sessionBus)
+    : display_(std::move(displayName)), busAddress_(sessionBus.Address()) {
   std::filesystem::create_directories(home_ / "runtime");
   std::filesystem::permissions(home_ / "runtime", std::filesystem::perms::owner_all);
 }

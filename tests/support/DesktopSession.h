@@ -13,7 +13,7 @@ namespace riddled::test {
 
 class DesktopSession {
  public:
-  DesktopSession(const std::string& displayName, const PrivateBus& sessionBus);
+  DesktopSession(std::string displayName, const PrivateBus& sessionBus);
 
   const std::filesystem::path& Home() const { return home_.Path(); }
   // Writes `text` to `name` under the home's .config (XDG_CONFIG_HOME), folders and all.
