@@ -132,7 +132,7 @@ TEST(GnomeIdleLock, LocksAtItsDelayWhileTheProgramIsUp) {
         desktop.Probe().PressKeys({"Escape"});
         return WaitUntil([&] { return !other.KeyboardHeldElsewhere(); }, 1s);
       },
-      kPatience, 0ms);
+      30s, 0ms);
   if (!closed) {
     SaveScreenshot(desktop.Probe().Screen(), "overview");
   }
