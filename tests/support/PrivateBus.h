@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
@@ -16,6 +17,11 @@ class PrivateBus {
   PrivateBus();
   // Where clients connect: a D-Bus address.
   std::string Address() const { return "unix:path=" + (dir_ / "bus").string(); }
+  // What `dbus-send --print-reply` prints for a call on this bus (its destination, object,
+  // interface.method and arguments as dbus-send takes them), or empty when it fails.
+  std::string Ask(const std::vector<std::string>& call) const;
+  // Whether a client on the bus owns the name.
+  bool Owned(const std::string& name) const;
 
  private:
   TempDir dir_{"riddled-private-bus"};

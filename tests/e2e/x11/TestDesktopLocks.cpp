@@ -2,8 +2,7 @@
 // MATE's, each on a private bus.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
+#include "tests/support/DesktopSession.h"
 #include "tests/support/Files.h"
 #include "tests/support/NamedCase.h"
 #include "tests/support/OtherClient.h"
@@ -15,21 +14,6 @@ namespace riddled::test {
 namespace {
 
 using test::PrintTo;
-
-// What `dbus-send --print-reply` prints for a call, or empty when it fails.
-std::string Ask(const PrivateBus& bus, const std::vector<std::string>& call) {
-  TempDir output("riddled-e2e-ask");
-  ChildOptions options;
-  options.argv = {"dbus-send", "--bus=" + bus.Address(), "--print-reply"};
-  options.argv.insert(options.argv.end(), call.begin(), call.end());
-  options.environment = {"PATH=/usr/bin:/bin"};
-  options.stdoutFile = output / "reply";
-  ChildProcess ask(options);
-  if (ask.WaitForExit(10s) != 0) {
-    return "";
-  }
-  return ReadText(output / "reply");
-}
 
 // A desktop's session manager with its screen locker, set to lock after one minute idle (the
 // least either takes), and how it says that it has locked.
@@ -46,7 +30,7 @@ struct DesktopCase {
 };
 
 bool ScreenSaverActive(const PrivateBus& bus, const DesktopCase& desktop) {
-  return Ask(bus, {std::string("--dest=") + desktop.saver, desktop.saverPath, desktop.getActive})
+  return bus.Ask({std::string("--dest=") + desktop.saver, desktop.saverPath, desktop.getActive})
              .find("boolean true") != std::string::npos;
 }
 
@@ -59,31 +43,15 @@ TEST_P(DesktopIdleLock, LocksAtItsTimeoutWhileTheProgramIsUp) {
   }
   TestDesktop desktop({});
   PrivateBus session;
-  TempDir home("riddled-e2e-desktop");
-  const std::filesystem::path settings = home / ".config" / kind.settingsFile;
-  std::filesystem::create_directories(settings.parent_path());
-  std::ofstream(settings) << kind.settings;
-  const std::filesystem::path runtime = home / "runtime";
-  std::filesystem::create_directories(runtime);
-  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  DesktopSession files(desktop.Server().DisplayName(), session);
+  files.WriteConfig(kind.settingsFile, kind.settings);
   ChildOptions manager;
   manager.argv = {kind.program};
-  manager.environment = {"PATH=/usr/bin:/bin",
-                         "DISPLAY=" + desktop.Server().DisplayName(),
-                         "HOME=" + home.Path().string(),
-                         "XDG_CONFIG_HOME=" + (home / ".config").string(),
-                         "XDG_RUNTIME_DIR=" + runtime.string(),
-                         "DBUS_SESSION_BUS_ADDRESS=" + session.Address(),
-                         "XDG_SESSION_TYPE=x11"};
-  manager.environment.insert(manager.environment.end(), kind.environment.begin(),
-                             kind.environment.end());
-  manager.stderrFile = home / "session.log";
+  manager.environment = files.Environment(kind.environment);
+  manager.stderrFile = files.Home() / "session.log";
   ChildProcess sessionManager(manager);
-  ASSERT_TRUE(WaitUntil([&] {
-    return Ask(session, {"--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                         "org.freedesktop.DBus.NameHasOwner", std::string("string:") + kind.saver})
-               .find("boolean true") != std::string::npos;
-  })) << "the screen saver never came up";
+  ASSERT_TRUE(WaitUntil([&] { return session.Owned(kind.saver); }))
+      << "the screen saver never came up";
   // The idle time counts from now.
   desktop.Probe().MovePointer(10, 10);
   RiddledOptions options = desktop.Riddled();
