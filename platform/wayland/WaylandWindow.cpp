@@ -14,6 +14,7 @@
 #include "platform/formats/IconFile.h"
 #include "platform/pixels/FontLookup.h"
 #include "platform/pixels/FramePainter.h"
+#include "platform/portal/KWinScreenshot.h"
 #include "platform/portal/PortalPicture.h"
 #include "platform/portal/PortalScreen.h"
 #include "platform/portal/SessionBus.h"
@@ -62,6 +63,25 @@ portal::PortalOptions ShotOptions(const WaylandWindowParts& parts) {
   // Nothing is on the screen during the first wait: Ctrl-C and SIGTERM end it at once.
   options.stopRequested = parts.stopArrived;
   return options;
+}
+
+// An output as it shows now, in its own pixels, where the compositor lets a client copy one
+// output: wlroots' screencopy, or KWin's capture of one screen (which KWin allows to the
+// programs it allows its whole workspace). Empty elsewhere, or when the copy fails.
+std::optional<formats::PixelBuffer> OwnPixels(WaylandConnection& connection,
+                                              const OutputInfo& output,
+                                              const portal::PortalOptions& options) {
+  if (connection.ScreenCopy()) {
+    return CopyOutput(connection, output);
+  }
+  if (!output.connector.empty() && portal::OnKde(options)) {
+    try {
+      return portal::CaptureKWinScreen(output.connector, options);
+    } catch (const PlatformError&) {
+      // KWin refuses a program its desktop entry does not name: the portal's picture is used.
+    }
+  }
+  return std::nullopt;
 }
 
 class WaylandWindow : public Window {
@@ -209,11 +229,12 @@ PicturePtr WaylandWindow::CaptureScreen() {
   // scale is read again in its own pixels where the compositor lets a client copy it, since
   // reducing the picture would give back a blur of what it shows, not its pixels.
   const double shotScale = static_cast<double>(shot.width) / layout_.desktop.width;
+  const portal::PortalOptions options = ShotOptions(parts_);
   for (const Output& output : outputs_) {
     const Rect& part = output.part;
     std::optional<formats::PixelBuffer> own;
     if (output.window->PixelsPerLogical() < shotScale - 0.01) {
-      own = CopyOutput(*connection_, output.window->Info());
+      own = OwnPixels(*connection_, output.window->Info(), options);
     }
     formats::PixelBuffer piece =
         own && own->width == part.width && own->height == part.height
