@@ -545,6 +545,41 @@ TEST_F(WaylandDesktopTest, TheSessionStillGoesIdleWhileItIsUp) {
   EXPECT_EQ(riddled.WaitFor(10s), 0) << riddled.Errors();
 }
 
+// A lock screen started while riddled is up covers it whole and takes the keyboard: an Escape
+// then goes to the locker, not to riddled. Once the locker is gone riddled is back and ends on
+// Escape as ever. swaylock on sway 1.7 locks through a layer-shell surface above every window
+// and the input inhibitor.
+TEST_F(WaylandDesktopTest, TheLockScreenStaysAboveItAndItStillEnds) {
+  if (!fs::exists("/usr/bin/swaylock")) GTEST_SKIP() << "swaylock is not installed";
+  MovePointer(1100, 600);
+  const RgbImage before = Sway::Screen();
+  Process riddled({RIDDLED_BINARY}, {"SDL_AUDIODRIVER=dummy"});
+  ASSERT_NO_FATAL_FAILURE(WaitUntilCovered(before, riddled));
+  const RgbImage frozen = Sway::Screen();
+  Process locker({"/usr/bin/swaylock", "--color", "00ff00"});
+  // Only the locker's colour, but where its ring shows once a key is typed, at the centre.
+  const auto locked = [](const RgbImage& screen, PixelRect ring = {0, 0, 0, 0}) {
+    for (int y = 0; y < screen.height; ++y) {
+      for (int x = 0; x < screen.width; ++x) {
+        if (!ring.Contains(x, y) && screen.At(x, y) != 0x00ff00) return false;
+      }
+    }
+    return screen.width > 0;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return locked(Sway::Screen()); }, 15s))
+      << "the screen never showed the locker alone; " << locker.Errors();
+  Sway::Run({"/usr/bin/wtype", "-s", "300", "-k", "Escape"});
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(riddled.WaitFor(0ms).has_value()) << "riddled got the locker's key";
+  EXPECT_TRUE(locked(Sway::Screen(), {kWidth / 2 - 100, kHeight / 2 - 100, 200, 200}));
+  locker.Stop();
+  EXPECT_TRUE(WaitUntil([&] { return FirstDifference(Sway::Screen(), frozen, {}) == ""; }, 10s))
+      << "riddled's window did not come back from under the locker";
+  Sway::Run({"/usr/bin/wtype", "-s", "300", "-k", "Escape"});
+  EXPECT_EQ(riddled.WaitFor(10s), 0) << riddled.Errors();
+  EXPECT_EQ(riddled.Errors(), "");
+}
+
 struct StartFailure {
   const char* name;
   const char* portalMode;  // empty: no portal on the bus at all
