@@ -10,6 +10,7 @@
 #include <deque>
 
 #include "platform/PlatformError.h"
+#include "platform/Twips.h"
 #include "platform/formats/EnlargeIcon.h"
 #include "platform/formats/IconFile.h"
 #include "platform/pixels/FontLookup.h"
@@ -44,6 +45,30 @@ class PartsPicture : public KeptScreen {
  private:
   std::vector<std::uint32_t> pixels_;
   int width_;
+};
+
+// A carried picture, or the credit's letters, at each scale among the outputs: a layer meant for
+// one output is drawn with the one at that output's scale. It measures as the one at the
+// window's scale.
+class ScaledPictures : public Picture {
+ public:
+  ScaledPictures(std::vector<std::pair<float, PicturePtr>> byScale, float windowScale)
+      : byScale_(std::move(byScale)), base_(&At(windowScale)) {}
+  int WidthPixels() const override { return base_->WidthPixels(); }
+  int HeightPixels() const override { return base_->HeightPixels(); }
+  bool Logical() const override { return base_->Logical(); }
+  const Picture& At(float scale) const {
+    for (const auto& [at, picture] : byScale_) {
+      if (at == scale) {
+        return *picture;
+      }
+    }
+    return *byScale_.front().second;
+  }
+
+ private:
+  std::vector<std::pair<float, PicturePtr>> byScale_;
+  const Picture* base_;
 };
 
 Event ClosedEvent() {
@@ -95,6 +120,7 @@ class WaylandWindow : public Window {
   int WidthPixels() const override { return layout_.width; }
   int HeightPixels() const override { return layout_.height; }
   float Scale() const override { return layout_.scale; }
+  std::vector<WindowPart> Parts() const override;
   PixelPoint ShownPlace(PixelPoint point) const override {
     return PlaceOnAMonitor(layout_.parts, point);
   }
@@ -108,6 +134,11 @@ class WaylandWindow : public Window {
 
  private:
   Output* OutputOf(wl_surface* surface);
+  // The frame with each layer's picture at the scale it is drawn at.
+  Frame Resolve(const Frame& frame) const;
+  // Makes `make(scale)` at every scale among the outputs where they differ, else at the one.
+  template <typename Make>
+  PicturePtr AtEveryScale(const Make& make);
   // Reads and handles what the compositor and the signals say, waiting up to `timeoutMs`.
   void Pump(int timeoutMs);
   void WaitForTheFirstFrame();
@@ -120,6 +151,9 @@ class WaylandWindow : public Window {
   std::vector<std::unique_ptr<GunSight>> sights_;
   std::unique_ptr<WaylandSeat> seat_;
   DesktopLayout layout_;
+  // Each output's scale as the layout takes it, and the different ones among them.
+  std::vector<float> outputScales_;
+  std::vector<float> scales_;
   std::unique_ptr<pixels::FramePainter> painter_;
   std::deque<Event> events_;
   bool shown_ = false;
@@ -183,6 +217,10 @@ WaylandWindow::WaylandWindow(const WindowSettings& settings, WaylandWindowParts 
     Output& output = outputs_[index];
     output.part = layout_.parts[index];
     const float scale = LayoutScale(output.window->PixelsPerLogical());
+    outputScales_.push_back(scale);
+    if (std::find(scales_.begin(), scales_.end(), scale) == scales_.end()) {
+      scales_.push_back(scale);
+    }
     const auto same = std::find_if(sights_.begin(), sights_.end(),
                                    [&](const auto& sight) { return sight->Scale() == scale; });
     if (same == sights_.end()) {
@@ -203,6 +241,38 @@ WaylandWindow::~WaylandWindow() {
   if (connection_ && !lost_) {
     wl_display_flush(connection_->Display());
   }
+}
+
+std::vector<WindowPart> WaylandWindow::Parts() const {
+  std::vector<WindowPart> parts;
+  if (scales_.size() > 1) {
+    for (std::size_t index = 0; index < outputs_.size(); ++index) {
+      parts.push_back({outputs_[index].part, outputScales_[index]});
+    }
+  }
+  return parts;
+}
+
+Frame WaylandWindow::Resolve(const Frame& frame) const {
+  Frame resolved = frame;
+  for (Layer& layer : resolved) {
+    if (const auto* scaled = dynamic_cast<const ScaledPictures*>(layer.picture)) {
+      layer.picture = &scaled->At(layer.part ? layer.part->scale : layout_.scale);
+    }
+  }
+  return resolved;
+}
+
+template <typename Make>
+PicturePtr WaylandWindow::AtEveryScale(const Make& make) {
+  if (scales_.size() <= 1) {
+    return make(layout_.scale);
+  }
+  std::vector<std::pair<float, PicturePtr>> byScale;
+  for (const float scale : scales_) {
+    byScale.emplace_back(scale, make(scale));
+  }
+  return std::make_unique<ScaledPictures>(std::move(byScale), layout_.scale);
 }
 
 Output* WaylandWindow::OutputOf(wl_surface* surface) {
@@ -301,7 +371,8 @@ std::optional<Event> WaylandWindow::NextEvent(bool wait) {
 void WaylandWindow::Present(const Frame& frame) {
   // Only where this frame differs from the one shown is it drawn and sent: a shot changes two
   // small areas, not the whole screen.
-  const std::vector<Rect> changed = painter_->Changes(frame);
+  const Frame resolved = Resolve(frame);
+  const std::vector<Rect> changed = painter_->Changes(resolved);
   std::vector<Rect> local;
   for (Output& output : outputs_) {
     const Rect& part = output.part;
@@ -321,7 +392,7 @@ void WaylandWindow::Present(const Frame& frame) {
                                           static_cast<std::ptrdiff_t>(rect.y) * pitch + rect.x),
           rect.width, rect.height, pitch * static_cast<int>(sizeof(std::uint32_t)),
           pixels::PixelFormat::Xrgb8888};
-      painter_->Draw(frame, target, part.x + rect.x, part.y + rect.y);
+      painter_->Draw(resolved, target, part.x + rect.x, part.y + rect.y);
     });
   }
   wl_display_flush(connection_->Display());
@@ -351,14 +422,18 @@ void WaylandWindow::WaitForTheFirstFrame() {
   }
 }
 
-PicturePtr WaylandWindow::Compose(const Frame& frame) { return painter_->Compose(frame); }
+PicturePtr WaylandWindow::Compose(const Frame& frame) { return painter_->Compose(Resolve(frame)); }
 
 PicturePtr WaylandWindow::LoadPicture(std::span<const std::uint8_t> ico) {
-  return painter_->LoadPicture(ico);
+  return AtEveryScale([&](float scale) { return painter_->LoadPicture(ico, scale); });
 }
 
 PicturePtr WaylandWindow::RenderText(std::string_view text, const TextStyle& style, int wrapWidth) {
-  return painter_->RenderText(text, style, wrapWidth);
+  // The object's width in twips, wrapped at each scale's own pixels.
+  const float twips = TwipsFromPixels(wrapWidth, layout_.scale);
+  return AtEveryScale([&](float scale) {
+    return painter_->RenderText(text, style, PixelsFromTwips(twips, scale), scale);
+  });
 }
 
 }  // namespace

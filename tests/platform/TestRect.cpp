@@ -69,17 +69,26 @@ TEST(Rect, LayerShowsItsPictureCutToItsBox) {
   // A case a line, as far as they fit.
   // clang-format off
   const Case cases[] = {
-      {"box bigger than the picture", 32, 32, {nullptr, 100, 50, 480, 480}, {100, 50, 32, 32}},
-      {"box smaller than the picture", 433, 81, {nullptr, 16, 16, 200, 40}, {16, 16, 200, 40}},
-      {"off the window's left and top", 32, 32, {nullptr, -16, -17, 32, 32}, {-16, -17, 32, 32}},
-      {"no box", 32, 32, {nullptr, 7, 9, 0, 0}, {7, 9, 0, 0}},
-      {"a box of negative size", 32, 32, {nullptr, 7, 9, -4, 10}, {7, 9, 0, 10}},
-      {"screen pixels at scale 2", 640, 480, {nullptr, 0, 0, 1280, 960}, {0, 0, 640, 480}, false,
+      {"box bigger than the picture", 32, 32, {nullptr, 100, 50, 480, 480, {}}, {100, 50, 32, 32}},
+      {"box smaller than the picture", 433, 81, {nullptr, 16, 16, 200, 40, {}}, {16, 16, 200, 40}},
+      {"off the window's left and top", 32, 32, {nullptr, -16, -17, 32, 32, {}}, {-16, -17, 32, 32}},
+      {"no box", 32, 32, {nullptr, 7, 9, 0, 0, {}}, {7, 9, 0, 0}},
+      {"a box of negative size", 32, 32, {nullptr, 7, 9, -4, 10, {}}, {7, 9, 0, 10}},
+      {"screen pixels at scale 2", 640, 480, {nullptr, 0, 0, 1280, 960, {}}, {0, 0, 640, 480}, false,
        2},
-      {"logical pixels at scale 1.5", 32, 32, {nullptr, 10, 20, 480, 480}, {10, 20, 48, 48}, true,
+      {"logical pixels at scale 1.5", 32, 32, {nullptr, 10, 20, 480, 480, {}}, {10, 20, 48, 48}, true,
        1.5f},
-      {"logical pixels at scale 2, cut to the box", 32, 32, {nullptr, 10, 20, 40, 100},
+      {"logical pixels at scale 2, cut to the box", 32, 32, {nullptr, 10, 20, 40, 100, {}},
        {10, 20, 40, 64}, true, 2},
+      {"logical pixels on a part at scale 2 of a window at 1", 32, 32,
+       {nullptr, 1300, 20, 480, 480, WindowPart{{1280, 0, 2560, 1440}, 2}}, {1300, 20, 64, 64},
+       true, 1},
+      {"cut on the left and top by its part", 32, 32,
+       {nullptr, 1270, -10, 480, 480, WindowPart{{1280, 0, 2560, 1440}, 2}}, {1280, 0, 54, 54},
+       true, 1},
+      {"screen pixels on a part cut to it", 433, 81,
+       {nullptr, 1200, 16, 6495, 1215, WindowPart{{1280, 0, 1280, 720}, 1}}, {1280, 16, 353, 81},
+       false, 2},
   };
   // clang-format on
   for (const Case& c : cases) {

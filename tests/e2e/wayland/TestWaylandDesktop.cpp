@@ -509,6 +509,54 @@ TEST_F(WaylandDesktopTest, EveryOutputIsExactAtItsOwnScale) {
                          {{2 * (parkX - kWidth) - 64, 2 * parkY - 64, 128, 128}});
   EXPECT_EQ(onLeft.count, 0) << "at scale 1, first at " << onLeft.first;
   EXPECT_EQ(onRight.count, 0) << "at scale 2, first at " << onRight.first;
+
+  // The credit line on the left output at its scale, 1.
+  const RgbImage frozenLeft = Sway::Screen(false, "HEADLESS-1");
+  const RgbImage frozenRight = Sway::Screen(false, "HEADLESS-2");
+  int solidBlue = 0;
+  for (int y = kCreditBox.y; y < kCreditBox.y + kCreditBox.height; ++y) {
+    for (int x = kCreditBox.x; x < kCreditBox.x + kCreditBox.width; ++x) {
+      solidBlue += frozenLeft.At(x, y) == 0x0000ff;
+    }
+  }
+  EXPECT_GT(solidBlue, 300);
+  // A shot on each output leaves a hole of that output's scale under the aim, and nothing else
+  // changes there; the right one last, so that Escape goes to the window there.
+  struct Aim {
+    const char* output;
+    int x, y;  // in the layout's logical pixels
+    int left;  // the output's left edge there
+    float scale;
+    const RgbImage& frozen;
+  };
+  const Aim aims[] = {{"HEADLESS-1", 600, 400, 0, 1, frozenLeft},
+                      {"HEADLESS-2", kWidth + 500, 300, kWidth, 2, frozenRight}};
+  for (const Aim& aim : aims) {
+    SCOPED_TRACE(aim.output);
+    const int side = Pixels(480, aim.scale);
+    const PixelRect hole{Pixels(15 * (aim.x - aim.left) - 240, aim.scale),
+                         Pixels(15 * aim.y - 250, aim.scale), side, side};
+    MovePointer(aim.x + 1, aim.y);
+    MovePointer(aim.x, aim.y);
+    Click();
+    // The compositor draws the pointer into its pictures: back where the frozen ones have it.
+    MovePointer(parkX + 1, parkY);
+    MovePointer(parkX, parkY);
+    RgbImage shot;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          shot = Sway::Screen(false, aim.output);
+          return DifferencesInside(shot, aim.frozen, hole) > side;
+        },
+        10s));
+    std::this_thread::sleep_for(200ms);
+    shot = Sway::Screen(false, aim.output);
+    EXPECT_EQ(PictureDifferences(shot, test::ReadShownPixels(resources::HolePicture()), hole.x,
+                                 hole.y, side),
+              0);
+    const Differences elsewhere = DifferencesOutside(shot, aim.frozen, {hole, kCreditBox});
+    EXPECT_EQ(elsewhere.count, 0) << "first at " << elsewhere.first;
+  }
   Sway::Run({"/usr/bin/wtype", "-s", "300", "-k", "Escape"});
   EXPECT_EQ(riddled.WaitFor(10s), 0) << riddled.Errors();
 }
