@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <vector>
 
+#include "platform/Rect.h"
 #include "platform/Twips.h"
 #include "platform/forms/Image.h"
 #include "platform/forms/Label.h"
@@ -21,6 +23,17 @@ struct ProgramEnded {};
 float TwipsOnPart(int pixels, int origin, float partScale, float windowScale) {
   return platform::TwipsFromPixels(origin, windowScale) +
          platform::TwipsFromPixels(pixels - origin, partScale);
+}
+// How far the form reaches along one axis (the rectangles' `start` and `size`), in twips: the
+// window's pixels at its scale, or further where a part at a scale of its own reaches further.
+float Reach(int windowPixels, float scale, const std::vector<platform::WindowPart>& parts,
+            int platform::Rect::*start, int platform::Rect::*size) {
+  float reach = platform::TwipsFromPixels(windowPixels, scale);
+  for (const platform::WindowPart& part : parts) {
+    const int from = part.pixels.*start;
+    reach = std::max(reach, TwipsOnPart(from + part.pixels.*size, from, part.scale, scale));
+  }
+  return reach;
 }
 int PixelsOnPart(float twips, int origin, float partScale, float windowScale) {
   return origin + platform::PixelsFromTwips(twips - platform::TwipsFromPixels(origin, windowScale),
@@ -75,23 +88,13 @@ void Form::DoEvents() {
 void Form::End() { throw ProgramEnded{}; }
 
 float Form::Width() const {
-  const float scale = window_->Scale();
-  float width = platform::TwipsFromPixels(window_->WidthPixels(), scale);
-  for (const platform::WindowPart& part : window_->Parts()) {
-    width = std::max(
-        width, TwipsOnPart(part.pixels.x + part.pixels.width, part.pixels.x, part.scale, scale));
-  }
-  return width;
+  return Reach(window_->WidthPixels(), window_->Scale(), window_->Parts(), &platform::Rect::x,
+               &platform::Rect::width);
 }
 
 float Form::Height() const {
-  const float scale = window_->Scale();
-  float height = platform::TwipsFromPixels(window_->HeightPixels(), scale);
-  for (const platform::WindowPart& part : window_->Parts()) {
-    height = std::max(
-        height, TwipsOnPart(part.pixels.y + part.pixels.height, part.pixels.y, part.scale, scale));
-  }
-  return height;
+  return Reach(window_->HeightPixels(), window_->Scale(), window_->Parts(), &platform::Rect::y,
+               &platform::Rect::height);
 }
 
 void Form::SetVisible(bool visible) {

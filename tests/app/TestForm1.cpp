@@ -149,36 +149,18 @@ TEST(Form1, OnOutputsOfDifferentScalesEachDrawsAtItsOwn) {
   const WindowPart right2{{2560, 0, 2560, 1440}, 2};
   const WindowPart left2{{0, 0, 2560, 1440}, 2};
   const WindowPart right1{{2560, 0, 1280, 720}, 1};
+  // clang-format off
   const Case cases[] = {
-      {"1 then 2, pressed on 2",
-       1,
-       {left1, right2},
-       2560 + 700,
-       400,
-       {"icon", 2560 + 668, 367, 64, 64},
-       {"", 16, 16, 433, 33}},
-      {"1 then 2, pressed on 1",
-       1,
-       {left1, right2},
-       700,
-       400,
-       {"icon", 684, 383, 32, 32},
-       {"", 16, 16, 433, 33}},
-      {"2 then 1, pressed on 1",
-       2,
-       {left2, right1},
-       2560 + 700,
-       400,
-       {"icon", 2560 + 684, 383, 32, 32},
-       {"", 32, 32, 866, 66}},
-      {"2 then 1, pressed on 2",
-       2,
-       {left2, right1},
-       700,
-       400,
-       {"icon", 668, 367, 64, 64},
-       {"", 32, 32, 866, 66}},
+      {"1 then 2, pressed on 2", 1, {left1, right2}, 2560 + 700, 400,
+       {"icon", 2560 + 668, 367, 64, 64}, {"", 16, 16, 433, 33}},
+      {"1 then 2, pressed on 1", 1, {left1, right2}, 700, 400,
+       {"icon", 684, 383, 32, 32}, {"", 16, 16, 433, 33}},
+      {"2 then 1, pressed on 1", 2, {left2, right1}, 2560 + 700, 400,
+       {"icon", 2560 + 684, 383, 32, 32}, {"", 32, 32, 866, 66}},
+      {"2 then 1, pressed on 2", 2, {left2, right1}, 700, 400,
+       {"icon", 668, 367, 64, 64}, {"", 32, 32, 866, 66}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakePlatform platform;
