@@ -534,8 +534,8 @@ TEST_F(WaylandDesktopTest, EveryOutputIsExactAtItsOwnScale) {
   for (const Aim& aim : aims) {
     SCOPED_TRACE(aim.output);
     const int side = Pixels(480, aim.scale);
-    const PixelRect hole{Pixels(15 * (aim.x - aim.left) - 240, aim.scale),
-                         Pixels(15 * aim.y - 250, aim.scale), side, side};
+    const PixelRect hole{Pixels(15.0f * static_cast<float>(aim.x - aim.left) - 240, aim.scale),
+                         Pixels(15.0f * static_cast<float>(aim.y) - 250, aim.scale), side, side};
     MovePointer(aim.x + 1, aim.y);
     MovePointer(aim.x, aim.y);
     Click();
