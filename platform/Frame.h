@@ -34,6 +34,11 @@ struct WindowPart {
 // one part of a window of several scales (its credit line, a hole) shows only inside that part
 // and at its scale; any other at the window's own.
 struct Layer {
+  Layer() = default;
+  Layer(const Picture* shown, int left, int top, int width, int height,
+        std::optional<WindowPart> onPart = std::nullopt)
+      : picture(shown), x(left), y(top), clipWidth(width), clipHeight(height), part(onPart) {}
+
   const Picture* picture = nullptr;
   int x = 0;
   int y = 0;

@@ -143,7 +143,7 @@ platform::Frame Form::CurrentFrame() {
       frame.push_back({picture, platform::PixelsFromTwips(control.Left, scale),
                        platform::PixelsFromTwips(control.Top, scale),
                        platform::PixelsFromTwips(control.Width, scale),
-                       platform::PixelsFromTwips(control.Height, scale), std::nullopt});
+                       platform::PixelsFromTwips(control.Height, scale)});
       continue;
     }
     for (const platform::WindowPart& part : parts) {

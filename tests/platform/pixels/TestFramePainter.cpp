@@ -48,7 +48,7 @@ class FramePainterTest : public ::testing::Test {
     hole_ = painter_.LoadPicture(resources::HolePicture());
   }
   Layer Of(const PicturePtr& picture, int x, int y) const {
-    return {picture.get(), x, y, 1000, 1000, std::nullopt};
+    return {picture.get(), x, y, 1000, 1000};
   }
 
   FramePainter painter_{kWidth, kHeight, PixelFormat::Xrgb8888, 1.0f};
