@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 #include "tests/e2e/wayland/DesktopChecks.h"
@@ -260,11 +261,20 @@ TEST(KdeMixedScales, EveryOutputIsExactAtItsOwnScale) {
   RgbImage right;
   ASSERT_TRUE(WaitUntil(
       [&] {
-        RgbImage nowLeft = output("Virtual-0");
-        RgbImage nowRight = output("Virtual-1");
+        // KWin cancels a screenshot taken while it applies the new scale.
+        RgbImage nowLeft;
+        RgbImage nowRight;
+        int workspace = 0;
+        try {
+          nowLeft = output("Virtual-0");
+          nowRight = output("Virtual-1");
+          workspace = kde.Screen().width;
+        } catch (const std::runtime_error&) {
+          return false;
+        }
         const bool settled = nowRight.width == 1280 && nowLeft == left && nowRight == right &&
                              nowLeft.At(700, 400) != 0 && nowRight.At(700, 400) != 0 &&
-                             kde.Screen().width == workspaceWidth;
+                             workspace == workspaceWidth;
         left = std::move(nowLeft);
         right = std::move(nowRight);
         return settled;
