@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Event.h"
 #include "platform/Frame.h"
@@ -36,6 +37,11 @@ class Window {
   // a plain display, 2 at 200 %. It may change while the window is shown (Windows says so when
   // the user changes it); the next paint lays the form out again.
   virtual float Scale() const = 0;
+
+  // Where the window's monitors have different scales (Wayland outputs side by side at 1 and
+  // 2), the part each monitor shows and its scale, for drawing the form's own things there at
+  // that scale; empty where one scale, Scale(), holds everywhere.
+  virtual std::vector<WindowPart> Parts() const { return {}; }
 
   // Where something meant to show at `point` of the window goes so that a monitor shows it (see
   // PlaceOnAMonitor). A window on one monitor shows every point.

@@ -25,6 +25,8 @@ int FakeWindow::HeightPixels() const { return platform_.heightPixels; }
 
 float FakeWindow::Scale() const { return platform_.scale; }
 
+std::vector<WindowPart> FakeWindow::Parts() const { return platform_.parts; }
+
 std::filesystem::path FakePlatform::ProgramDirectory() {
   if (programDirectory.empty()) {
     throw PlatformError("failed to find the program's own folder", "scripted failure");

@@ -76,6 +76,7 @@ class FakeWindow : public Window {
   int WidthPixels() const override;
   int HeightPixels() const override;
   float Scale() const override;
+  std::vector<WindowPart> Parts() const override;
   PicturePtr CaptureScreen() override;
   void Show() override;
   std::optional<Event> NextEvent(bool wait) override;
@@ -133,6 +134,8 @@ class FakePlatform : public Platform {
   int heightPixels = 480;
   // The display's scale; a test may change it while the program runs.
   float scale = 1.0f;
+  // The window's parts at scales of their own, as Window::Parts.
+  std::vector<WindowPart> parts;
   bool screenReadable = true;
   bool displayPresent = true;
   // Empty: the system does not tell, and ProgramDirectory throws.

@@ -1,8 +1,11 @@
 // Event delivery, hit-testing and painting of a form.
 #include "platform/forms/Form.h"
 
+#include <algorithm>
 #include <cassert>
+#include <vector>
 
+#include "platform/Rect.h"
 #include "platform/Twips.h"
 #include "platform/forms/Image.h"
 #include "platform/forms/Label.h"
@@ -13,6 +16,29 @@ namespace {
 
 // Thrown by End and caught by Run, so that End unwinds every handler in progress.
 struct ProgramEnded {};
+
+// On a window of several scales each part maps twips on its own: its top-left pixel lies where
+// the window's scale puts it, and inside it twips count at the part's own scale, so that a hole
+// or the credit line there is as large as that monitor's scale makes it.
+float TwipsOnPart(int pixels, int origin, float partScale, float windowScale) {
+  return platform::TwipsFromPixels(origin, windowScale) +
+         platform::TwipsFromPixels(pixels - origin, partScale);
+}
+// How far the form reaches along one axis (the rectangles' `start` and `size`), in twips: the
+// window's pixels at its scale, or further where a part at a scale of its own reaches further.
+float Reach(int windowPixels, float scale, const std::vector<platform::WindowPart>& parts,
+            int platform::Rect::*start, int platform::Rect::*size) {
+  float reach = platform::TwipsFromPixels(windowPixels, scale);
+  for (const platform::WindowPart& part : parts) {
+    const int from = part.pixels.*start;
+    reach = std::max(reach, TwipsOnPart(from + part.pixels.*size, from, part.scale, scale));
+  }
+  return reach;
+}
+int PixelsOnPart(float twips, int origin, float partScale, float windowScale) {
+  return origin + platform::PixelsFromTwips(twips - platform::TwipsFromPixels(origin, windowScale),
+                                            partScale);
+}
 
 }  // namespace
 
@@ -62,11 +88,13 @@ void Form::DoEvents() {
 void Form::End() { throw ProgramEnded{}; }
 
 float Form::Width() const {
-  return platform::TwipsFromPixels(window_->WidthPixels(), window_->Scale());
+  return Reach(window_->WidthPixels(), window_->Scale(), window_->Parts(), &platform::Rect::x,
+               &platform::Rect::width);
 }
 
 float Form::Height() const {
-  return platform::TwipsFromPixels(window_->HeightPixels(), window_->Scale());
+  return Reach(window_->HeightPixels(), window_->Scale(), window_->Parts(), &platform::Rect::y,
+               &platform::Rect::height);
 }
 
 void Form::SetVisible(bool visible) {
@@ -98,6 +126,7 @@ void Form::FollowScale() {
 platform::Frame Form::CurrentFrame() {
   FollowScale();
   const float scale = window_->Scale();
+  const std::vector<platform::WindowPart> parts = window_->Parts();
   platform::Frame frame;
   for (const Object& object : objects_) {
     const Control& control = *object.control;
@@ -106,11 +135,22 @@ platform::Frame Form::CurrentFrame() {
     }
     const platform::Picture* picture =
         object.image ? object.image->GetPicture() : object.label->Rendered(*window_, platform_);
-    if (picture) {
+    if (!picture) {
+      continue;
+    }
+    // A picture of the screen is the window's own pixels, whatever the parts' scales.
+    if (parts.empty() || !(object.label || picture->Logical())) {
       frame.push_back({picture, platform::PixelsFromTwips(control.Left, scale),
                        platform::PixelsFromTwips(control.Top, scale),
                        platform::PixelsFromTwips(control.Width, scale),
                        platform::PixelsFromTwips(control.Height, scale)});
+      continue;
+    }
+    for (const platform::WindowPart& part : parts) {
+      frame.push_back({picture, PixelsOnPart(control.Left, part.pixels.x, part.scale, scale),
+                       PixelsOnPart(control.Top, part.pixels.y, part.scale, scale),
+                       platform::PixelsFromTwips(control.Width, part.scale),
+                       platform::PixelsFromTwips(control.Height, part.scale), part});
     }
   }
   return frame;
@@ -125,8 +165,15 @@ void Form::Dispatch(const platform::Event& event) {
       break;
     case platform::Event::Kind::MouseDown: {
       FollowScale();
-      const float x = platform::TwipsFromPixels(event.x, window_->Scale());
-      const float y = platform::TwipsFromPixels(event.y, window_->Scale());
+      const float scale = window_->Scale();
+      float x = platform::TwipsFromPixels(event.x, scale);
+      float y = platform::TwipsFromPixels(event.y, scale);
+      for (const platform::WindowPart& part : window_->Parts()) {
+        if (part.pixels.Contains(event.x, event.y)) {
+          x = TwipsOnPart(event.x, part.pixels.x, part.scale, scale);
+          y = TwipsOnPart(event.y, part.pixels.y, part.scale, scale);
+        }
+      }
       if (Control* target = ObjectAt(x, y); target && target->MouseDown) {
         target->MouseDown(event.button, event.modifiers, x - target->Left, y - target->Top);
         dirty_ = true;

@@ -43,16 +43,25 @@ PicturePtr FramePainter::ScreenPicture(std::span<const std::uint8_t> pixels, int
 }
 
 PicturePtr FramePainter::LoadPicture(std::span<const std::uint8_t> ico) {
+  return LoadPicture(ico, scale_);
+}
+
+PicturePtr FramePainter::LoadPicture(std::span<const std::uint8_t> ico, float scale) {
   // The pixels are the picture as drawn, at the display's scale, which stays as it is for the
   // window's life; the picture still counts its own logical pixels.
   const formats::PixelBuffer logical = formats::DecodeIcon(ico);
-  formats::PixelBuffer drawn = formats::DecodeIcon(formats::EnlargeIcon(ico, scale_));
+  formats::PixelBuffer drawn = formats::DecodeIcon(formats::EnlargeIcon(ico, scale));
   return std::make_unique<SoftPicture>(std::move(drawn.pixels), drawn.width, drawn.height,
                                        logical.width, logical.height, ++serials_, true);
 }
 
 PicturePtr FramePainter::RenderText(std::string_view text, const TextStyle& style, int wrapWidth) {
-  RenderedText rendered = text_.Render(text, style, FontPixels(style.font, scale_), wrapWidth);
+  return RenderText(text, style, wrapWidth, scale_);
+}
+
+PicturePtr FramePainter::RenderText(std::string_view text, const TextStyle& style, int wrapWidth,
+                                    float scale) {
+  RenderedText rendered = text_.Render(text, style, FontPixels(style.font, scale), wrapWidth);
   return std::make_unique<SoftPicture>(std::move(rendered.argb), rendered.width, rendered.height,
                                        rendered.width, rendered.height, ++serials_);
 }
@@ -79,7 +88,8 @@ void FramePainter::Draw(const Frame& frame, const PixelView& target, int originX
     if (drawn.Empty()) {
       continue;
     }
-    const Rect source{0, 0, drawn.width, drawn.height};
+    // Cut on its left or top only by its part of the window.
+    const Rect source{drawn.x - layer.x, drawn.y - layer.y, drawn.width, drawn.height};
     const SoftPicture& picture = Soft(layer);
     if (picture.Opaque()) {
       CopyPixels(picture.Pixels(), source, target, drawn.x - originX, drawn.y - originY);

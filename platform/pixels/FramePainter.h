@@ -35,6 +35,9 @@ class FramePainter {
   // As Window::LoadPicture, Window::RenderText and Window::Compose. Throw PlatformError.
   PicturePtr LoadPicture(std::span<const std::uint8_t> ico);
   PicturePtr RenderText(std::string_view text, const TextStyle& style, int wrapWidth);
+  // The same at another scale than the window's, for a part of the window at that scale.
+  PicturePtr LoadPicture(std::span<const std::uint8_t> ico, float scale);
+  PicturePtr RenderText(std::string_view text, const TextStyle& style, int wrapWidth, float scale);
   PicturePtr Compose(const Frame& frame);
 
   // Takes `frame` as the one shown from now on, and gives the rectangles of the window where it

@@ -1,5 +1,5 @@
-// CaptureWorkspace: KWin writes the raw pixels into a pipe handed over with the call, and
-// describes them in its reply.
+// CaptureWorkspace and CaptureScreen: KWin writes the raw pixels into a pipe handed over with the
+// call, and describes them in its reply.
 #include "platform/portal/KWinScreenshot.h"
 
 #include <fcntl.h>
@@ -12,6 +12,7 @@
 
 #include "platform/PlatformError.h"
 #include "platform/portal/BusConnection.h"
+#include "platform/portal/PortalAdvice.h"
 #include "platform/posix/UniqueFd.h"
 
 namespace riddled::platform::portal {
@@ -77,9 +78,11 @@ bool ReadAll(int fd, std::vector<std::uint8_t>& bytes, const Deadline& deadline)
   return true;
 }
 
-}  // namespace
-
-formats::PixelBuffer CaptureKWinWorkspace(const PortalOptions& options, bool withPointer) {
+// Calls one of ScreenShot2's capture methods, whose arguments are the output's name (for the
+// methods that take one, else null), the options and the pipe, and reads the picture KWin writes
+// into the pipe.
+formats::PixelBuffer Capture(const char* method, const char* output, const PortalOptions& options,
+                             bool withPointer) {
   const Deadline deadline(options.timeout);
   std::string uniqueName;
   ConnectionHandle connection = ConnectToBus(BusAddress(options.busAddress), deadline, uniqueName);
@@ -90,14 +93,15 @@ formats::PixelBuffer CaptureKWinWorkspace(const PortalOptions& options, bool wit
   posix::UniqueFd readEnd(ends[0]);
   posix::UniqueFd writeEnd(ends[1]);
 
-  MessageHandle call = NewCall("org.kde.KWin", "/org/kde/KWin/ScreenShot2",
-                               "org.kde.KWin.ScreenShot2", "CaptureWorkspace");
+  MessageHandle call =
+      NewCall("org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2", method);
   DBusMessageIter arguments;
   dbus_message_iter_init_append(call.get(), &arguments);
   DBusMessageIter dict;
   const dbus_bool_t pointer = withPointer ? TRUE : FALSE;
   const dbus_bool_t native = TRUE;
-  if (!dbus_message_iter_open_container(&arguments, DBUS_TYPE_ARRAY, "{sv}", &dict)) {
+  if ((output && !dbus_message_iter_append_basic(&arguments, DBUS_TYPE_STRING, &output)) ||
+      !dbus_message_iter_open_container(&arguments, DBUS_TYPE_ARRAY, "{sv}", &dict)) {
     Fail("out of memory for a D-Bus message");
   }
   AppendOption(dict, "include-cursor", DBUS_TYPE_BOOLEAN, &pointer);
@@ -137,6 +141,21 @@ formats::PixelBuffer CaptureKWinWorkspace(const PortalOptions& options, bool wit
                 static_cast<std::size_t>(image.width) * 4);
   }
   return image;
+}
+
+}  // namespace
+
+bool OnKde(const PortalOptions& options) {
+  return DesktopFromName(CurrentDesktop(options)) == Desktop::Kde;
+}
+
+formats::PixelBuffer CaptureKWinWorkspace(const PortalOptions& options, bool withPointer) {
+  return Capture("CaptureWorkspace", nullptr, options, withPointer);
+}
+
+formats::PixelBuffer CaptureKWinScreen(const std::string& output, const PortalOptions& options,
+                                       bool withPointer) {
+  return Capture("CaptureScreen", output.c_str(), options, withPointer);
 }
 
 }  // namespace riddled::platform::portal

@@ -6,7 +6,6 @@
 
 #include "platform/PlatformError.h"
 #include "platform/portal/KWinScreenshot.h"
-#include "platform/portal/PortalAdvice.h"
 #include "platform/portal/PortalPicture.h"
 #include "platform/portal/ScreenshotFile.h"
 
@@ -33,7 +32,7 @@ DesktopPicture TakeOnePicture(const PortalOptions& options) {
   // program installed with its menu entry, so its refusal is no fault: the portal is asked
   // then, and the portal's failure is the one whose words help the user.
   DesktopPicture taken;
-  if (DesktopFromName(CurrentDesktop(options)) == Desktop::Kde) {
+  if (OnKde(options)) {
     try {
       taken.picture = CaptureKWinWorkspace(options);
       return taken;

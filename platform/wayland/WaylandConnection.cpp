@@ -79,7 +79,9 @@ void output_handle_done(void* /*data*/, wl_output* /*output*/) {}
 void output_handle_scale(void* data, wl_output* /*output*/, std::int32_t factor) {
   static_cast<OutputInfo*>(data)->scale = std::max(1, factor);
 }
-void output_handle_name(void* /*data*/, wl_output* /*output*/, const char* /*name*/) {}
+void output_handle_name(void* data, wl_output* /*output*/, const char* name) {
+  static_cast<OutputInfo*>(data)->connector = name;
+}
 void output_handle_description(void* /*data*/, wl_output* /*output*/, const char* /*description*/) {
 }
 const wl_output_listener kOutputListener{output_handle_geometry, output_handle_mode,
@@ -101,7 +103,9 @@ void xdg_output_handle_logical_size(void* data, zxdg_output_v1* /*output*/, std:
   info.logicalFromXdgOutput = true;
 }
 void xdg_output_handle_done(void* /*data*/, zxdg_output_v1* /*output*/) {}
-void xdg_output_handle_name(void* /*data*/, zxdg_output_v1* /*output*/, const char* /*name*/) {}
+void xdg_output_handle_name(void* data, zxdg_output_v1* /*output*/, const char* name) {
+  static_cast<OutputInfo*>(data)->connector = name;
+}
 void xdg_output_handle_description(void* /*data*/, zxdg_output_v1* /*output*/,
                                    const char* /*description*/) {}
 const zxdg_output_v1_listener kXdgOutputListener{
@@ -225,7 +229,7 @@ void WaylandConnection::Bind(const Global& global) {
     auto output = std::make_unique<OutputInfo>();
     output->name = global.name;
     output->output.reset(
-        BindGlobal<wl_output>(registry, global.name, &wl_output_interface, global.version, 3));
+        BindGlobal<wl_output>(registry, global.name, &wl_output_interface, global.version, 4));
     wl_output_add_listener(output->output.get(), &kOutputListener, output.get());
     outputs_.push_back(std::move(output));
   }

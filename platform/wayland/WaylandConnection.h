@@ -22,6 +22,9 @@ struct OutputInfo {
   WaylandHandle<wl_output> output;
   WaylandHandle<zxdg_output_v1> xdgOutput;
   std::uint32_t name = 0;
+  // The compositor's name for it ("DP-1", "HEADLESS-2"), from wl_output 4 or xdg-output 2;
+  // empty where neither says it.
+  std::string connector;
   // Its place and size in the compositor's layout, in logical pixels: from xdg-output where
   // the compositor offers it, else from the output's own position, mode and scale.
   Rect logical;

@@ -10,10 +10,12 @@
 #include <deque>
 
 #include "platform/PlatformError.h"
+#include "platform/Twips.h"
 #include "platform/formats/EnlargeIcon.h"
 #include "platform/formats/IconFile.h"
 #include "platform/pixels/FontLookup.h"
 #include "platform/pixels/FramePainter.h"
+#include "platform/portal/KWinScreenshot.h"
 #include "platform/portal/PortalPicture.h"
 #include "platform/portal/PortalScreen.h"
 #include "platform/portal/SessionBus.h"
@@ -45,6 +47,30 @@ class PartsPicture : public KeptScreen {
   int width_;
 };
 
+// A carried picture, or the credit's letters, at each scale among the outputs: a layer meant for
+// one output is drawn with the one at that output's scale. It measures as the one at the
+// window's scale.
+class ScaledPictures : public Picture {
+ public:
+  ScaledPictures(std::vector<std::pair<float, PicturePtr>> byScale, float windowScale)
+      : byScale_(std::move(byScale)), base_(&At(windowScale)) {}
+  int WidthPixels() const override { return base_->WidthPixels(); }
+  int HeightPixels() const override { return base_->HeightPixels(); }
+  bool Logical() const override { return base_->Logical(); }
+  const Picture& At(float scale) const {
+    for (const auto& [at, picture] : byScale_) {
+      if (at == scale) {
+        return *picture;
+      }
+    }
+    return *byScale_.front().second;
+  }
+
+ private:
+  std::vector<std::pair<float, PicturePtr>> byScale_;
+  const Picture* base_;
+};
+
 Event ClosedEvent() {
   Event event;
   event.kind = Event::Kind::Closed;
@@ -64,6 +90,25 @@ portal::PortalOptions ShotOptions(const WaylandWindowParts& parts) {
   return options;
 }
 
+// An output as it shows now, in its own pixels, where the compositor lets a client copy one
+// output: wlroots' screencopy, or KWin's capture of one screen (which KWin allows to the
+// programs it allows its whole workspace). Empty elsewhere, or when the copy fails.
+std::optional<formats::PixelBuffer> OwnPixels(WaylandConnection& connection,
+                                              const OutputInfo& output,
+                                              const portal::PortalOptions& options) {
+  if (connection.ScreenCopy()) {
+    return CopyOutput(connection, output);
+  }
+  if (!output.connector.empty() && portal::OnKde(options)) {
+    try {
+      return portal::CaptureKWinScreen(output.connector, options);
+    } catch (const PlatformError&) {
+      // KWin refuses a program its desktop entry does not name: the portal's picture is used.
+    }
+  }
+  return std::nullopt;
+}
+
 class WaylandWindow : public Window {
  public:
   WaylandWindow(const WindowSettings& settings, WaylandWindowParts parts,
@@ -75,6 +120,7 @@ class WaylandWindow : public Window {
   int WidthPixels() const override { return layout_.width; }
   int HeightPixels() const override { return layout_.height; }
   float Scale() const override { return layout_.scale; }
+  std::vector<WindowPart> Parts() const override;
   PixelPoint ShownPlace(PixelPoint point) const override {
     return PlaceOnAMonitor(layout_.parts, point);
   }
@@ -88,6 +134,11 @@ class WaylandWindow : public Window {
 
  private:
   Output* OutputOf(wl_surface* surface);
+  // The frame with each layer's picture at the scale it is drawn at.
+  Frame Resolve(const Frame& frame) const;
+  // Makes `make(scale)` at every scale among the outputs where they differ, else at the one.
+  template <typename Make>
+  PicturePtr AtEveryScale(const Make& make);
   // Reads and handles what the compositor and the signals say, waiting up to `timeoutMs`.
   void Pump(int timeoutMs);
   void WaitForTheFirstFrame();
@@ -100,6 +151,9 @@ class WaylandWindow : public Window {
   std::vector<std::unique_ptr<GunSight>> sights_;
   std::unique_ptr<WaylandSeat> seat_;
   DesktopLayout layout_;
+  // Each output's scale as the layout takes it, and the different ones among them.
+  std::vector<float> outputScales_;
+  std::vector<float> scales_;
   std::unique_ptr<pixels::FramePainter> painter_;
   std::deque<Event> events_;
   bool shown_ = false;
@@ -163,6 +217,10 @@ WaylandWindow::WaylandWindow(const WindowSettings& settings, WaylandWindowParts 
     Output& output = outputs_[index];
     output.part = layout_.parts[index];
     const float scale = LayoutScale(output.window->PixelsPerLogical());
+    outputScales_.push_back(scale);
+    if (std::find(scales_.begin(), scales_.end(), scale) == scales_.end()) {
+      scales_.push_back(scale);
+    }
     const auto same = std::find_if(sights_.begin(), sights_.end(),
                                    [&](const auto& sight) { return sight->Scale() == scale; });
     if (same == sights_.end()) {
@@ -183,6 +241,38 @@ WaylandWindow::~WaylandWindow() {
   if (connection_ && !lost_) {
     wl_display_flush(connection_->Display());
   }
+}
+
+std::vector<WindowPart> WaylandWindow::Parts() const {
+  std::vector<WindowPart> parts;
+  if (scales_.size() > 1) {
+    for (std::size_t index = 0; index < outputs_.size(); ++index) {
+      parts.push_back({outputs_[index].part, outputScales_[index]});
+    }
+  }
+  return parts;
+}
+
+Frame WaylandWindow::Resolve(const Frame& frame) const {
+  Frame resolved = frame;
+  for (Layer& layer : resolved) {
+    if (const auto* scaled = dynamic_cast<const ScaledPictures*>(layer.picture)) {
+      layer.picture = &scaled->At(layer.part ? layer.part->scale : layout_.scale);
+    }
+  }
+  return resolved;
+}
+
+template <typename Make>
+PicturePtr WaylandWindow::AtEveryScale(const Make& make) {
+  if (scales_.size() <= 1) {
+    return make(layout_.scale);
+  }
+  std::vector<std::pair<float, PicturePtr>> byScale;
+  for (const float scale : scales_) {
+    byScale.emplace_back(scale, make(scale));
+  }
+  return std::make_unique<ScaledPictures>(std::move(byScale), layout_.scale);
 }
 
 Output* WaylandWindow::OutputOf(wl_surface* surface) {
@@ -209,11 +299,12 @@ PicturePtr WaylandWindow::CaptureScreen() {
   // scale is read again in its own pixels where the compositor lets a client copy it, since
   // reducing the picture would give back a blur of what it shows, not its pixels.
   const double shotScale = static_cast<double>(shot.width) / layout_.desktop.width;
+  const portal::PortalOptions options = ShotOptions(parts_);
   for (const Output& output : outputs_) {
     const Rect& part = output.part;
     std::optional<formats::PixelBuffer> own;
     if (output.window->PixelsPerLogical() < shotScale - 0.01) {
-      own = CopyOutput(*connection_, output.window->Info());
+      own = OwnPixels(*connection_, output.window->Info(), options);
     }
     formats::PixelBuffer piece =
         own && own->width == part.width && own->height == part.height
@@ -280,7 +371,8 @@ std::optional<Event> WaylandWindow::NextEvent(bool wait) {
 void WaylandWindow::Present(const Frame& frame) {
   // Only where this frame differs from the one shown is it drawn and sent: a shot changes two
   // small areas, not the whole screen.
-  const std::vector<Rect> changed = painter_->Changes(frame);
+  const Frame resolved = Resolve(frame);
+  const std::vector<Rect> changed = painter_->Changes(resolved);
   std::vector<Rect> local;
   for (Output& output : outputs_) {
     const Rect& part = output.part;
@@ -300,7 +392,7 @@ void WaylandWindow::Present(const Frame& frame) {
                                           static_cast<std::ptrdiff_t>(rect.y) * pitch + rect.x),
           rect.width, rect.height, pitch * static_cast<int>(sizeof(std::uint32_t)),
           pixels::PixelFormat::Xrgb8888};
-      painter_->Draw(frame, target, part.x + rect.x, part.y + rect.y);
+      painter_->Draw(resolved, target, part.x + rect.x, part.y + rect.y);
     });
   }
   wl_display_flush(connection_->Display());
@@ -330,14 +422,18 @@ void WaylandWindow::WaitForTheFirstFrame() {
   }
 }
 
-PicturePtr WaylandWindow::Compose(const Frame& frame) { return painter_->Compose(frame); }
+PicturePtr WaylandWindow::Compose(const Frame& frame) { return painter_->Compose(Resolve(frame)); }
 
 PicturePtr WaylandWindow::LoadPicture(std::span<const std::uint8_t> ico) {
-  return painter_->LoadPicture(ico);
+  return AtEveryScale([&](float scale) { return painter_->LoadPicture(ico, scale); });
 }
 
 PicturePtr WaylandWindow::RenderText(std::string_view text, const TextStyle& style, int wrapWidth) {
-  return painter_->RenderText(text, style, wrapWidth);
+  // The object's width in twips, wrapped at each scale's own pixels.
+  const float twips = TwipsFromPixels(wrapWidth, layout_.scale);
+  return AtEveryScale([&](float scale) {
+    return painter_->RenderText(text, style, PixelsFromTwips(twips, scale), scale);
+  });
 }
 
 }  // namespace

@@ -131,6 +131,61 @@ TEST(Form1, LaysItsObjectsOutAtTheDisplaysScaleAndTheScreenPixelForPixel) {
   }
 }
 
+// Outputs side by side at different scales, each showing its part of the window at its own
+// (Wayland): a hole lands under the press at the scale of the output pressed on, and the credit
+// line is drawn at its output's; the window's one scale is the top-left output's.
+TEST(Form1, OnOutputsOfDifferentScalesEachDrawsAtItsOwn) {
+  using platform::WindowPart;
+  using platform::fake::DrawnBox;
+  struct Case {
+    const char* name;
+    float windowScale;
+    std::vector<WindowPart> parts;
+    int pressX, pressY;
+    DrawnBox hole;
+    DrawnBox credit;
+  };
+  const WindowPart left1{{0, 0, 1280, 720}, 1};
+  const WindowPart right2{{2560, 0, 2560, 1440}, 2};
+  const WindowPart left2{{0, 0, 2560, 1440}, 2};
+  const WindowPart right1{{2560, 0, 1280, 720}, 1};
+  // clang-format off
+  const Case cases[] = {
+      {"1 then 2, pressed on 2", 1, {left1, right2}, 2560 + 700, 400,
+       {"icon", 2560 + 668, 367, 64, 64}, {"", 16, 16, 433, 33}},
+      {"1 then 2, pressed on 1", 1, {left1, right2}, 700, 400,
+       {"icon", 684, 383, 32, 32}, {"", 16, 16, 433, 33}},
+      {"2 then 1, pressed on 1", 2, {left2, right1}, 2560 + 700, 400,
+       {"icon", 2560 + 684, 383, 32, 32}, {"", 32, 32, 866, 66}},
+      {"2 then 1, pressed on 2", 2, {left2, right1}, 700, 400,
+       {"icon", 668, 367, 64, 64}, {"", 32, 32, 866, 66}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform platform;
+    platform.scale = c.windowScale;
+    platform.parts = c.parts;
+    platform.widthPixels =
+        std::max(c.parts[0].pixels.width, c.parts[1].pixels.x + c.parts[1].pixels.width);
+    platform.heightPixels = 1440;
+    Form1 form(platform);
+    platform.later = {{MouseDownEvent(c.pressX, c.pressY)}};
+    form.Run();
+    // What shows: the frame whole, and each object once, on its part.
+    std::vector<DrawnBox> shown;
+    for (const DrawnBox& box : platform.window->shownBoxes) {
+      if (box.width > 0 && box.height > 0) shown.push_back(box);
+    }
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0], (DrawnBox{"frame1", 0, 0, platform.widthPixels, 1440}));
+    EXPECT_EQ(shown[1], c.hole);
+    DrawnBox credit = c.credit;
+    credit.name = form.Label1.Caption;
+    EXPECT_EQ(shown[2], credit);
+  }
+}
+
 TEST(Form1, EscapeEndsWithAnyModifiersAndNoOtherKeyDoesAnything) {
   struct Case {
     int key;

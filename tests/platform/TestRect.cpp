@@ -80,6 +80,15 @@ TEST(Rect, LayerShowsItsPictureCutToItsBox) {
        1.5f},
       {"logical pixels at scale 2, cut to the box", 32, 32, {nullptr, 10, 20, 40, 100},
        {10, 20, 40, 64}, true, 2},
+      {"logical pixels on a part at scale 2 of a window at 1", 32, 32,
+       {nullptr, 1300, 20, 480, 480, WindowPart{{1280, 0, 2560, 1440}, 2}}, {1300, 20, 64, 64},
+       true, 1},
+      {"cut on the left and top by its part", 32, 32,
+       {nullptr, 1270, -10, 480, 480, WindowPart{{1280, 0, 2560, 1440}, 2}}, {1280, 0, 54, 54},
+       true, 1},
+      {"screen pixels on a part cut to it", 433, 81,
+       {nullptr, 1200, 16, 6495, 1215, WindowPart{{1280, 0, 1280, 720}, 1}}, {1280, 16, 353, 81},
+       false, 2},
   };
   // clang-format on
   for (const Case& c : cases) {

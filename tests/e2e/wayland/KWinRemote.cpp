@@ -6,6 +6,8 @@
 //   key CODE          presses and releases a key, by its Linux input code (1 is Escape)
 //   shot FILE         writes a PNG of the screen, without the pointer
 //   shot-pointer FILE the same with the pointer drawn in
+//   shot-output NAME FILE  writes a PNG of one output (its name as KWin gives it, "Virtual-1"),
+//                     in that output's own pixels, without the pointer
 //   portal-shot FILE  writes a PNG of the screen as the screenshot portal gives it
 //   wait-blue X Y     takes screenshots until the pixel at (X, Y) is pure blue, the credit's
 //                     colour, and answers "ok MS", the milliseconds since the line was read
@@ -96,6 +98,16 @@ int main() {
         riddled::test::WritePng(
             file, riddled::platform::portal::CaptureKWinWorkspace({}, command == "shot-pointer"));
         done = true;
+      } catch (const riddled::platform::PlatformError& error) {
+        std::fprintf(stderr, "kwin-remote: %s\n", error.what());
+        done = false;
+      }
+    } else if (command == "shot-output") {
+      std::string output;
+      std::string file;
+      words >> output >> file;
+      try {
+        riddled::test::WritePng(file, riddled::platform::portal::CaptureKWinScreen(output));
       } catch (const riddled::platform::PlatformError& error) {
         std::fprintf(stderr, "kwin-remote: %s\n", error.what());
         done = false;

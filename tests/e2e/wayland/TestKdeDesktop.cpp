@@ -5,9 +5,11 @@
 // every case.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 #include "tests/e2e/wayland/DesktopChecks.h"
@@ -54,10 +56,24 @@ void BuildServiceCache() {
   if (build.WaitFor(60s) != 0) throw std::runtime_error(tool + ": " + build.Errors());
 }
 
-// Whether the session's output is scaled (RIDDLED_KWIN_SCALE).
+// Whether the session's output is scaled (RIDDLED_KWIN_SCALE), or has more than one
+// (RIDDLED_KWIN_OUTPUTS): the cases for one output at scale 1 skip themselves there.
 bool Scaled() {
   const char* scale = std::getenv("RIDDLED_KWIN_SCALE");
   return scale && std::string(scale) != "1";
+}
+bool SeveralOutputs() {
+  const char* outputs = std::getenv("RIDDLED_KWIN_OUTPUTS");
+  return outputs && std::string(outputs) != "1";
+}
+
+// riddled and the test's helper allowed KWin's screenshots, and the folder KDE's portal saves
+// into.
+void PrepareSession() {
+  WriteEntry("riddled-kwin-remote", RIDDLED_KWIN_REMOTE);
+  WriteEntry("riddled", RIDDLED_BINARY);
+  BuildServiceCache();
+  fs::create_directories(fs::path(std::getenv("HOME")) / "Pictures");
 }
 
 // A copy of the program that no desktop entry names.
@@ -72,12 +88,10 @@ class Kde : public RemoteControl {
 class KdeDesktopTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!std::getenv("RIDDLED_KWIN_WORK")) return;
+    if (!std::getenv("RIDDLED_KWIN_WORK") || Scaled() || SeveralOutputs()) return;
     // The test's own helper may always look at the screen, and so may riddled where it is
     // installed; a copy elsewhere has no entry.
-    WriteEntry("riddled-kwin-remote", RIDDLED_KWIN_REMOTE);
-    WriteEntry("riddled", RIDDLED_BINARY);
-    BuildServiceCache();
+    PrepareSession();
     fs::create_directories(Unlisted().parent_path());
     fs::copy_file(RIDDLED_BINARY, Unlisted(), fs::copy_options::overwrite_existing);
     fs::copy_file(fs::path(RIDDLED_BINARY).parent_path() / "Boom.wav",
@@ -95,8 +109,8 @@ class KdeDesktopTest : public ::testing::Test {
     if (!std::getenv("RIDDLED_KWIN_WORK")) {
       GTEST_SKIP() << "not inside run-in-kwin";
     }
-    if (Scaled()) {
-      GTEST_SKIP() << "run in a session at scale 1";
+    if (Scaled() || SeveralOutputs()) {
+      GTEST_SKIP() << "run in a session of one output at scale 1";
     }
     fs::create_directories(fs::path(std::getenv("HOME")) / "Pictures");
     kde_.emplace();
@@ -185,10 +199,7 @@ TEST(KdeScaledDesktop, FreezesExactlyAtAFractionalScale) {
   if (!std::getenv("RIDDLED_KWIN_WORK") || !Scaled()) {
     GTEST_SKIP() << "run inside run-in-kwin at a fractional scale";
   }
-  WriteEntry("riddled-kwin-remote", RIDDLED_KWIN_REMOTE);
-  WriteEntry("riddled", RIDDLED_BINARY);
-  BuildServiceCache();
-  fs::create_directories(fs::path(std::getenv("HOME")) / "Pictures");
+  PrepareSession();
   const fs::path wallpaper = Work() / "wallpaper.png";
   WritePng(wallpaper, PatternImage(kWidth, kHeight));
   Process background({"/usr/bin/swaybg", "-i", wallpaper.string(), "-m", "stretch"});
@@ -216,6 +227,73 @@ TEST(KdeScaledDesktop, FreezesExactlyAtAFractionalScale) {
       30s))
       << "the frozen desktop never matched the live one outside the credit line: "
       << FirstDifference(kde.Screen(), before, {credit}) << riddled.Errors();
+  kde.Escape();
+  EXPECT_EQ(riddled.WaitFor(10s), 0) << riddled.Errors();
+}
+
+// Two outputs of 1280x720 pixels side by side (run-in-kwin with RIDDLED_KWIN_OUTPUTS=2 and
+// RIDDLED_KWIN_SIZE=1280x720), the second set here to the scale RIDDLED_KWIN_SECOND_SCALE names
+// (2: 640x360 logical pixels; 1.25: 1024x576). KWin draws its whole workspace at the higher
+// scale, so the first output's part of it is enlarged (by whole pixels at 2, resampled at
+// 1.25); each output must still show its own pixels exactly, as KWin's capture of that one
+// output has them.
+TEST(KdeMixedScales, EveryOutputIsExactAtItsOwnScale) {
+  const char* second = std::getenv("RIDDLED_KWIN_SECOND_SCALE");
+  if (!std::getenv("RIDDLED_KWIN_WORK") || !SeveralOutputs() || !second) {
+    GTEST_SKIP() << "run inside run-in-kwin with two outputs and RIDDLED_KWIN_SECOND_SCALE";
+  }
+  const double secondScale = std::stod(second);
+  PrepareSession();
+  Process scale({"/usr/bin/kscreen-doctor", std::string("output.Virtual-1.scale.") + second});
+  ASSERT_EQ(scale.WaitFor(30s), 0) << scale.Errors();
+  const fs::path wallpaper = Work() / "wallpaper.png";
+  WritePng(wallpaper, PatternImage(1280, 720));
+  Process background({"/usr/bin/swaybg", "-i", wallpaper.string(), "-m", "stretch"});
+  Kde kde;
+  const auto output = [&](const std::string& name) {
+    return kde.ScreenThrough("shot-output " + name);
+  };
+  // Both outputs show the wallpaper, stretched over each one's own pixels; the scaled one is
+  // laid out from x = 1280, and the workspace is drawn at its scale.
+  const int workspaceWidth =
+      static_cast<int>(std::lround((1280 + 1280 / secondScale) * secondScale));
+  RgbImage left;
+  RgbImage right;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        // KWin cancels a screenshot taken while it applies the new scale.
+        RgbImage nowLeft;
+        RgbImage nowRight;
+        int workspace = 0;
+        try {
+          nowLeft = output("Virtual-0");
+          nowRight = output("Virtual-1");
+          workspace = kde.Screen().width;
+        } catch (const std::runtime_error&) {
+          return false;
+        }
+        const bool settled = nowRight.width == 1280 && nowLeft == left && nowRight == right &&
+                             nowLeft.At(700, 400) != 0 && nowRight.At(700, 400) != 0 &&
+                             workspace == workspaceWidth;
+        left = std::move(nowLeft);
+        right = std::move(nowRight);
+        return settled;
+      },
+      30s))
+      << "the outputs never settled at scales 1 and 2";
+  kde.Move(1280 + 200, 180);
+  Process riddled({RIDDLED_BINARY}, {"SDL_AUDIODRIVER=dummy"});
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const RgbImage now = output("Virtual-0");
+        return !riddled.WaitFor(0ms) && CreditDrawn(now) &&
+               FirstDifference(output("Virtual-1"), right, {}) == "" &&
+               FirstDifference(now, left, {kCreditBox}) == "";
+      },
+      30s))
+      << "at scale 1: " << FirstDifference(output("Virtual-0"), left, {kCreditBox})
+      << "; at scale 2: " << FirstDifference(output("Virtual-1"), right, {}) << "; "
+      << riddled.Errors();
   kde.Escape();
   EXPECT_EQ(riddled.WaitFor(10s), 0) << riddled.Errors();
 }

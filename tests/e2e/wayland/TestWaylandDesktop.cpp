@@ -509,6 +509,54 @@ TEST_F(WaylandDesktopTest, EveryOutputIsExactAtItsOwnScale) {
                          {{2 * (parkX - kWidth) - 64, 2 * parkY - 64, 128, 128}});
   EXPECT_EQ(onLeft.count, 0) << "at scale 1, first at " << onLeft.first;
   EXPECT_EQ(onRight.count, 0) << "at scale 2, first at " << onRight.first;
+
+  // The credit line on the left output at its scale, 1.
+  const RgbImage frozenLeft = Sway::Screen(false, "HEADLESS-1");
+  const RgbImage frozenRight = Sway::Screen(false, "HEADLESS-2");
+  int solidBlue = 0;
+  for (int y = kCreditBox.y; y < kCreditBox.y + kCreditBox.height; ++y) {
+    for (int x = kCreditBox.x; x < kCreditBox.x + kCreditBox.width; ++x) {
+      solidBlue += frozenLeft.At(x, y) == 0x0000ff;
+    }
+  }
+  EXPECT_GT(solidBlue, 300);
+  // A shot on each output leaves a hole of that output's scale under the aim, and nothing else
+  // changes there; the right one last, so that Escape goes to the window there.
+  struct Aim {
+    const char* output;
+    int x, y;  // in the layout's logical pixels
+    int left;  // the output's left edge there
+    float scale;
+    const RgbImage& frozen;
+  };
+  const Aim aims[] = {{"HEADLESS-1", 600, 400, 0, 1, frozenLeft},
+                      {"HEADLESS-2", kWidth + 500, 300, kWidth, 2, frozenRight}};
+  for (const Aim& aim : aims) {
+    SCOPED_TRACE(aim.output);
+    const int side = Pixels(480, aim.scale);
+    const PixelRect hole{Pixels(15.0f * static_cast<float>(aim.x - aim.left) - 240, aim.scale),
+                         Pixels(15.0f * static_cast<float>(aim.y) - 250, aim.scale), side, side};
+    MovePointer(aim.x + 1, aim.y);
+    MovePointer(aim.x, aim.y);
+    Click();
+    // The compositor draws the pointer into its pictures: back where the frozen ones have it.
+    MovePointer(parkX + 1, parkY);
+    MovePointer(parkX, parkY);
+    RgbImage shot;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          shot = Sway::Screen(false, aim.output);
+          return DifferencesInside(shot, aim.frozen, hole) > side;
+        },
+        10s));
+    std::this_thread::sleep_for(200ms);
+    shot = Sway::Screen(false, aim.output);
+    EXPECT_EQ(PictureDifferences(shot, test::ReadShownPixels(resources::HolePicture()), hole.x,
+                                 hole.y, side),
+              0);
+    const Differences elsewhere = DifferencesOutside(shot, aim.frozen, {hole, kCreditBox});
+    EXPECT_EQ(elsewhere.count, 0) << "first at " << elsewhere.first;
+  }
   Sway::Run({"/usr/bin/wtype", "-s", "300", "-k", "Escape"});
   EXPECT_EQ(riddled.WaitFor(10s), 0) << riddled.Errors();
 }
@@ -543,6 +591,41 @@ TEST_F(WaylandDesktopTest, TheSessionStillGoesIdleWhileItIsUp) {
   swayidle.Stop();
   Sway::Run({"/usr/bin/wtype", "-s", "300", "-k", "Escape"});
   EXPECT_EQ(riddled.WaitFor(10s), 0) << riddled.Errors();
+}
+
+// A lock screen started while riddled is up covers it whole and takes the keyboard: an Escape
+// then goes to the locker, not to riddled. Once the locker is gone riddled is back and ends on
+// Escape as ever. swaylock on sway 1.7 locks through a layer-shell surface above every window
+// and the input inhibitor.
+TEST_F(WaylandDesktopTest, TheLockScreenStaysAboveItAndItStillEnds) {
+  if (!fs::exists("/usr/bin/swaylock")) GTEST_SKIP() << "swaylock is not installed";
+  MovePointer(1100, 600);
+  const RgbImage before = Sway::Screen();
+  Process riddled({RIDDLED_BINARY}, {"SDL_AUDIODRIVER=dummy"});
+  ASSERT_NO_FATAL_FAILURE(WaitUntilCovered(before, riddled));
+  const RgbImage frozen = Sway::Screen();
+  Process locker({"/usr/bin/swaylock", "--color", "00ff00"});
+  // Only the locker's colour, but where its ring shows once a key is typed, at the centre.
+  const auto locked = [](const RgbImage& screen, PixelRect ring = {0, 0, 0, 0}) {
+    for (int y = 0; y < screen.height; ++y) {
+      for (int x = 0; x < screen.width; ++x) {
+        if (!ring.Contains(x, y) && screen.At(x, y) != 0x00ff00) return false;
+      }
+    }
+    return screen.width > 0;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return locked(Sway::Screen()); }, 15s))
+      << "the screen never showed the locker alone; " << locker.Errors();
+  Sway::Run({"/usr/bin/wtype", "-s", "300", "-k", "Escape"});
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(riddled.WaitFor(0ms).has_value()) << "riddled got the locker's key";
+  EXPECT_TRUE(locked(Sway::Screen(), {kWidth / 2 - 100, kHeight / 2 - 100, 200, 200}));
+  locker.Stop();
+  EXPECT_TRUE(WaitUntil([&] { return FirstDifference(Sway::Screen(), frozen, {}) == ""; }, 10s))
+      << "riddled's window did not come back from under the locker";
+  Sway::Run({"/usr/bin/wtype", "-s", "300", "-k", "Escape"});
+  EXPECT_EQ(riddled.WaitFor(10s), 0) << riddled.Errors();
+  EXPECT_EQ(riddled.Errors(), "");
 }
 
 struct StartFailure {
