@@ -222,8 +222,7 @@ namespace {
 // The pixels read ahead, kept in the buffer they were read into.
 class KeptBuffer : public KeptScreen {
  public:
-  KeptBuffer(std::shared_ptr<SharedSegment> buffer, std::span<const std::uint8_t> pixels,
-             int pitch)
+  KeptBuffer(std::shared_ptr<SharedSegment> buffer, std::span<const std::uint8_t> pixels, int pitch)
       : buffer_(std::move(buffer)), pixels_(pixels), pitch_(pitch) {}
   std::span<const std::uint8_t> Pixels() const override { return pixels_; }
   int Pitch() const override { return pitch_; }

@@ -133,8 +133,8 @@ TEST_F(FramePainterTest, BottomPixelsWithWhatLiesOverThemDrawTheWholeFrame) {
                            static_cast<std::size_t>(part.height) * kWidth * 4));
 
   EXPECT_FALSE(painter_.BottomPixels(frame, PixelFormat::Rgb565));
-  EXPECT_FALSE(painter_.BottomPixels({Of(hole_, 0, 0), Of(background_, 0, 0)},
-                                     PixelFormat::Xrgb8888));
+  EXPECT_FALSE(
+      painter_.BottomPixels({Of(hole_, 0, 0), Of(background_, 0, 0)}, PixelFormat::Xrgb8888));
   EXPECT_FALSE(painter_.BottomPixels({Of(background_, 1, 0)}, PixelFormat::Xrgb8888));
 }
 
