@@ -66,6 +66,9 @@ Form1::Form1(platform::Platform& platform)
 void Form1::PMuz(float x, float y) { shooting::PMuz({Busy, mmc, capture_, Image1}, x, y); }
 
 void Form1::Load() {
+  // The credit line is rendered first, while the screen read ahead is still on its way: the
+  // first frame then waits for the screen alone. Painting finds it rendered.
+  Label1.Rendered(GetWindow(), GetPlatform());
   // The desktop is taken while the window is hidden, so the picture never shows the window.
   capture_.RequestCapture();
   capture_.CollectCapture();

@@ -142,7 +142,7 @@ std::pair<int, int> ShotPoint(long shot, ScreenSize size) {
 }
 
 // The screen read as the program makes it at start-up: the whole screen read ahead on a thread,
-// in bands through one small reused segment, then taken.
+// in bands straight into a segment of the screen's size, then taken.
 void ReadAhead(benchmark::State& state, ScreenSize size) {
   for (auto _ : state) {
     platform::x11::X11ScreenPrefetch prefetch;

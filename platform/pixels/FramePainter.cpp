@@ -99,6 +99,28 @@ void FramePainter::Draw(const Frame& frame, const PixelView& target, int originX
   }
 }
 
+std::optional<PixelView> FramePainter::BottomPixels(const Frame& frame, PixelFormat format) const {
+  if (!CoveredByBottom(frame)) {
+    return std::nullopt;
+  }
+  const PixelView& pixels = Soft(frame.front()).Pixels();
+  if (pixels.format != format || pixels.width != width_ || pixels.height != height_) {
+    return std::nullopt;
+  }
+  return pixels;
+}
+
+std::vector<Rect> FramePainter::OverBottom(const Frame& frame, const Rect& rect) const {
+  std::vector<Rect> over;
+  for (std::size_t index = 1; index < frame.size(); ++index) {
+    const Rect lies = Intersection(DrawnRect(frame[index]), rect);
+    if (!lies.Empty()) {
+      over.push_back(lies);
+    }
+  }
+  return over;
+}
+
 std::vector<Rect> FramePainter::Changes(const Frame& frame) {
   std::vector<DrawnLayer> shown;
   shown.reserve(frame.size());

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,12 @@ class FramePainter {
   // Draws the frame's pixels for the part of the window `target` shows, its top-left pixel at
   // the window's pixel (originX, originY), converted into `target`'s format.
   void Draw(const Frame& frame, const PixelView& target, int originX, int originY) const;
+  // The frame's bottom picture's pixels when they are the frame's own wherever no other layer
+  // lies (an opaque picture over the whole window, pixel for pixel, in `format`): a window that
+  // can show those pixels from where they are draws only what lies over them.
+  std::optional<PixelView> BottomPixels(const Frame& frame, PixelFormat format) const;
+  // Where the layers over the bottom one lie inside `rect`.
+  std::vector<Rect> OverBottom(const Frame& frame, const Rect& rect) const;
 
  private:
   // Whether the frame's bottom layer is an opaque picture over the whole window.

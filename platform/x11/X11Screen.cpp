@@ -125,23 +125,6 @@ void ReadX11Screen(const Rect& rect, const ScreenPixelsUse& use) {
   ReadFrom(OpenScreenDisplay(), rect, use);
 }
 
-PixelBuffer::PixelBuffer(std::size_t size) : size_(size) {
-  void* address = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (address == MAP_FAILED) {
-    throw PlatformError(kWhat, "no memory for the screen's picture");
-  }
-  // Huge pages where the kernel offers them: at 4 KiB a page, faulting in a screen's worth of
-  // fresh memory costs more than copying the pixels into it.
-  madvise(address, size, MADV_HUGEPAGE);
-  data_ = static_cast<std::uint8_t*>(address);
-}
-
-PixelBuffer::~PixelBuffer() {
-  if (data_) {
-    munmap(data_, size_);
-  }
-}
-
 X11ScreenPrefetch::X11ScreenPrefetch()
     : connection_(new ShmConnection), thread_([this] { Read(); }) {}
 
@@ -163,16 +146,25 @@ void X11ScreenPrefetch::Read() {
     }
     pitch_ = area_.width * 4;
     const std::size_t size = static_cast<std::size_t>(pitch_) * area_.height;
-    pixels_ = std::make_unique<PixelBuffer>(size);
-    // The kernel makes the buffer's pages on a thread of their own meanwhile, ahead of the
-    // copies below (it took as long as the reads themselves, and at times much longer).
-    const std::jthread pages(
-        [bytes = pixels_->Bytes(), size] { madvise(bytes, size, MADV_POPULATE_WRITE); });
-    // Read in bands through one small segment: the X server then writes into the same few
-    // pages again and again instead of faulting in a whole screen of fresh shared memory, which
-    // took most of a read and held up SDL's own requests meanwhile. The bands go into both of
-    // its halves in turn, so that the window's frames, which go the same way, find every page
-    // made.
+    // The frames' small segment, made now so that the first frame finds it attached.
+    SharedSegment& bands = connection_->segment.emplace(display.get(), kSegmentBytes);
+    if (!bands.Attached()) {
+      connection_->segment.reset();
+      return;
+    }
+    // The screen goes straight into shared memory that the picture then keeps: no copy of it is
+    // made, and frames show it from there with no copy either.
+    screen_ = std::make_shared<SharedSegment>(display.get(), size);
+    if (!screen_->Attached()) {
+      screen_.reset();
+      return;
+    }
+    auto* const pixels = reinterpret_cast<std::uint8_t*>(screen_->Info().shmaddr);
+    // This process makes the segment's pages on a thread of its own meanwhile, ahead of the
+    // bands below, so that the X server finds most of them made rather than faulting each in
+    // while it writes.
+    const std::jthread pages([pixels, size] { madvise(pixels, size, MADV_POPULATE_WRITE); });
+    // Read in bands of 1 MiB: the pages made ahead are then written by the server as they come.
     const int bandRows =
         std::max(1, static_cast<int>(kBandBytes / static_cast<std::size_t>(pitch_)));
     ImageHandle image(XShmCreateImage(display.get(), DefaultVisual(display.get(), screen),
@@ -182,26 +174,20 @@ void X11ScreenPrefetch::Read() {
     if (!image || !(IsXrgb(*image) || IsXrgb2101010(*image)) || image->bytes_per_line != pitch_) {
       return;
     }
-    SharedSegment& segment = connection_->segment.emplace(display.get(), kSegmentBytes);
-    if (!segment.Attached()) {
-      connection_->segment.reset();
-      return;
-    }
-    const SegmentLoan loan(*image, segment);
-    for (int top = 0, band = 0; top < area_.height; top += bandRows, ++band) {
-      const int rows = std::min(bandRows, area_.height - top);
+    const SegmentLoan loan(*image, *screen_);
+    for (int top = 0; top < area_.height; top += bandRows) {
       // The last band is shorter: the image is made that high for the one request.
-      image->height = rows;
-      image->data = segment.Info().shmaddr + static_cast<std::size_t>(band % 2) * kBandBytes;
+      image->height = std::min(bandRows, area_.height - top);
+      image->data = reinterpret_cast<char*>(pixels + static_cast<std::size_t>(top) * pitch_);
       if (!XShmGetImage(display.get(), root, image.get(), 0, top, AllPlanes)) {
         return;
       }
-      std::memcpy(pixels_->Bytes() + static_cast<std::size_t>(top) * pitch_, image->data,
-                  static_cast<std::size_t>(pitch_) * rows);
     }
     // The same checks as a direct read: XWayland's black picture is left to it to report.
-    ready_ = !IsBlankUnderWayland(std::span<const std::uint8_t>(
-        pixels_->Bytes(), static_cast<std::size_t>(pitch_) * area_.height));
+    ready_ = !IsBlankUnderWayland(std::span<const std::uint8_t>(pixels, size));
+    if (ready_) {
+      connection_->screen = screen_;
+    }
   } catch (const std::exception&) {
     // A plain failure: the caller reads the screen itself and reports what it meets.
   }
@@ -225,7 +211,9 @@ bool X11ScreenPrefetch::Take(const Rect& rect, const ScreenPixelsUse& use) {
                             static_cast<std::size_t>(rect.x - area_.x) * 4;
   const std::size_t length =
       static_cast<std::size_t>(rect.height - 1) * pitch_ + static_cast<std::size_t>(rect.width) * 4;
-  use(std::span<const std::uint8_t>(pixels_->Bytes() + first, length), pitch_);
+  use(std::span<const std::uint8_t>(
+          reinterpret_cast<const std::uint8_t*>(screen_->Info().shmaddr) + first, length),
+      pitch_);
   return true;
 }
 
@@ -234,13 +222,13 @@ namespace {
 // The pixels read ahead, kept in the buffer they were read into.
 class KeptBuffer : public KeptScreen {
  public:
-  KeptBuffer(std::unique_ptr<PixelBuffer> buffer, std::span<const std::uint8_t> pixels, int pitch)
+  KeptBuffer(std::shared_ptr<SharedSegment> buffer, std::span<const std::uint8_t> pixels, int pitch)
       : buffer_(std::move(buffer)), pixels_(pixels), pitch_(pitch) {}
   std::span<const std::uint8_t> Pixels() const override { return pixels_; }
   int Pitch() const override { return pitch_; }
 
  private:
-  std::unique_ptr<PixelBuffer> buffer_;
+  std::shared_ptr<SharedSegment> buffer_;
   std::span<const std::uint8_t> pixels_;
   int pitch_;
 };
@@ -276,7 +264,7 @@ std::unique_ptr<KeptScreen> X11ScreenReader::TakeReadAhead(const Rect& area) {
       })) {
     return nullptr;
   }
-  return std::make_unique<KeptBuffer>(prefetch->ReleaseBuffer(), pixels, pitch);
+  return std::make_unique<KeptBuffer>(prefetch->ReleaseScreen(), pixels, pitch);
 }
 
 }  // namespace riddled::platform::x11

@@ -12,26 +12,14 @@
 
 namespace riddled::platform::x11 {
 
+class SharedSegment;
+
 // Hands the pixels (32-bit words as ScreenPixelsUse has them, rows `pitch` bytes apart; a 16-bit
 // screen's widened so that narrowing them again gives each pixel back) to `use` while they are
 // valid; they live in shared memory that is released right after. Uses MIT-SHM where the X server
 // offers it and falls back to a plain image request on a remote display. Throws PlatformError when
 // there is no X display or the screen cannot be read (as under XWayland).
 void ReadX11Screen(const Rect& rect, const ScreenPixelsUse& use);
-
-// Anonymous memory for a screen's pixels, in huge pages where the kernel offers them.
-class PixelBuffer {
- public:
-  explicit PixelBuffer(std::size_t size);
-  ~PixelBuffer();
-  PixelBuffer(const PixelBuffer&) = delete;
-  PixelBuffer& operator=(const PixelBuffer&) = delete;
-  std::uint8_t* Bytes() const { return data_; }
-
- private:
-  std::uint8_t* data_ = nullptr;
-  std::size_t size_;
-};
 
 // The whole X screen read through a connection of its own on a thread of its own, started at
 // once, so that the read overlaps SDL's start and the window's creation. The thread makes no
@@ -48,8 +36,9 @@ class X11ScreenPrefetch {
   // without calling `use`, when the read failed or does not cover `rect`: the caller then reads
   // the screen itself, and meets the failure there.
   bool Take(const Rect& rect, const ScreenPixelsUse& use);
-  // After a Take, the memory that holds the pixels, so that they can be kept without a copy.
-  std::unique_ptr<PixelBuffer> ReleaseBuffer() { return std::move(pixels_); }
+  // After a Take, the shared memory that holds the pixels, so that they can be kept without a
+  // copy.
+  std::shared_ptr<SharedSegment> ReleaseScreen() { return std::move(screen_); }
   // The connection and segment the screen was read through, for the window's frames to go the
   // same way. Waits for the read.
   ShmConnectionHandle ReleaseConnection();
@@ -61,7 +50,8 @@ class X11ScreenPrefetch {
   // Written by the thread only, read once it has ended.
   Rect area_;
   int pitch_ = 0;
-  std::unique_ptr<PixelBuffer> pixels_;
+  // Attached through connection_, and so let go of before it.
+  std::shared_ptr<SharedSegment> screen_;
   bool ready_ = false;
   // Last, so that it starts once everything above is in place.
   std::thread thread_;

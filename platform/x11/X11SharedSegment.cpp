@@ -21,7 +21,7 @@ int IgnoreError(Display*, xError*, XExtCodes*, int* result) {
 
 }  // namespace
 
-SharedSegment::SharedSegment(Display* display, std::size_t size) : display_(display) {
+SharedSegment::SharedSegment(Display* display, std::size_t size) : display_(display), size_(size) {
   info_.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
   if (info_.shmid < 0) {
     return;

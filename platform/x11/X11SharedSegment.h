@@ -5,6 +5,7 @@
 #include <X11/extensions/XShm.h>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 
 #include "platform/x11/X11Handles.h"
@@ -28,10 +29,12 @@ class SharedSegment {
 
   bool Attached() const { return attached_; }
   XShmSegmentInfo& Info() { return info_; }
+  std::size_t Size() const { return size_; }
 
  private:
   Display* display_;
   XShmSegmentInfo info_{};
+  std::size_t size_;
   bool attached_ = false;
 };
 
@@ -55,6 +58,9 @@ struct ShmConnection {
   DisplayHandle display;
   // kSegmentBytes, when the server takes shared memory.
   std::optional<SharedSegment> segment;
+  // The whole screen as read ahead, while its picture is kept: frames show its pixels straight
+  // from there.
+  std::weak_ptr<SharedSegment> screen;
 };
 
 // 32-bit XRGB, little-endian, the layout of SDL's RGB888.

@@ -1,13 +1,14 @@
-// A connection of our own to the X server with one small shared segment attached to it.
+// A connection of our own to the X server with its shared segments attached to it.
 #pragma once
 
 #include <memory>
 
 namespace riddled::platform::x11 {
 
-// The screen is read through it at start-up and the window's frames are put through it after, so
-// that neither this process nor the X server has to fault in a fresh segment's pages for the
-// first frame (about 3 ms). Opaque outside platform/x11.
+// The screen is read through it at start-up into a segment of the screen's size, and the window's
+// frames are put through it after: the first one straight from that segment, the rest through a
+// small one made with it, so that the first frame waits for no fresh segment. Opaque outside
+// platform/x11.
 struct ShmConnection;
 struct ShmConnectionDeleter {
   void operator()(ShmConnection* connection) const;

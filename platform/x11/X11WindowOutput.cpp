@@ -39,12 +39,20 @@ struct X11WindowOutput::State {
   // Without MIT-SHM: plain memory, which Xlib copies into each request as it is made.
   std::vector<std::uint8_t> plain;
   std::array<ImageHandle, 2> images;
+  // The window's, on `connection`.
+  Visual* visual = nullptr;
+  unsigned depth = 0;
+  // The whole window over the kept screen's segment, made at the first PutKept.
+  ImageHandle keptImage;
   // Whether bands put from a half may still be unread by the server.
   std::array<bool, 2> pending{false, false};
   int half = 0;
   int usedRows = 0;
 
   ~State() {
+    if (keptImage) {
+      keptImage->data = nullptr;  // the kept screen owns the pixels
+    }
     for (ImageHandle& image : images) {
       if (image) {
         image->data = nullptr;  // the segment or `plain` owns the pixels
@@ -84,7 +92,8 @@ struct X11WindowOutput::State {
     if (!XGetWindowAttributes(display(), window, &attributes)) {
       throw PlatformError(kWhat, "the window went away");
     }
-    const auto depth = static_cast<unsigned>(attributes.depth);
+    visual = attributes.visual;
+    depth = static_cast<unsigned>(attributes.depth);
     const auto rows = static_cast<unsigned>(halfRows);
     if (!connection->segment) {
       plain.resize(kSegmentBytes);
@@ -184,6 +193,39 @@ void X11WindowOutput::Send(const Rect& rect, const Draw& draw) {
     s.usedRows += rows;
     top += rows;
   }
+}
+
+bool X11WindowOutput::Keeps(const std::uint8_t* pixels, int pitch) {
+  State& s = *state_;
+  if (!s.gc) {
+    s.Start();
+  }
+  const std::shared_ptr<SharedSegment> screen = s.connection->screen.lock();
+  if (!screen || s.bitsPerPixel != 32 || pitch != s.pitch) {
+    return false;
+  }
+  const auto* const base = reinterpret_cast<const std::uint8_t*>(screen->Info().shmaddr);
+  const std::size_t bytes = static_cast<std::size_t>(s.pitch) * static_cast<std::size_t>(s.height);
+  return pixels >= base && bytes <= screen->Size() &&
+         static_cast<std::size_t>(pixels - base) <= screen->Size() - bytes;
+}
+
+void X11WindowOutput::PutKept(const std::uint8_t* pixels, const Rect& rect) {
+  State& s = *state_;
+  const std::shared_ptr<SharedSegment> screen = s.connection->screen.lock();
+  if (!s.keptImage) {
+    s.keptImage.reset(XShmCreateImage(s.display(), s.visual, s.depth, ZPixmap, nullptr,
+                                      &screen->Info(), static_cast<unsigned>(s.width),
+                                      static_cast<unsigned>(s.height)));
+    if (!s.keptImage || s.keptImage->bytes_per_line != s.pitch) {
+      throw PlatformError(kWhat, "the window's pixel format changed");
+    }
+  }
+  // Where the pixels lie in the segment: Xlib takes the image's offset from it.
+  s.keptImage->data = const_cast<char*>(reinterpret_cast<const char*>(pixels));
+  s.keptImage->obdata = reinterpret_cast<char*>(&screen->Info());
+  XShmPutImage(s.display(), s.window, s.gc, s.keptImage.get(), rect.x, rect.y, rect.x, rect.y,
+               static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height), False);
 }
 
 void X11WindowOutput::Flush() {

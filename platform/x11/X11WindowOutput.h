@@ -13,12 +13,11 @@ struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name for 
 
 namespace riddled::platform::x11 {
 
-// The window's picture is never kept whole in shared memory. Each rectangle is drawn band by band
-// into one half of a small segment and put into the window from there while the next band is
-// drawn into the other half: the X server reads the same few hundred pages every time instead of
-// faulting in a whole screen of fresh shared memory for the first frame, which costs several
-// milliseconds at 1920x1080 and more at 3840x2160. Without MIT-SHM (a remote display) the bands
-// go in plain requests.
+// Each rectangle is drawn band by band into one half of a small segment and put into the window
+// from there while the next band is drawn into the other half: the X server reads the same few
+// hundred pages every time. Without MIT-SHM (a remote display) the bands go in plain requests.
+// Pixels that already lie in the shared memory the screen was read into (the kept screen's) are
+// put straight from there, with no band drawn.
 class X11WindowOutput {
  public:
   // Fills `band`, a rectangle of window pixels, at `pixels`: in the window's own format (see
@@ -43,6 +42,11 @@ class X11WindowOutput {
   int Height() const;
   // Draws and puts `rect`, which must lie inside the window. Throws PlatformError.
   void Send(const Rect& rect, const Draw& draw);
+  // Whether `pixels` (the window's size, in its format) lie in the shared memory the screen was
+  // read into, through the connection the frames go by, so that PutKept can show them.
+  bool Keeps(const std::uint8_t* pixels, int pitch);
+  // Puts `rect` of the pixels that Keeps took, which must lie inside the window.
+  void PutKept(const std::uint8_t* pixels, const Rect& rect);
   // Hands everything sent so far to the X server.
   void Flush();
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/pixels/FramePainter.h"
@@ -103,6 +104,38 @@ TEST_F(FramePainterTest, BandsDrawWhatTheWholeFrameDraws) {
     EXPECT_EQ(0, std::memcmp(band.data(), whole.data() + 90 * kWidth, band.size() * 4));
   }
   EXPECT_EQ(Whole(painter_, {Of(hole_, 60, 20)})[0], 0u);
+}
+
+// The X11 output's shortcut: the bottom picture's own pixels shown as they are, then only what
+// lies over them drawn on top, end as the whole frame; frames whose bottom is not the window's
+// own pixels offer none.
+TEST_F(FramePainterTest, BottomPixelsWithWhatLiesOverThemDrawTheWholeFrame) {
+  const Frame frame{Of(background_, 0, 0), Of(hole_, 180, 40), Of(hole_, 20, 10)};
+  const std::optional<PixelView> bottom = painter_.BottomPixels(frame, PixelFormat::Xrgb8888);
+  ASSERT_TRUE(bottom);
+  const Rect part{0, 20, kWidth, 60};
+  Drawn drawn;
+  for (int y = part.y; y < part.y + part.height; ++y) {
+    std::memcpy(drawn.View().Row(y), bottom->Row(y), static_cast<std::size_t>(kWidth) * 4);
+  }
+  // The second hole lies partly above the part and the first partly right of the window.
+  const std::vector<Rect> over = painter_.OverBottom(frame, part);
+  EXPECT_EQ(over, (std::vector<Rect>{{180, 40, 20, 32}, {20, 20, 32, 22}}));
+  for (const Rect& rect : over) {
+    PixelView target = drawn.View();
+    target.data = target.Row(rect.y) + static_cast<std::ptrdiff_t>(rect.x) * 4;
+    target.width = rect.width;
+    target.height = rect.height;
+    painter_.Draw(frame, target, rect.x, rect.y);
+  }
+  const std::vector<std::uint32_t> whole = Whole(painter_, frame);
+  EXPECT_EQ(0, std::memcmp(drawn.pixels.data() + part.y * kWidth, whole.data() + part.y * kWidth,
+                           static_cast<std::size_t>(part.height) * kWidth * 4));
+
+  EXPECT_FALSE(painter_.BottomPixels(frame, PixelFormat::Rgb565));
+  EXPECT_FALSE(
+      painter_.BottomPixels({Of(hole_, 0, 0), Of(background_, 0, 0)}, PixelFormat::Xrgb8888));
+  EXPECT_FALSE(painter_.BottomPixels({Of(background_, 1, 0)}, PixelFormat::Xrgb8888));
 }
 
 }  // namespace
