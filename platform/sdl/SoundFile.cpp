@@ -35,34 +35,29 @@ FileIdentity IdentityOf(const std::filesystem::path& file) {
   return IdentityFromStat(info);
 }
 
-SoundFile::SoundFile(const std::filesystem::path& file) {
-  // Non-blocking, so that opening a named pipe with no writer returns at once; what it is, is
-  // then asked of the open file itself, so that it cannot be swapped in between.
-  fd_ = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd_ < 0) {
+SoundFile::SoundFile(const std::filesystem::path& file)
+    // Non-blocking, so that opening a named pipe with no writer returns at once; what it is, is
+    // then asked of the open file itself, so that it cannot be swapped in between.
+    : fd_(open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)) {
+  if (!fd_) {
     throw PlatformError(file.string(), std::strerror(errno));
   }
   struct stat info {};
-  if (fstat(fd_, &info) != 0) {
-    const int error = errno;
-    close(fd_);
-    throw PlatformError(file.string(), std::strerror(error));
+  if (fstat(fd_.Get(), &info) != 0) {
+    throw PlatformError(file.string(), std::strerror(errno));
   }
   if (!S_ISREG(info.st_mode)) {
-    close(fd_);
     throw PlatformError(file.string(), S_ISDIR(info.st_mode) ? "a directory, not a sound file"
                                                              : "not a regular file");
   }
   size_ = static_cast<std::uint64_t>(info.st_size);
 }
 
-SoundFile::~SoundFile() { close(fd_); }
-
 std::size_t SoundFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) const {
   std::size_t done = 0;
   while (done < into.size()) {
     const ssize_t got =
-        pread(fd_, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
+        pread(fd_.Get(), into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) {
       continue;
     }

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <span>
 
+#include "platform/posix/UniqueFd.h"
+
 namespace riddled::platform::sdl {
 
 // What tells one version of a file from another: a file replaced, rewritten or touched has
@@ -29,9 +31,6 @@ class SoundFile {
   // Throws PlatformError naming the file when it cannot be opened or is no regular file (a
   // directory, a pipe, a device such as /dev/zero).
   explicit SoundFile(const std::filesystem::path& file);
-  ~SoundFile();
-  SoundFile(const SoundFile&) = delete;
-  SoundFile& operator=(const SoundFile&) = delete;
 
   std::uint64_t Size() const { return size_; }
 
@@ -40,7 +39,7 @@ class SoundFile {
   std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) const;
 
  private:
-  int fd_ = -1;
+  posix::UniqueFd fd_;
   std::uint64_t size_ = 0;
 };
 

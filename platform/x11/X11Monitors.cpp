@@ -5,9 +5,18 @@
 #include <X11/extensions/Xinerama.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <memory>
+
+#include "platform/x11/X11Handles.h"
+
 namespace riddled::platform::x11 {
 
 namespace {
+
+// RandR's monitor list, released by its own call.
+struct MonitorsFreer {
+  void operator()(XRRMonitorInfo* info) const { XRRFreeMonitors(info); }
+};
 
 std::vector<Rect> RandrMonitors(Display* display, ::Window root) {
   int eventBase = 0;
@@ -20,12 +29,10 @@ std::vector<Rect> RandrMonitors(Display* display, ::Window root) {
     return monitors;
   }
   int count = 0;
-  XRRMonitorInfo* info = XRRGetMonitors(display, root, True, &count);
+  const std::unique_ptr<XRRMonitorInfo[], MonitorsFreer> info(
+      XRRGetMonitors(display, root, True, &count));
   for (int i = 0; info && i < count; ++i) {
     monitors.push_back({info[i].x, info[i].y, info[i].width, info[i].height});
-  }
-  if (info) {
-    XRRFreeMonitors(info);
   }
   return monitors;
 }
@@ -38,12 +45,10 @@ std::vector<Rect> XineramaHeads(Display* display) {
     return monitors;
   }
   int count = 0;
-  XineramaScreenInfo* heads = XineramaQueryScreens(display, &count);
+  const std::unique_ptr<XineramaScreenInfo[], XFreeDeleter> heads(
+      XineramaQueryScreens(display, &count));
   for (int i = 0; heads && i < count; ++i) {
     monitors.push_back({heads[i].x_org, heads[i].y_org, heads[i].width, heads[i].height});
-  }
-  if (heads) {
-    XFree(heads);
   }
   return monitors;
 }

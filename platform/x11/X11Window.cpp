@@ -72,8 +72,8 @@ Atom Describe(Display* display, ::Window window, const WindowSettings& settings)
     XTextProperty machine{};
     char* hostText = host;
     if (XStringListToTextProperty(&hostText, 1, &machine)) {
+      const std::unique_ptr<unsigned char, XFreeDeleter> value(machine.value);
       XSetWMClientMachine(display, window, &machine);
-      XFree(machine.value);
     }
   }
   const long pid = getpid();

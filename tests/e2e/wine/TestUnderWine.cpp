@@ -480,9 +480,6 @@ struct KeyboardCase {
   Taker taker;
 };
 
-// Cases are named by their name alone in failure messages.
-void PrintTo(const KeyboardCase& test, std::ostream* out) { *out << test.name; }
-
 class WhileAnotherWindowTakesTheKeyboard : public ::testing::TestWithParam<KeyboardCase> {};
 
 // Alt+Tab as a person presses it: Alt held while Tab goes down and up, and let go a moment
@@ -568,9 +565,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyboardCase{"virtual_desktop_a_message_box", true, Taker::kAMessageBox},
                       KeyboardCase{"virtual_desktop_notepad", true, Taker::kNotepad},
                       KeyboardCase{"virtual_desktop_alt_tab", true, Taker::kAltTab}),
-    [](const ::testing::TestParamInfo<KeyboardCase>& test) {
-      return std::string(test.param.name);
-    });
+    test::kCaseName);
 
 // A second copy in the same session says so and ends before it covers anything; the first one
 // goes on, and one Escape ends it.

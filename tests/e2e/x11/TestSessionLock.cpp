@@ -59,7 +59,9 @@ bool EndsOn(RiddledProcess& riddled, const SessionBuses& buses, const Signal& si
   return WaitUntil(
       [&] {
         Send(buses.On(signal.bus), signal);
-        return riddled.WaitForExit(200ms).has_value();
+        // Not WaitForExit, which kills a program still running when the wait is over: ending
+        // may itself take longer than the wait (the leak check at exit, under the sanitizers).
+        return WaitUntil([&] { return !riddled.Running(); }, 200ms, 5ms);
       },
       kPatience, 0ms);
 }

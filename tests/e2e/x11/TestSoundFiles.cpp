@@ -181,12 +181,17 @@ TEST(SoundFile, AShotWhileALargeFileDecodesPlaysItOnceReady) {
   SoundRun run(desktop, Running(program));
   ASSERT_TRUE(desktop.WaitUntilFrozen(run.Riddled()));
   ASSERT_TRUE(desktop.Shoot(640, 360));
-  // A fifth of a second of the bang, whenever it starts.
-  EXPECT_TRUE(WaitUntil([&] {
-    const std::vector<StereoFrame> frames = run.Recorder().Frames();
-    const std::optional<std::size_t> start = FirstSound(frames);
-    return start && frames.size() - *start >= 44100 / 5;
-  })) << Describe(run.Riddled());
+  // A fifth of a second of the bang, whenever it starts: the decode takes a second or two here,
+  // many times that under the sanitizers, so the wait is long enough for either.
+  constexpr auto kDecodeWithin = 90s;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const std::vector<StereoFrame> frames = run.Recorder().Frames();
+        const std::optional<std::size_t> start = FirstSound(frames);
+        return start && frames.size() - *start >= 44100 / 5;
+      },
+      kDecodeWithin))
+      << Describe(run.Riddled());
   run.EndAndListen();
   EXPECT_TRUE(run.Riddled().ProgramStderrLines().empty()) << Describe(run.Riddled());
 }
