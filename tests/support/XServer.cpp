@@ -129,8 +129,8 @@ XServer::XServer(const XServerOptions& options) : options_(options) {
   const std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) +
                              "x" + std::to_string(options.depth);
   if (options.monitorsAsOutputs) {
-    server.argv = {RIDDLED_XORG_OUTPUTS, std::to_string(ready.writeEnd.Get()), logs_.Path().string(),
-                   screen};
+    server.argv = {RIDDLED_XORG_OUTPUTS, std::to_string(ready.writeEnd.Get()),
+                   logs_.Path().string(), screen};
     for (std::size_t index = 0; index < options.monitors.size(); ++index) {
       const PixelRect& monitor = options.monitors[index];
       server.argv.push_back((options.primaryMonitor == index ? "*" : "") +
@@ -138,7 +138,8 @@ XServer::XServer(const XServerOptions& options) : options_(options) {
                             "+" + std::to_string(monitor.x) + "+" + std::to_string(monitor.y));
     }
   } else {
-    server.argv = {"Xvfb", "-displayfd", std::to_string(ready.writeEnd.Get()), "-screen", "0", screen,
+    server.argv = {"Xvfb", "-displayfd", std::to_string(ready.writeEnd.Get()), "-screen", "0",
+                   screen,
                    // Without it the server resets when its last client leaves, and loses the
                    // root's background and the pointer's place.
                    "-noreset", "-nolisten", "tcp"};
