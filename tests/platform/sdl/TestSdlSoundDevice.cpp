@@ -373,18 +373,22 @@ TEST(SdlSoundDevice, ASoundPlayedBeforeItIsDecodedPlaysOnceReadyUnlessStopped) {
     // The bang plays in the device's first opening, kept open while the sound decodes, or in a
     // second one; either way all of it, or nothing.
     const std::size_t whole = 30 * 44100;
+    // Within 10 ms of it: the sine starts from nothing, and the dither sox adds to the file
+    // leaves its first frame silent now and then, so that the sound is heard from its second.
+    const std::size_t slack = 441;
     auto heard = [&] { return SoundLength(FromItsStart(pipe.Recorder().Frames()), 16); };
     if (stopped) {
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
     } else {
-      EXPECT_TRUE(test::WaitUntil([&] { return heard() >= whole; }, std::chrono::seconds(60)));
+      EXPECT_TRUE(
+          test::WaitUntil([&] { return heard() + slack >= whole; }, std::chrono::seconds(60)));
     }
     pipe.End();
     if (!early) {
       GTEST_SKIP() << "the sound was decoded before it was played";
     }
     EXPECT_TRUE(pipe.Warnings().empty());
-    EXPECT_NEAR(static_cast<double>(heard()), stopped ? 0 : whole, stopped ? 0 : 441)
+    EXPECT_NEAR(static_cast<double>(heard()), stopped ? 0 : whole, stopped ? 0 : slack)
         << (stopped ? "a stopped sound was played" : "the sound was not played whole");
   }
 }
