@@ -125,23 +125,36 @@ bool Composites(WindowManager manager) {
 
 XServer::XServer(const XServerOptions& options) : options_(options) {
   Pipe ready;
-  ChildOptions xvfb;
-  xvfb.argv = {"Xvfb", "-displayfd", std::to_string(ready.writeEnd.Get()), "-screen", "0",
-               std::to_string(options.width) + "x" + std::to_string(options.height) + "x" +
-                   std::to_string(options.depth),
-               // Without it the server resets when its last client leaves, and loses the root's
-               // background and the pointer's place.
-               "-noreset", "-nolisten", "tcp"};
-  if (options.blackRoot) {
-    xvfb.argv.push_back("-br");
+  ChildOptions server;
+  const std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) +
+                             "x" + std::to_string(options.depth);
+  if (options.monitorsAsOutputs) {
+    server.argv = {RIDDLED_XORG_OUTPUTS, std::to_string(ready.writeEnd.Get()),
+                   logs_.Path().string(), screen};
+    for (std::size_t index = 0; index < options.monitors.size(); ++index) {
+      const PixelRect& monitor = options.monitors[index];
+      server.argv.push_back((options.primaryMonitor == index ? "*" : "") +
+                            std::to_string(monitor.width) + "x" + std::to_string(monitor.height) +
+                            "+" + std::to_string(monitor.x) + "+" + std::to_string(monitor.y));
+    }
+  } else {
+    server.argv = {"Xvfb", "-displayfd", std::to_string(ready.writeEnd.Get()), "-screen", "0",
+                   screen,
+                   // Without it the server resets when its last client leaves, and loses the
+                   // root's background and the pointer's place.
+                   "-noreset", "-nolisten", "tcp"};
+    if (options.blackRoot) {
+      server.argv.push_back("-br");
+    }
   }
-  xvfb.environment = {"PATH=/usr/bin:/bin"};
-  xvfb.stderrFile = logs_ / "xvfb.log";
-  xvfb.inheritedFd = ready.writeEnd.Get();
-  xvfb_ = std::make_unique<ChildProcess>(xvfb);
+  server.environment = {"PATH=/usr/bin:/bin"};
+  server.stderrFile = logs_ / "server.log";
+  server.inheritedFd = ready.writeEnd.Get();
+  server_ = std::make_unique<ChildProcess>(server);
   ready.writeEnd.Reset();
 
-  // Xvfb writes the display number once it is listening.
+  // The server writes the display number once it is listening; xorg-outputs once the outputs
+  // are in place too.
   std::string number;
   const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
   while (number.empty() || number.back() != '\n') {
@@ -152,13 +165,15 @@ XServer::XServer(const XServerOptions& options) : options_(options) {
     ssize_t got = 0;
     if (left.count() <= 0 || poll(&waiting, 1, static_cast<int>(left.count())) <= 0 ||
         (got = read(ready.readEnd.Get(), buffer, sizeof buffer)) <= 0) {
-      throw std::runtime_error("Xvfb did not start: " + ReadText(logs_ / "xvfb.log"));
+      throw std::runtime_error(server.argv[0] + " did not start: " + ReadText(server.stderrFile));
     }
     number.append(buffer, static_cast<std::size_t>(got));
   }
   number.pop_back();
   displayName_ = ":" + number;
-  SetMonitors();
+  if (!options.monitorsAsOutputs) {
+    SetMonitors();
+  }
   if (options.windowManager != WindowManager::Bare) {
     StartWindowManager();
     StartCompositor();
@@ -314,7 +329,7 @@ XServer::~XServer() {
   if (windowManager_) {
     windowManager_->Stop();
   }
-  xvfb_->Stop();
+  server_->Stop();
 }
 
 }  // namespace riddled::test

@@ -1,4 +1,5 @@
-// A private Xvfb screen for one test, optionally with a window manager managing it.
+// A private X screen for one test (Xvfb, or X.Org's dummy driver for monitors as outputs),
+// optionally with a window manager managing it.
 #pragma once
 
 #include <memory>
@@ -45,6 +46,10 @@ struct XServerOptions {
   std::vector<PixelRect> monitors{};
   // Which of them is the primary one, if any: Windows counts its desktop from that one's corner.
   std::optional<std::size_t> primaryMonitor{};
+  // The monitors as RandR outputs of their own, on X.Org's server with its dummy driver
+  // (tests/support/xorg-outputs), instead of RandR monitors over Xvfb's single output: Wine 10
+  // reads its monitors from outputs only.
+  bool monitorsAsOutputs = false;
 };
 
 class XServer {
@@ -59,10 +64,11 @@ class XServer {
   // ":N", a display number Xvfb picked itself, so tests may run side by side.
   const std::string& DisplayName() const { return displayName_; }
   const XServerOptions& Options() const { return options_; }
-  // The server's process, whose CPU time tells what its clients make it do.
-  pid_t Pid() const { return xvfb_->Pid(); }
+  // The server's process, whose CPU time tells what its clients make it do (with
+  // monitorsAsOutputs, the script that started it).
+  pid_t Pid() const { return server_->Pid(); }
   // SIGKILL, as when the server crashes: its clients' connections break without warning.
-  void Kill() { xvfb_->Kill(); }
+  void Kill() { server_->Kill(); }
 
  private:
   void SetMonitors();
@@ -71,7 +77,7 @@ class XServer {
 
   XServerOptions options_;
   TempDir logs_{"riddled-e2e-x"};
-  std::unique_ptr<ChildProcess> xvfb_;
+  std::unique_ptr<ChildProcess> server_;
   std::unique_ptr<ChildProcess> windowManager_;
   std::unique_ptr<ChildProcess> compositor_;
   std::string displayName_;

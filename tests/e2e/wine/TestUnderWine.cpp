@@ -78,13 +78,6 @@ class WineDesktop {
     RunWine({"wineserver", "-w"});
   }
 
-  // Has Wine see the X screen's RandR monitors, which it does only without its RandR support.
-  void SeeEveryMonitor() {
-    RunWine({"wine", "reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "UseXRandR", "/d", "N",
-             "/f"});
-    RunWine({"wineserver", "-w"});
-  }
-
   // Which DLLs Wine takes from where: "winmm=n,b" has it take a winmm.dll the program's search
   // finds before its own.
   void OverrideDlls(std::string overrides) { dllOverrides_ = std::move(overrides); }
@@ -427,12 +420,12 @@ INSTANTIATE_TEST_SUITE_P(UnderWine, AtTheDisplaysDpi,
 
 TEST(UnderWine, CoversBothMonitorsWithTheDesktopsPictureAndShootsOnEither) {
   // Side by side, the primary one on the right, so that the desktop's coordinates start left of
-  // zero.
+  // zero; each an output of its own, as Wine reads monitors.
   WineDesktop wine({.width = 2560,
                     .height = 720,
                     .monitors = {{0, 0, 1280, 720}, {1280, 0, 1280, 720}},
-                    .primaryMonitor = 1});
-  wine.SeeEveryMonitor();
+                    .primaryMonitor = 1,
+                    .monitorsAsOutputs = true});
   TestDesktop& desktop = wine.Desktop();
   wine.CaptureTheBoom();
   RiddledProcess riddled(wine.Riddled());

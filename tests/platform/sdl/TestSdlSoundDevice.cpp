@@ -372,9 +372,9 @@ TEST(SdlSoundDevice, ASoundPlayedBeforeItIsDecodedPlaysOnceReadyUnlessStopped) {
     ASSERT_TRUE(test::WaitUntil([&] { return pipe.Device().Ready(*sound); }));
     // The bang plays in the device's first opening, kept open while the sound decodes, or in a
     // second one; either way all of it, or nothing.
-    // Within a hundredth of a second: the tone starts and ends on zero samples, which may or may
-    // not count as sound where the resampling puts them.
     const std::size_t whole = 30 * 44100;
+    // Within 10 ms of it: the sine starts from nothing, and the dither sox adds to the file
+    // leaves its first frame silent now and then, so that the sound is heard from its second.
     const std::size_t slack = 441;
     auto heard = [&] { return SoundLength(FromItsStart(pipe.Recorder().Frames()), 16); };
     if (stopped) {

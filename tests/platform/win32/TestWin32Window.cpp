@@ -300,10 +300,10 @@ TEST_F(Win32WindowTest, RepaintsTheLastFrameAndReportsTheExposure) {
   EXPECT_EQ(events[0].kind, Event::Kind::Exposed);
   // Nothing is left to repaint, so no second exposure follows.
   EXPECT_TRUE(DrainEvents().empty());
+  // A pixel the primary monitor shows: what no monitor shows (the corner of scripts/test-win32's
+  // desktop) Wine 10 reads as black.
   WindowDc screen(nullptr);
-  RECT placed{};
-  GetWindowRect(hwnd_, &placed);
-  EXPECT_EQ(GetPixel(screen.Get(), placed.left + 7, placed.top + 9), kGrey);
+  EXPECT_EQ(GetPixel(screen.Get(), 7, 9), kGrey);
 }
 
 TEST_F(Win32WindowTest, ComposesIconsThroughTheirMasksClippedToTheirBoxes) {
