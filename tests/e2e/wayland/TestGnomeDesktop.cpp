@@ -362,11 +362,14 @@ void SetMonitorsAtScales1And2() {
   ASSERT_EQ(state.WaitFor(20s), 0) << state.Errors();
   const std::string answer = state.Output();
   const std::string serial = answer.substr(8, answer.find(',') - 8);  // "(uint32 N, ..."
+  // Temporarily (method 1): the left monitor primary at scale 1, the right one at scale 2,
+  // placed in the monitors' own pixels.
+  const std::string logicalMonitors =
+      std::string("[(0, 0, 1.0, uint32 0, true, [('Meta-0', '1280x720@60.000', @a{sv} {})]), ") +
+      "(1280, 0, 2.0, uint32 0, false, [('Meta-1', '2560x1440@60.000', @a{sv} {})])]";
   RunTool({"/usr/bin/gdbus", "call", "--session", "-d", "org.gnome.Mutter.DisplayConfig", "-o",
            "/org/gnome/Mutter/DisplayConfig", "-m",
-           "org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig", serial, "1",
-           "[(0, 0, 1.0, uint32 0, true, [('Meta-0', '1280x720@60.000', @a{sv} {})]), "
-           "(1280, 0, 2.0, uint32 0, false, [('Meta-1', '2560x1440@60.000', @a{sv} {})])]",
+           "org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig", serial, "1", logicalMonitors,
            "@a{sv} {}"});
 }
 
