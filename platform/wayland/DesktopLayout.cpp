@@ -44,20 +44,19 @@ DesktopLayout LayOut(std::span<const OutputPlace> outputs) {
   for (std::size_t index = 0; index < outputs.size(); ++index) {
     const Rect& part = layout.parts[index];
     if (part.Contains(corner.x, corner.y)) {
-      layout.scale = LayoutScale(static_cast<float>(outputs[index].pixelWidth) /
-                                 static_cast<float>(outputs[index].logical.width));
+      layout.scale = LayoutScale(outputs[index].scale);
       break;
     }
   }
   return layout;
 }
 
-PixelPoint FramePoint(const Rect& part, const Rect& logical, double x, double y) {
-  const auto along = [](double at, int pixels, int logicalSize) {
-    return std::clamp(static_cast<int>(std::floor(at * pixels / logicalSize)), 0, pixels - 1);
+PixelPoint FramePoint(const Rect& part, int surfaceWidth, int surfaceHeight, double x, double y) {
+  const auto along = [](double at, int pixels, int surfaceSize) {
+    return std::clamp(static_cast<int>(std::floor(at * pixels / surfaceSize)), 0, pixels - 1);
   };
-  return {part.x + along(x, part.width, logical.width),
-          part.y + along(y, part.height, logical.height)};
+  return {part.x + along(x, part.width, surfaceWidth),
+          part.y + along(y, part.height, surfaceHeight)};
 }
 
 }  // namespace riddled::platform::wayland

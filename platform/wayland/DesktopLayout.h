@@ -9,12 +9,15 @@
 
 namespace riddled::platform::wayland {
 
-// An output as the window covers it: its place in the compositor's layout, in logical pixels,
-// and the pixels its window's buffers have.
+// An output as the window covers it: its place in the compositor's layout, in the desktop's
+// coordinates, the pixels its window's buffers have, and its own scale (pixels per surface
+// unit), which differs from pixels per desktop unit where the desktop's coordinates are the
+// outputs' own pixels.
 struct OutputPlace {
   Rect logical;
   int pixelWidth = 0;
   int pixelHeight = 0;
+  float scale = 1.0f;
 };
 
 // The frame is laid out at the highest scale among the outputs, so that no two outputs' parts
@@ -31,8 +34,8 @@ struct DesktopLayout {
 
 DesktopLayout LayOut(std::span<const OutputPlace> outputs);
 
-// The frame's pixel under the point (x, y) of an output's window, in its logical pixels: the
-// pixel where that logical point starts.
-PixelPoint FramePoint(const Rect& part, const Rect& logical, double x, double y);
+// The frame's pixel under the point (x, y) of an output's window, in its surface units, the
+// window being `surfaceWidth` by `surfaceHeight` of them: the pixel where that point starts.
+PixelPoint FramePoint(const Rect& part, int surfaceWidth, int surfaceHeight, double x, double y);
 
 }  // namespace riddled::platform::wayland

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "platform/PlatformError.h"
 
@@ -25,8 +26,14 @@ void xdg_surface_handle_configure(void* data, xdg_surface* /*surface*/, std::uin
 }
 const xdg_surface_listener kXdgSurfaceListener{xdg_surface_handle_configure};
 
-void toplevel_handle_configure(void* /*data*/, xdg_toplevel* /*toplevel*/, std::int32_t /*width*/,
-                               std::int32_t /*height*/, wl_array* /*states*/) {}
+void toplevel_handle_configure(void* data, xdg_toplevel* /*toplevel*/, std::int32_t width,
+                               std::int32_t height, wl_array* states) {
+  const std::span<const std::uint32_t> held(static_cast<const std::uint32_t*>(states->data),
+                                            states->size / sizeof(std::uint32_t));
+  if (std::find(held.begin(), held.end(), XDG_TOPLEVEL_STATE_FULLSCREEN) != held.end()) {
+    static_cast<OutputWindow*>(data)->FullscreenSize(width, height);
+  }
+}
 void toplevel_handle_close(void* data, xdg_toplevel* /*toplevel*/) {
   static_cast<OutputWindow*>(data)->RequestClose();
 }
@@ -89,26 +96,43 @@ void OutputWindow::Settle() {
   const auto rounded = [](double value) {
     return std::max(1, static_cast<int>(std::lround(value)));
   };
+  const bool turned = (output_.transform & 1) != 0;
+  const int modeWidth = turned ? output_.modeHeight : output_.modeWidth;
+  const int modeHeight = turned ? output_.modeWidth : output_.modeHeight;
+  // The output's logical size: where the desktop's coordinates are the outputs' own pixels
+  // (GNOME's usual layout), xdg-output names the whole mode, a scale's worth too large.
+  int logicalWidth = logical_.width;
+  int logicalHeight = logical_.height;
+  if (output_.scale > 1 && logical_.width == modeWidth && logical_.height == modeHeight) {
+    logicalWidth = std::max(1, modeWidth / output_.scale);
+    logicalHeight = std::max(1, modeHeight / output_.scale);
+  }
   if (viewport_ && preferredScale120_ > 0) {
     const double scale = preferredScale120_ / 120.0;
-    pixelWidth_ = rounded(logical_.width * scale);
-    pixelHeight_ = rounded(logical_.height * scale);
-  } else if (viewport_ && output_.modeWidth >= logical_.width &&
-             output_.modeHeight >= logical_.height) {
+    pixelWidth_ = rounded(logicalWidth * scale);
+    pixelHeight_ = rounded(logicalHeight * scale);
+  } else if (viewport_ && modeWidth >= logicalWidth && modeHeight >= logicalHeight) {
     // The output's own pixels, as many as it shows: exact at any scale where the layout's
     // size in logical pixels is whole.
-    const bool turned = (output_.transform & 1) != 0;
-    pixelWidth_ = turned ? output_.modeHeight : output_.modeWidth;
-    pixelHeight_ = turned ? output_.modeWidth : output_.modeHeight;
+    pixelWidth_ = modeWidth;
+    pixelHeight_ = modeHeight;
   } else {
-    pixelWidth_ = logical_.width * output_.scale;
-    pixelHeight_ = logical_.height * output_.scale;
+    pixelWidth_ = logicalWidth * output_.scale;
+    pixelHeight_ = logicalHeight * output_.scale;
+  }
+  outputScale_ = static_cast<float>(pixelWidth_) / static_cast<float>(logicalWidth);
+  surfaceWidth_ = logicalWidth;
+  surfaceHeight_ = logicalHeight;
+  if (viewport_ && fullscreenWidth_ > 0 && fullscreenHeight_ > 0) {
+    surfaceWidth_ = fullscreenWidth_;
+    surfaceHeight_ = fullscreenHeight_;
   }
   if (viewport_) {
-    wp_viewport_set_destination(viewport_.get(), logical_.width, logical_.height);
+    wp_viewport_set_destination(viewport_.get(), surfaceWidth_, surfaceHeight_);
   } else {
     wl_surface_set_buffer_scale(surface_.get(), output_.scale);
   }
+  sized_ = true;
   // The first frame's buffer, made and touched now, while the desktop's picture is on its way,
   // rather than on the way to the first frame.
   buffers_.push_back(std::make_unique<ShmBuffer>(connection_.Shm(), pixelWidth_, pixelHeight_));
@@ -116,9 +140,23 @@ void OutputWindow::Settle() {
   std::fill(pixels.begin(), pixels.end(), 0u);
 }
 
+void OutputWindow::FullscreenSize(int width, int height) {
+  if (width > 0 && height > 0) {
+    fullscreenWidth_ = width;
+    fullscreenHeight_ = height;
+  }
+}
+
 void OutputWindow::Configure(std::uint32_t serial) {
   xdg_surface_ack_configure(xdgSurface_.get(), serial);
   configured_ = true;
+  // The window takes the size the compositor asks of it, the same pixels filling it.
+  if (sized_ && viewport_ && fullscreenWidth_ > 0 &&
+      (fullscreenWidth_ != surfaceWidth_ || fullscreenHeight_ != surfaceHeight_)) {
+    surfaceWidth_ = fullscreenWidth_;
+    surfaceHeight_ = fullscreenHeight_;
+    wp_viewport_set_destination(viewport_.get(), surfaceWidth_, surfaceHeight_);
+  }
   // Some compositors (sway) send their fullscreen configure only once the window has a buffer,
   // and hold the frame until the window commits after it.
   if (committed_) {
@@ -177,7 +215,7 @@ void OutputWindow::Send(std::span<const Rect> rects, const DrawPart& draw) {
     }
   } else {
     // An older compositor takes damage in the surface's own coordinates: all of it, then.
-    wl_surface_damage(surface_.get(), 0, 0, logical_.width, logical_.height);
+    wl_surface_damage(surface_.get(), 0, 0, surfaceWidth_, surfaceHeight_);
   }
   wl_surface_commit(surface_.get());
   buffer.Committed();

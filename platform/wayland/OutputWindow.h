@@ -29,21 +29,30 @@ class OutputWindow {
   OutputWindow(const OutputWindow&) = delete;
   OutputWindow& operator=(const OutputWindow&) = delete;
 
-  // Decides the window's pixels from what the compositor said: its preferred fractional scale,
-  // where it offers one with wp_viewporter; else the output's own mode through a viewport, or the
-  // output's whole scale. Throws PlatformError.
+  // Decides the window's size and pixels from what the compositor said: its preferred
+  // fractional scale, where it offers one with wp_viewporter; else the output's own mode through
+  // a viewport, or the output's whole scale. Throws PlatformError.
   void Settle();
 
   wl_surface* Surface() const { return surface_.get(); }
   const OutputInfo& Info() const { return output_; }
-  // The output's place in the layout and the window's size there, in logical pixels.
+  // The output's place in the layout, in the desktop's coordinates (xdg-output's logical ones).
   const Rect& Logical() const { return logical_; }
+  // The window's size in surface units, in which presses arrive: the size of the compositor's
+  // last fullscreen configure, where a viewport lets the window take any. It differs from the
+  // output's logical size where the desktop's coordinates are the outputs' own pixels (GNOME's
+  // usual layout): xdg-output then names the whole mode, while the window is sized in units of
+  // the scale mutter gives it, which need not be its output's.
+  int SurfaceWidth() const { return surfaceWidth_; }
+  int SurfaceHeight() const { return surfaceHeight_; }
   int PixelWidth() const { return pixelWidth_; }
   int PixelHeight() const { return pixelHeight_; }
-  // How many of the window's pixels make one logical pixel.
+  // How many of the window's pixels make one unit of the desktop's coordinates.
   float PixelsPerLogical() const {
     return static_cast<float>(pixelWidth_) / static_cast<float>(logical_.width);
   }
+  // The output's own scale: how many of its pixels make one of its logical pixels.
+  float OutputScale() const { return outputScale_; }
   // Set when the compositor asked the window to close.
   bool CloseRequested() const { return closeRequested_; }
 
@@ -58,6 +67,7 @@ class OutputWindow {
 
   // Called by the listeners.
   void Configure(std::uint32_t serial);
+  void FullscreenSize(int width, int height);
   void FrameDone() { settled_ = true; }
   void RequestClose() { closeRequested_ = true; }
   void PreferredScale(std::uint32_t scale120) { preferredScale120_ = scale120; }
@@ -68,6 +78,13 @@ class OutputWindow {
   WaylandConnection& connection_;
   const OutputInfo& output_;
   Rect logical_;
+  int surfaceWidth_ = 0;
+  int surfaceHeight_ = 0;
+  // The size of the last fullscreen configure, none yet where 0.
+  int fullscreenWidth_ = 0;
+  int fullscreenHeight_ = 0;
+  float outputScale_ = 1.0f;
+  bool sized_ = false;
   int pixelWidth_ = 0;
   int pixelHeight_ = 0;
   std::uint32_t preferredScale120_ = 0;

@@ -184,7 +184,9 @@ WaylandWindow::WaylandWindow(const WindowSettings& settings, WaylandWindowParts 
   handlers.pressed = [this](wl_surface* surface, double x, double y, MouseButton button,
                             Modifiers held) {
     if (Output* output = OutputOf(surface)) {
-      const PixelPoint point = FramePoint(output->part, output->window->Logical(), x, y);
+      const OutputWindow& window = *output->window;
+      const PixelPoint point =
+          FramePoint(output->part, window.SurfaceWidth(), window.SurfaceHeight(), x, y);
       Event event;
       event.kind = Event::Kind::MouseDown;
       event.button = button;
@@ -206,8 +208,8 @@ WaylandWindow::WaylandWindow(const WindowSettings& settings, WaylandWindowParts 
   std::vector<OutputPlace> places;
   for (Output& output : outputs_) {
     output.window->Settle();
-    places.push_back(
-        {output.window->Logical(), output.window->PixelWidth(), output.window->PixelHeight()});
+    places.push_back({output.window->Logical(), output.window->PixelWidth(),
+                      output.window->PixelHeight(), output.window->OutputScale()});
   }
   layout_ = LayOut(places);
   painter_ = std::make_unique<pixels::FramePainter>(layout_.width, layout_.height,
@@ -216,7 +218,7 @@ WaylandWindow::WaylandWindow(const WindowSettings& settings, WaylandWindowParts 
   for (std::size_t index = 0; index < outputs_.size(); ++index) {
     Output& output = outputs_[index];
     output.part = layout_.parts[index];
-    const float scale = LayoutScale(output.window->PixelsPerLogical());
+    const float scale = LayoutScale(output.window->OutputScale());
     outputScales_.push_back(scale);
     if (std::find(scales_.begin(), scales_.end(), scale) == scales_.end()) {
       scales_.push_back(scale);

@@ -27,6 +27,28 @@ std::string FirstDifference(const RgbImage& a, const RgbImage& b,
 
 namespace {
 
+// The pixel of a 32-pixel picture under the centre of pixel `at` of its enlarged copy.
+int SourceOf(int at, int side) { return (2 * at + 1) * 32 / (2 * side); }
+
+}  // namespace
+
+long PictureDifferences(const RgbImage& screen, const ShownPixels& picture, int left, int top,
+                        int side) {
+  long differences = 0;
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      const Shown pixel = picture[SourceOf(y, side)][SourceOf(x, side)];
+      if (pixel == Shown::kBlack || pixel == Shown::kWhite) {
+        const std::uint32_t expected = pixel == Shown::kBlack ? 0x000000u : 0xffffffu;
+        differences += screen.At(left + x, top + y) != expected;
+      }
+    }
+  }
+  return differences;
+}
+
+namespace {
+
 // The credit's letters cover more than this many pixels of its box.
 constexpr int kCreditPixels = 300;
 

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "tests/support/IconPicture.h"
 #include "tests/support/RgbImage.h"
 #include "tests/support/WaylandSupport.h"
 
@@ -33,6 +34,11 @@ void ExpectCredit(const RgbImage& before, const RgbImage& frozen);
 
 // Checks that the gun sight's black and white pixels are drawn with their centre at (x, y).
 void ExpectGunSight(const RgbImage& withPointer, int x, int y);
+
+// A 32-pixel picture enlarged to `side` pixels by nearest neighbour, with its top-left corner at
+// (left, top): the pixels of `screen` inside it that differ from it, its clear pixels aside.
+long PictureDifferences(const RgbImage& screen, const ShownPixels& picture, int left, int top,
+                        int side);
 
 // A desktop's remote helper (riddled_gnome_remote, riddled_kwin_remote): lines in, "ok" out.
 class RemoteControl {

@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
 
+#include "resources/Pictures.h"
 #include "tests/e2e/wayland/DesktopChecks.h"
+#include "tests/support/IconPicture.h"
 #include "tests/support/NoTrace.h"
 #include "tests/support/WaylandSupport.h"
 
@@ -342,6 +345,122 @@ TEST_F(GnomeDesktopTest, GivesUpWithOneLineWhenNobodyAnswersGnome) {
   EXPECT_TRUE(WaitUntil([&] { return ChangedFromBefore(gnome_->Screen(), {}) == ""; }, 10s));
   EXPECT_EQ(StoredPermission().find("'': ["), std::string::npos) << StoredPermission();
   EXPECT_EQ(PicturesAtHome(), std::vector<std::string>{});
+}
+
+// Two virtual monitors side by side (run-in-gnome with RIDDLED_GNOME_MONITORS set to
+// kMixedMonitors), the second set here to scale 2 in GNOME's usual layout, where the desktop's
+// coordinates are the monitors' own pixels and GNOME Shell's picture of the stage has each in
+// its own pixels. Each monitor must show the desktop exactly, and a shot on each must leave a
+// hole of that monitor's scale right where it was pressed.
+constexpr const char* kMixedMonitors = "1280x720 2560x1440";
+constexpr int kLeftWidth = 1280;
+
+void SetMonitorsAtScales1And2() {
+  Process state({"/usr/bin/gdbus", "call", "--session", "-d", "org.gnome.Mutter.DisplayConfig",
+                 "-o", "/org/gnome/Mutter/DisplayConfig", "-m",
+                 "org.gnome.Mutter.DisplayConfig.GetCurrentState"});
+  ASSERT_EQ(state.WaitFor(20s), 0) << state.Errors();
+  const std::string answer = state.Output();
+  const std::string serial = answer.substr(8, answer.find(',') - 8);  // "(uint32 N, ..."
+  // Temporarily (method 1): the left monitor primary at scale 1, the right one at scale 2,
+  // placed in the monitors' own pixels.
+  const std::string logicalMonitors =
+      std::string("[(0, 0, 1.0, uint32 0, true, [('Meta-0', '1280x720@60.000', @a{sv} {})]), ") +
+      "(1280, 0, 2.0, uint32 0, false, [('Meta-1', '2560x1440@60.000', @a{sv} {})])]";
+  RunTool({"/usr/bin/gdbus", "call", "--session", "-d", "org.gnome.Mutter.DisplayConfig", "-o",
+           "/org/gnome/Mutter/DisplayConfig", "-m",
+           "org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig", serial, "1", logicalMonitors,
+           "@a{sv} {}"});
+}
+
+TEST(GnomeMixedScales, EveryMonitorIsExactAndAShotLandsWherePressed) {
+  const char* monitors = std::getenv("RIDDLED_GNOME_MONITORS");
+  if (!std::getenv("RIDDLED_GNOME_WORK") || !monitors || std::string(monitors) != kMixedMonitors) {
+    GTEST_SKIP() << "run inside run-in-gnome with RIDDLED_GNOME_MONITORS=\"" << kMixedMonitors
+                 << "\"";
+  }
+  ASSERT_NO_FATAL_FAILURE(SetMonitorsAtScales1And2());
+  SetScreenshotPermission("yes");
+  const fs::path wallpaper = Work() / "wallpaper.png";
+  WritePng(wallpaper, PatternImage(kLeftWidth, 720));
+  RunTool({"/usr/bin/gsettings", "set", "org.gnome.desktop.background", "picture-options",
+           "stretched"});
+  RunTool({"/usr/bin/gsettings", "set", "org.gnome.desktop.background", "picture-uri",
+           "file://" + wallpaper.string()});
+  Gnome gnome;
+  // The pointer parks on the left monitor, away from everything the test looks at.
+  const int parkX = 1100;
+  const int parkY = 650;
+  const PixelRect parked = Around(parkX, parkY);
+  gnome.Move(parkX, parkY);
+  RgbImage before;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        gnome.Escape();
+        const RgbImage first = gnome.Screen();
+        std::this_thread::sleep_for(300ms);
+        before = gnome.Screen();
+        return before.width == kLeftWidth + 2560 && before.height == 1440 &&
+               first.At(640, 400) == (PatternPixel(640, 400) & 0xffffff) &&
+               FirstDifference(first, before, {kClockBox}) == "";
+      },
+      30s))
+      << "the monitors never settled at scales 1 and 2";
+
+  Process riddled({RIDDLED_BINARY}, {"SDL_AUDIODRIVER=dummy"});
+  RgbImage frozen;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        frozen = gnome.Screen();
+        return !riddled.WaitFor(0ms) && CreditDrawn(frozen) &&
+               FirstDifference(frozen, before, {kCreditBox, kClockBox, parked}) == "";
+      },
+      30s))
+      << FirstDifference(frozen, before, {kCreditBox, kClockBox, parked}) << "; "
+      << riddled.Errors();
+  ExpectCredit(before, frozen);
+
+  // Mutter moves the pointer by whole units of the monitor it is on: from the top-left corner
+  // by (1600, 500) it crosses into the scale-2 monitor at (1280, 400), and goes on there by
+  // (320, 100) of its units, to (1920, 600).
+  struct Aim {
+    const char* monitor;
+    int x, y;          // in the stage's pixels
+    int moveX, moveY;  // the move from the top-left corner that gets there
+    int left;          // the monitor's left edge
+    int scale;
+  };
+  const Aim aims[] = {{"at scale 1", 600, 400, 600, 400, 0, 1},
+                      {"at scale 2", 1920, 600, 1600, 500, kLeftWidth, 2}};
+  for (const Aim& aim : aims) {
+    SCOPED_TRACE(aim.monitor);
+    // The hole's picture is 480 twips square, its centre 240 twips right of and 250 below its
+    // top-left corner, placed in the monitor's own pixels at its scale.
+    const auto pixels = [&](int twips) {
+      return static_cast<int>(std::floor(static_cast<float>(twips * aim.scale) / 15.0f + 0.5f));
+    };
+    const int side = 32 * aim.scale;
+    const PixelRect hole{aim.left + pixels(15 * (aim.x - aim.left) / aim.scale - 240),
+                         pixels(15 * aim.y / aim.scale - 250), side, side};
+    gnome.Move(aim.moveX, aim.moveY);
+    gnome.Click();
+    RgbImage shot;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          shot = gnome.Screen();
+          return FirstDifference(shot, frozen, {kCreditBox, kClockBox}) != "";
+        },
+        10s));
+    std::this_thread::sleep_for(200ms);
+    shot = gnome.Screen();
+    EXPECT_EQ(
+        PictureDifferences(shot, ReadShownPixels(resources::HolePicture()), hole.x, hole.y, side),
+        0);
+    EXPECT_EQ(FirstDifference(shot, frozen, {hole, kCreditBox, kClockBox}), "");
+    frozen = shot;
+  }
+  gnome.Escape();
+  EXPECT_EQ(riddled.WaitFor(10s), 0) << riddled.Errors();
 }
 
 }  // namespace

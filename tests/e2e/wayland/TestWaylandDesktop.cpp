@@ -59,9 +59,6 @@ int Device(int logical) { return static_cast<int>(static_cast<float>(logical) * 
 
 bool Whole(float value) { return value == std::floor(value); }
 
-// The pixel of a 32-pixel picture under the centre of pixel `at` of its enlarged copy.
-int SourceOf(int at, int side) { return (2 * at + 1) * 32 / (2 * side); }
-
 fs::path Work() {
   const char* work = std::getenv("RIDDLED_SWAY_WORK");
   return work ? fs::path(work) : fs::temp_directory_path();
@@ -217,24 +214,6 @@ long DifferencesInside(const RgbImage& a, const RgbImage& b, const PixelRect& bo
     }
   }
   return count;
-}
-
-// A 32-pixel picture enlarged to `side` pixels by nearest neighbour, with its top-left corner at
-// (left, top): the pixels of `screen` inside it that differ from it, its clear pixels aside.
-long PictureDifferences(const RgbImage& screen, const test::ShownPixels& picture, int left, int top,
-                        int side) {
-  using test::Shown;
-  long differences = 0;
-  for (int y = 0; y < side; ++y) {
-    for (int x = 0; x < side; ++x) {
-      const Shown pixel = picture[SourceOf(y, side)][SourceOf(x, side)];
-      if (pixel == Shown::kBlack || pixel == Shown::kWhite) {
-        const std::uint32_t expected = pixel == Shown::kBlack ? 0x000000u : 0xffffffu;
-        differences += screen.At(left + x, top + y) != expected;
-      }
-    }
-  }
-  return differences;
 }
 
 TEST_F(WaylandDesktopTest, FreezesTheDesktopShootsAndGivesItBackOnEscape) {

@@ -18,13 +18,13 @@ TEST(DesktopLayout, GivesEveryOutputItsOwnPixelsWithoutOverlap) {
     float scale;
   } cases[] = {
       {"one output at scale 1",
-       {{{0, 0, 1280, 720}, 1280, 720}},
+       {{{0, 0, 1280, 720}, 1280, 720, 1.0f}},
        {{0, 0, 1280, 720}},
        1280,
        720,
        1.0f},
       {"one at 1.5, its logical size whole",
-       {{{0, 0, 1280, 800}, 1920, 1200}},
+       {{{0, 0, 1280, 800}, 1920, 1200, 1.5f}},
        {{0, 0, 1920, 1200}},
        1920,
        1200,
@@ -32,7 +32,7 @@ TEST(DesktopLayout, GivesEveryOutputItsOwnPixelsWithoutOverlap) {
       // The scale-2 output's part starts where its logical place lies at scale 2; the scale-1
       // one keeps its 1280 pixels, and a gap no output shows lies between.
       {"scale 1 beside scale 2",
-       {{{0, 0, 1280, 720}, 1280, 720}, {{1280, 0, 1280, 720}, 2560, 1440}},
+       {{{0, 0, 1280, 720}, 1280, 720, 1.0f}, {{1280, 0, 1280, 720}, 2560, 1440, 2.0f}},
        {{0, 0, 1280, 720}, {2560, 0, 2560, 1440}},
        5120,
        1440,
@@ -40,13 +40,27 @@ TEST(DesktopLayout, GivesEveryOutputItsOwnPixelsWithoutOverlap) {
       // The layout scale is that of the output at the desktop's top-left corner, where the
       // credit line is.
       {"scale 2 left of scale 1",
-       {{{0, 0, 1280, 720}, 2560, 1440}, {{1280, 0, 1280, 720}, 1280, 720}},
+       {{{0, 0, 1280, 720}, 2560, 1440, 2.0f}, {{1280, 0, 1280, 720}, 1280, 720, 1.0f}},
+       {{0, 0, 2560, 1440}, {2560, 0, 1280, 720}},
+       3840,
+       1440,
+       2.0f},
+      // GNOME's usual layout: the desktop's coordinates are the outputs' own pixels, so the
+      // parts lie where the outputs do, with no gap; the scale is still the output's own.
+      {"scale 1 beside scale 2, the desktop in the outputs' pixels",
+       {{{0, 0, 1280, 720}, 1280, 720, 1.0f}, {{1280, 0, 2560, 1440}, 2560, 1440, 2.0f}},
+       {{0, 0, 1280, 720}, {1280, 0, 2560, 1440}},
+       3840,
+       1440,
+       1.0f},
+      {"scale 2 left of scale 1, the desktop in the outputs' pixels",
+       {{{0, 0, 2560, 1440}, 2560, 1440, 2.0f}, {{2560, 0, 1280, 720}, 1280, 720, 1.0f}},
        {{0, 0, 2560, 1440}, {2560, 0, 1280, 720}},
        3840,
        1440,
        2.0f},
       {"a layout that does not start at 0,0",
-       {{{-1280, 0, 1280, 720}, 1280, 720}, {{0, 0, 1920, 1080}, 1920, 1080}},
+       {{{-1280, 0, 1280, 720}, 1280, 720, 1.0f}, {{0, 0, 1920, 1080}, 1920, 1080, 1.0f}},
        {{0, 0, 1280, 720}, {1280, 0, 1920, 1080}},
        3200,
        1080,
@@ -67,33 +81,37 @@ TEST(DesktopLayout, GivesEveryOutputItsOwnPixelsWithoutOverlap) {
   }
 }
 
-TEST(DesktopLayout, PutsAPressOnTheFramePixelWhereItsLogicalPointStarts) {
+TEST(DesktopLayout, PutsAPressOnTheFramePixelWhereItsSurfacePointStarts) {
   const struct {
     const char* name;
     Rect part;
-    Rect logical;
+    int surfaceWidth;
+    int surfaceHeight;
     double x;
     double y;
     PixelPoint expected;
   } cases[] = {
-      {"scale 1", {0, 0, 1280, 720}, {0, 0, 1280, 720}, 640.0, 360.0, {640, 360}},
+      {"scale 1", {0, 0, 1280, 720}, 1280, 720, 640.0, 360.0, {640, 360}},
       {"scale 2, in the frame's right part",
        {2560, 0, 2560, 1440},
-       {1280, 0, 1280, 720},
+       1280,
+       720,
        10.5,
        20.0,
        {2581, 40}},
-      {"scale 1.5", {0, 0, 1920, 1200}, {0, 0, 1280, 800}, 101.0, 33.0, {151, 49}},
-      {"the far edge stays inside",
-       {0, 0, 1280, 720},
-       {0, 0, 1280, 720},
-       1280.0,
-       720.0,
-       {1279, 719}},
+      {"scale 2, the desktop in the outputs' pixels",
+       {1280, 0, 2560, 1440},
+       1280,
+       720,
+       10.5,
+       20.0,
+       {1301, 40}},
+      {"scale 1.5", {0, 0, 1920, 1200}, 1280, 800, 101.0, 33.0, {151, 49}},
+      {"the far edge stays inside", {0, 0, 1280, 720}, 1280, 720, 1280.0, 720.0, {1279, 719}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(FramePoint(c.part, c.logical, c.x, c.y), c.expected);
+    EXPECT_EQ(FramePoint(c.part, c.surfaceWidth, c.surfaceHeight, c.x, c.y), c.expected);
   }
 }
 
