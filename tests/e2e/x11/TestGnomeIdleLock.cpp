@@ -120,9 +120,16 @@ TEST(GnomeIdleLock, LocksAtItsDelayWhileTheProgramIsUp) {
   managerOptions.environment = environment;
   managerOptions.stderrFile = files.Home() / "session.log";
   ChildProcess sessionManager(managerOptions);
-  ASSERT_TRUE(WaitUntil([&] { return session.Owned("org.gnome.SessionManager"); }, 30s))
-      << "gnome-session did not start:\n"
-      << ReadText(files.Home() / "session.log");
+  if (!WaitUntil([&] { return session.Owned("org.gnome.SessionManager"); }, 30s)) {
+    const std::string log = ReadText(files.Home() / "session.log");
+    // GNOME 48's gnome-session starts a session only as systemd's user units, and this test's
+    // private session has no user manager to start them.
+    if (log.find("Unknown option --builtin") != std::string::npos) {
+      GTEST_SKIP() << "this gnome-session starts sessions only through systemd's user manager "
+                      "(it has no --builtin), which a private test session does not have";
+    }
+    FAIL() << "gnome-session did not start:\n" << log;
+  }
   // The shell starts in its overview, which holds the keyboard until an Escape closes it.
   OtherClient other(desktop.Server().DisplayName());
   ASSERT_TRUE(WaitUntil([&] { return other.KeyboardHeldElsewhere(); }, 30s))
