@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -418,7 +419,21 @@ INSTANTIATE_TEST_SUITE_P(UnderWine, AtTheDisplaysDpi,
                                            DpiCase{"dpi144", 144, 1.5f}, DpiCase{"dpi192", 192, 2}),
                          test::kCaseName);
 
+// The major version of the Wine the tests run, from `wine --version` ("wine-10.0 ..."); 0 when it
+// cannot be read.
+int WineMajorVersion() {
+  std::FILE* pipe = popen("wine --version 2>/dev/null", "r");
+  if (pipe == nullptr) return 0;
+  int major = 0;
+  if (std::fscanf(pipe, "wine-%d", &major) != 1) major = 0;
+  pclose(pipe);
+  return major;
+}
+
 TEST(UnderWine, CoversBothMonitorsWithTheDesktopsPictureAndShootsOnEither) {
+  if (WineMajorVersion() >= 10) {
+    GTEST_SKIP() << "Wine 10 maps a window that spans monitors onto the primary monitor alone";
+  }
   // Side by side, the primary one on the right, so that the desktop's coordinates start left of
   // zero; each an output of its own, as Wine reads monitors.
   WineDesktop wine({.width = 2560,
