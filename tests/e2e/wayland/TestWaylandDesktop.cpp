@@ -584,11 +584,15 @@ TEST_F(WaylandDesktopTest, TheLockScreenStaysAboveItAndItStillEnds) {
   ASSERT_NO_FATAL_FAILURE(WaitUntilCovered(before, riddled));
   const RgbImage frozen = Sway::Screen();
   Process locker({"/usr/bin/swaylock", "--color", "00ff00"});
-  // Only the locker's colour, but where its ring shows once a key is typed, at the centre.
-  const auto locked = [](const RgbImage& screen, PixelRect ring = {0, 0, 0, 0}) {
+  // Only the locker's colour, but where its ring shows once a key is typed, at the centre, and
+  // where the pointer is: sway 1.10 draws its pointer into the picture, faintly over the lock.
+  const PixelRect pointer{1100 - 48, 600 - 48, 96, 96};
+  const auto locked = [&pointer](const RgbImage& screen, PixelRect ring = {0, 0, 0, 0}) {
     for (int y = 0; y < screen.height; ++y) {
       for (int x = 0; x < screen.width; ++x) {
-        if (!ring.Contains(x, y) && screen.At(x, y) != 0x00ff00) return false;
+        if (!ring.Contains(x, y) && !pointer.Contains(x, y) && screen.At(x, y) != 0x00ff00) {
+          return false;
+        }
       }
     }
     return screen.width > 0;
