@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <regex>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -92,6 +94,19 @@ class Sway {
     }
   }
 };
+
+// Whether the sway the session runs is this version or a later one.
+bool SwayAtLeast(int major, int minor) {
+  Process version({"/usr/bin/swaymsg", "-t", "get_version"});
+  if (version.WaitFor(20s) != 0) return false;
+  const std::string text = version.Output();
+  std::smatch found;
+  if (!std::regex_search(text, found, std::regex(R"re("major": (\d+),\s*"minor": (\d+))re"))) {
+    return false;
+  }
+  const int foundMajor = std::stoi(found[1]);
+  return foundMajor > major || (foundMajor == major && std::stoi(found[2]) >= minor);
+}
 
 class WaylandDesktopTest : public ::testing::Test {
  protected:
@@ -604,6 +619,14 @@ TEST_F(WaylandDesktopTest, TheLockScreenStaysAboveItAndItStillEnds) {
   EXPECT_FALSE(riddled.WaitFor(0ms).has_value()) << "riddled got the locker's key";
   EXPECT_TRUE(locked(Sway::Screen(), {kWidth / 2 - 100, kHeight / 2 - 100, 200, 200}));
   locker.Stop();
+  if (SwayAtLeast(1, 8)) {
+    // sway 1.8 and later lock through ext-session-lock: a locker that ends without unlocking
+    // leaves the session locked, and only the password would bring riddled's window back.
+    std::this_thread::sleep_for(1s);
+    EXPECT_NE(FirstDifference(Sway::Screen(), frozen, {}), "") << "the lock went with its locker";
+    EXPECT_FALSE(riddled.WaitFor(0ms).has_value()) << riddled.Errors();
+    return;
+  }
   EXPECT_TRUE(WaitUntil([&] { return FirstDifference(Sway::Screen(), frozen, {}) == ""; }, 10s))
       << "riddled's window did not come back from under the locker";
   Sway::Run({"/usr/bin/wtype", "-s", "300", "-k", "Escape"});
