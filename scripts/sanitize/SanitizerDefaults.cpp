@@ -22,8 +22,12 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 // - GLib 2.84 (Debian 13) keeps objects that GSettings makes on first use through
 //   g_type_create_instance, when GIO is loaded to read GNOME's idle delay; the settings object
 //   itself is released.
+// - libXext's record of an extension's displays (XextCreateExtension), which each X extension
+//   library makes once, on its first use, and keeps in a static until exit; RandR's was taken
+//   for a leak (24 bytes, under XRRQueryExtension) in one run of many.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:FcInitLoadConfigAndFonts\n"
          "leak:_dbus_read\n"
-         "leak:g_type_create_instance\n";
+         "leak:g_type_create_instance\n"
+         "leak:XextCreateExtension\n";
 }
