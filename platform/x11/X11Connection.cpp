@@ -19,8 +19,8 @@ namespace {
 // Xlib calls this when a connection breaks, and it must not return: Xlib would print its own
 // lines and exit, running destructors and exit handlers while other threads still use what they
 // tear down. Nothing may talk to the dead server any more, so the process ends on the spot.
-// Every connection (SDL's, the screen reader's, the one that keeps the window on top) sees the
-// server go at once, each on its own thread: StopWithLine lets only the first say so.
+// Every connection (the window's, the screen reader's, the one that keeps the window on top)
+// sees the server go at once, each on its own thread: StopWithLine lets only the first say so.
 int OnLostDisplay(Display* display) {
   char line[256];
   const char* name = display ? DisplayString(display) : nullptr;

@@ -11,10 +11,8 @@ namespace riddled::platform::x11 {
 // whatever thread meets it, from the moment it is opened.
 DisplayHandle OpenDisplay(const char* what, const char* name = nullptr);
 
-// From now on, a broken connection to any X display (one of ours, or a library's such as SDL's)
-// ends the process at once with exit status 1 and the line "riddled: lost the display: ..." on
-// stderr, never Xlib's own lines. For a library that may set its handler of its own, again
-// after it starts.
+// From now on, a broken connection to any X display ends the process at once with exit status 1
+// and the line "riddled: lost the display: ..." on stderr, never Xlib's own lines.
 void ExitWhenDisplayIsLost();
 
 }  // namespace riddled::platform::x11

@@ -22,9 +22,9 @@ class SharedSegment;
 void ReadX11Screen(const Rect& rect, const ScreenPixelsUse& use);
 
 // The whole X screen read through a connection of its own on a thread of its own, started at
-// once, so that the read overlaps SDL's start and the window's creation. The thread makes no
-// call that reads or sets the locale, which SDL's start switches back and forth. Only MIT-SHM is
-// used; without it the caller reads the screen itself.
+// once, so that the read overlaps the window's creation. The thread makes no call that reads or
+// sets the locale, which other threads may be switching meanwhile. Only MIT-SHM is used; without
+// it the caller reads the screen itself.
 class X11ScreenPrefetch {
  public:
   X11ScreenPrefetch();
