@@ -20,6 +20,7 @@
 #include "platform/native/SdlModule.h"
 #include "platform/pixels/FontLookup.h"
 #include "platform/portal/SessionBus.h"
+#include "platform/posix/StderrLine.h"
 #include "platform/wayland/WaylandWindow.h"
 #include "platform/x11/StopSignals.h"
 #include "platform/x11/X11Connection.h"
@@ -143,16 +144,13 @@ class LinuxPlatform : public Platform {
   }
 
  protected:
-  void Say(std::string_view line) override {
-    const std::string text = "riddled: " + std::string(line) + "\n";
-    std::fwrite(text.data(), 1, text.size(), stderr);
-  }
+  // Allocates nothing, so that no failure of its own reaches the module's thread that warns.
+  void Say(std::string_view line) override { posix::WriteLine(line); }
 
  private:
   native::SdlModule& Module() {
     if (!module_) {
-      module_ =
-          std::make_unique<native::SdlModule>(
+      module_ = std::make_unique<native::SdlModule>(
           [this](std::string_view message) { Warn(Concern::Sound, message); });
     }
     return *module_;

@@ -14,8 +14,17 @@
 #include "platform/FailureLine.h"
 #include "platform/OneLine.h"
 #include "platform/Process.h"
+#include "platform/posix/StderrLine.h"
 
 namespace riddled::platform {
+
+void posix::WriteLine(std::string_view text) {
+  constexpr std::string_view kPrefix = "riddled: ";
+  iovec parts[3] = {{const_cast<char*>(kPrefix.data()), kPrefix.size()},
+                    {const_cast<char*>(text.data()), text.size()},
+                    {const_cast<char*>("\n"), 1}};
+  [[maybe_unused]] const ssize_t written = writev(STDERR_FILENO, parts, 3);
+}
 
 namespace {
 
@@ -25,15 +34,6 @@ constexpr std::size_t kRoomToStart = std::size_t{160} << 20;
 // The descriptors it holds at once (three X connections, a pipe, the font, the sound file and
 // device, the libraries' own), with room to spare.
 constexpr int kDescriptorsToRun = 24;
-
-void WriteLine(std::string_view text) {
-  constexpr std::string_view kPrefix = "riddled: ";
-  // One write, so that the line never interleaves with another thread's or a library's.
-  iovec parts[3] = {{const_cast<char*>(kPrefix.data()), kPrefix.size()},
-                    {const_cast<char*>(text.data()), text.size()},
-                    {const_cast<char*>("\n"), 1}};
-  [[maybe_unused]] const ssize_t written = writev(STDERR_FILENO, parts, 3);
-}
 
 // What std::terminate runs instead of abort(): a failure that escaped a thread's function, a
 // destructor or a callback from a library, where no caller can hear of it.
@@ -103,7 +103,7 @@ void PrepareProcess() {
 void ReportFailure(const std::exception_ptr& failure) {
   OneLine line;
   DescribeFailure(failure, line);
-  WriteLine(line.Text());
+  posix::WriteLine(line.Text());
 }
 
 void StopWithLine(std::string_view message) {
@@ -116,7 +116,7 @@ void StopWithLine(std::string_view message) {
   }
   OneLine line;
   line << message;
-  WriteLine(line.Text());
+  posix::WriteLine(line.Text());
   _exit(EXIT_FAILURE);
 }
 
