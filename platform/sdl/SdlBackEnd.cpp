@@ -3,7 +3,7 @@
 
 #include <SDL.h>
 
-#include "platform/sdl/SdlSoundDevice.h"
+#include "platform/sdl/ContainedSoundDevice.h"
 
 namespace riddled::platform::sdl {
 
@@ -11,23 +11,18 @@ namespace {
 
 class ModuleBackEnd : public SdlBackEnd {
  public:
-  explicit ModuleBackEnd(Warning warn) : warn_(std::move(warn)) {}
+  explicit ModuleBackEnd(Warning warn)
+      : sound_(std::make_unique<ContainedSoundDevice>(std::move(warn))) {}
 
   ~ModuleBackEnd() override {
     sound_.reset();
     SDL_Quit();
   }
 
-  SoundDevice& Sound() override {
-    if (!sound_) {
-      sound_ = std::make_unique<SdlSoundDevice>(warn_);
-    }
-    return *sound_;
-  }
+  SoundDevice& Sound() override { return *sound_; }
 
  private:
-  Warning warn_;
-  std::unique_ptr<SdlSoundDevice> sound_;
+  std::unique_ptr<ContainedSoundDevice> sound_;
 };
 
 }  // namespace

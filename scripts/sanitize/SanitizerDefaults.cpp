@@ -5,7 +5,9 @@
 // built without frame pointers, and a leak could then not be told from the library's own.
 extern "C" const char* __asan_default_options() {
   return "fast_unwind_on_malloc=0:malloc_context_size=40:detect_stack_use_after_return=1:"
-         "check_initialization_order=1:strict_init_order=1";
+         "check_initialization_order=1:strict_init_order=1:"
+         // A test preloads a small library of its own ahead of the sanitizer's.
+         "verify_asan_link_order=0";
 }
 
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }

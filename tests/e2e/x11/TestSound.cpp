@@ -182,7 +182,14 @@ INSTANTIATE_TEST_SUITE_P(
             "AlsaWithNoDevice",
             [](const std::filesystem::path& wav) { std::filesystem::copy_file(kBoomWav, wav); },
             "no sound device",
-            {{"SDL_AUDIODRIVER", "alsa"}, {"ALSA_CONFIG_PATH", "/dev/null"}}}),
+            {{"SDL_AUDIODRIVER", "alsa"}, {"ALSA_CONFIG_PATH", "/dev/null"}}},
+        // No thread for the sound: the failure stays inside the sound's module, whose C++
+        // runtime is not the program's.
+        SoundTroubleCase{
+            "NoThreadForIt",
+            [](const std::filesystem::path& wav) { std::filesystem::copy_file(kBoomWav, wav); },
+            "out of threads",
+            {{"LD_PRELOAD", RIDDLED_REFUSE_SOUND_THREADS}}}),
     test::kCaseName);
 
 // The program plays only the Boom.wav beside its own file, never one that happens to lie in the
