@@ -1,7 +1,6 @@
 /* Preloaded into riddled: every thread asked for from the sound's module (the one library the
  * program loads from an anonymous file, /proc/self/fd/N) is refused, as by a system with no
  * thread left to give; every other thread is made as usual. */
-#define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <execinfo.h>
