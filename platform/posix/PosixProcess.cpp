@@ -15,6 +15,7 @@
 #include "platform/OneLine.h"
 #include "platform/Process.h"
 #include "platform/posix/StderrLine.h"
+#include "platform/posix/UncaughtFailures.h"
 
 namespace riddled::platform {
 
@@ -83,6 +84,8 @@ void CheckDescriptorsToRun() {
 
 }  // namespace
 
+void posix::StopOnUncaughtFailures() { std::set_terminate(&OnUncaughtFailure); }
+
 void PrepareProcess() {
   // In order, so that each open takes the lowest free number: the one that is missing.
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -95,7 +98,7 @@ void PrepareProcess() {
   }
   // A write to a pipe with no reader then fails with EPIPE, which every writer ignores.
   std::signal(SIGPIPE, SIG_IGN);
-  std::set_terminate(&OnUncaughtFailure);
+  posix::StopOnUncaughtFailures();
   CheckRoomToStart();
   CheckDescriptorsToRun();
 }

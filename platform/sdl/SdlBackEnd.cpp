@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include "platform/posix/UncaughtFailures.h"
 #include "platform/sdl/ContainedSoundDevice.h"
 
 namespace riddled::platform::sdl {
@@ -31,6 +32,8 @@ class ModuleBackEnd : public SdlBackEnd {
 
 extern "C" __attribute__((visibility("default"))) riddled::platform::sdl::SdlBackEnd*
 RiddledCreateSdlBackEnd(riddled::platform::sdl::Warning warn) {
+  // The module's runtime is not the program's: its threads end the process as the program's do.
+  riddled::platform::posix::StopOnUncaughtFailures();
   try {
     return new riddled::platform::sdl::ModuleBackEnd(std::move(warn));
   } catch (...) {
