@@ -157,9 +157,8 @@ Win32Window::Win32Window(const WindowSettings& settings, std::function<void()> s
   if (parts.empty()) {
     parts.push_back({0, 0, width_, height_});
   }
-  std::stable_partition(parts.begin(), parts.end(), [this](const Rect& part) {
-    return part.Contains(-left_, -top_);
-  });
+  std::stable_partition(parts.begin(), parts.end(),
+                        [this](const Rect& part) { return part.Contains(-left_, -top_); });
   const std::wstring caption = WideFromUtf8(settings.caption);
   for (const Rect& part : parts) {
     // A popup has no border or caption; a topmost window stays above every window that is not.
@@ -320,7 +319,7 @@ std::optional<std::intptr_t> Win32Window::OnKeyDown(unsigned message, std::uintp
 }
 
 std::optional<std::intptr_t> Win32Window::OnButtonDown(HWND window, unsigned message,
-                                                        std::intptr_t lParam) {
+                                                       std::intptr_t lParam) {
   // A press on any monitor's popup is at its place in the one picture.
   const Rect part = PartOf(window);
   events_.push_back(MouseDownEvent(part.x + GET_X_LPARAM(lParam), part.y + GET_Y_LPARAM(lParam),
@@ -441,8 +440,8 @@ void Win32Window::Show() {
   // activated, on top, with the keyboard.
   for (auto window = windows_.rbegin(); window != windows_.rend(); ++window) {
     const bool primary = window->handle.get() == Primary();
-    SetWindowPos(window->handle.get(), HWND_TOPMOST, left_ + window->part.x,
-                 top_ + window->part.y, window->part.width, window->part.height,
+    SetWindowPos(window->handle.get(), HWND_TOPMOST, left_ + window->part.x, top_ + window->part.y,
+                 window->part.width, window->part.height,
                  SWP_SHOWWINDOW | SWP_FRAMECHANGED | (primary ? 0 : SWP_NOACTIVATE));
   }
   // Without the focus the keyboard goes elsewhere, and Escape with it.

@@ -20,8 +20,8 @@ namespace riddled::platform::win32 {
 
 class Win32Window : public Window {
  public:
-  // Creates the window hidden over the virtual screen, one popup on each monitor. `shown` is called once
-  // each frame is on the screen, and before the window waits for the next event; `warn` gets
+  // Creates the window hidden over the virtual screen, a popup on each monitor. `shown` is called
+  // once each frame is on the screen, and before the window waits for the next event; `warn` gets
   // the one line that says why the window gave the screen back. Throws PlatformError.
   explicit Win32Window(const WindowSettings& settings, std::function<void()> shown = nullptr,
                        std::function<void(std::string_view)> warn = nullptr);
@@ -75,8 +75,7 @@ class Win32Window : public Window {
   // One handler for each message the window answers; empty leaves it to the system.
   std::optional<std::intptr_t> OnSetCursor(std::intptr_t lParam);
   std::optional<std::intptr_t> OnKeyDown(unsigned message, std::uintptr_t key);
-  std::optional<std::intptr_t> OnButtonDown(HWND__* window, unsigned message,
-                                            std::intptr_t lParam);
+  std::optional<std::intptr_t> OnButtonDown(HWND__* window, unsigned message, std::intptr_t lParam);
   std::optional<std::intptr_t> OnActivate(HWND__* window, std::uintptr_t wParam,
                                           std::intptr_t lParam);
   std::optional<std::intptr_t> OnTakeForegroundBack();

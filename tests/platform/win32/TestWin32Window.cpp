@@ -274,8 +274,7 @@ TEST_F(Win32WindowTest, PressesAndKeysOnEveryMonitorArriveInThePicturesPixels) {
     const Rect place = PlaceOf(window);
     SCOPED_TRACE("the popup at " + std::to_string(place.x) + "," + std::to_string(place.y));
     PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 0));
-    PostMessageW(window, WM_RBUTTONDOWN, MK_RBUTTON,
-                 MAKELPARAM(place.width - 1, place.height - 1));
+    PostMessageW(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(place.width - 1, place.height - 1));
     PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
     const std::vector<Event> events = DrainEvents();
     ASSERT_EQ(events.size(), 3u);
@@ -534,8 +533,7 @@ TEST_F(Win32WindowTest, FollowsAChangeOfTheDisplaysScale) {
   // The rectangle the system suggests is for a window that moved; these cover their monitors.
   RECT suggested{0, 0, 200, 100};
   for (HWND window : windows_) {
-    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(192, 192),
-                 reinterpret_cast<LPARAM>(&suggested));
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
   }
   EXPECT_EQ(window_.Scale(), 2.0f);
   std::vector<Rect> after;
