@@ -191,6 +191,12 @@ Win32Window::~Win32Window() {
       }
     }
   }
+  // One at a time, the primary monitor's last: each is out of the list while it is destroyed, so
+  // the messages its destruction brings find only live popups.
+  while (!windows_.empty()) {
+    const MonitorWindow last = std::move(windows_.back());
+    windows_.pop_back();
+  }
 }
 
 bool Win32Window::IsOurs(HWND window) const {
