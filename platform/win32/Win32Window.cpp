@@ -146,35 +146,80 @@ Win32Window::Win32Window(const WindowSettings& settings, std::function<void()> s
   if (!owner_) {
     Fail("failed to create the window", "CreateWindowExW");
   }
-  // A popup has no border or caption; a topmost window stays above every window that is not.
-  window_.reset(CreateWindowExW(
-      WS_EX_TOPMOST, class_->Name().c_str(), WideFromUtf8(settings.caption).c_str(), WS_POPUP,
-      left_, top_, width_, height_, owner_.get(), nullptr, GetModuleHandleW(nullptr), this));
-  if (!window_) {
-    Fail("failed to create the window", "CreateWindowExW");
+  // The primary monitor, which starts the desktop's coordinates, first; a monitor listed twice
+  // (mirrored) gets one popup. Without any monitor listed, one popup covers the virtual screen.
+  std::vector<Rect> parts;
+  for (const Rect& monitor : monitors_) {
+    if (!monitor.Empty() && std::find(parts.begin(), parts.end(), monitor) == parts.end()) {
+      parts.push_back(monitor);
+    }
   }
-  SendMessageW(window_.get(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_.get()));
-  SendMessageW(window_.get(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_.get()));
-  scale_ = ScaleOfDpi(DpiOf(window_.get()));
+  if (parts.empty()) {
+    parts.push_back({0, 0, width_, height_});
+  }
+  std::stable_partition(parts.begin(), parts.end(),
+                        [this](const Rect& part) { return part.Contains(-left_, -top_); });
+  const std::wstring caption = WideFromUtf8(settings.caption);
+  for (const Rect& part : parts) {
+    // A popup has no border or caption; a topmost window stays above every window that is not.
+    WindowHandle window(CreateWindowExW(WS_EX_TOPMOST, class_->Name().c_str(), caption.c_str(),
+                                        WS_POPUP, left_ + part.x, top_ + part.y, part.width,
+                                        part.height, owner_.get(), nullptr,
+                                        GetModuleHandleW(nullptr), this));
+    if (!window) {
+      Fail("failed to create the window", "CreateWindowExW");
+    }
+    SendMessageW(window.get(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_.get()));
+    SendMessageW(window.get(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_.get()));
+    windows_.push_back({std::move(window), part});
+  }
+  keyboard_ = Primary();
+  scale_ = ScaleOfDpi(DpiOf(Primary()));
   MakePointer();
 }
 
 Win32Window::~Win32Window() {
   destroying_ = true;
-  if (window_ && shown_) {
-    // Shrunk before it is destroyed, so that the desktop and the keyboard are back at once:
+  if (shown_) {
+    // Shrunk before they are destroyed, so that the desktop and the keyboard are back at once:
     // Wine without a window manager waits 2 s for one before it hides or destroys a window (or
     // moves it off the screen), and keeps it on the screen meanwhile. Shrinking costs no wait.
-    SetWindowPos(window_.get(), nullptr, left_, top_, 1, 1,
-                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    for (const MonitorWindow& window : windows_) {
+      if (window.handle) {
+        SetWindowPos(window.handle.get(), nullptr, left_ + window.part.x, top_ + window.part.y, 1,
+                     1, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+      }
+    }
   }
+  // One at a time, the primary monitor's last: each is out of the list while it is destroyed, so
+  // the messages its destruction brings find only live popups.
+  while (!windows_.empty()) {
+    const MonitorWindow last = std::move(windows_.back());
+    windows_.pop_back();
+  }
+}
+
+bool Win32Window::IsOurs(HWND window) const {
+  return window != nullptr &&
+         std::any_of(windows_.begin(), windows_.end(),
+                     [window](const MonitorWindow& ours) { return ours.handle.get() == window; });
+}
+
+Rect Win32Window::PartOf(HWND window) const {
+  for (const MonitorWindow& ours : windows_) {
+    if (ours.handle.get() == window) {
+      return ours.part;
+    }
+  }
+  return {0, 0, width_, height_};
 }
 
 void Win32Window::MakePointer() {
   // An icon used as a pointer has its hot spot at its centre.
   IconHandle pointer = MakeIcon(formats::EnlargeIcon(pointerIcon_, scale_));
-  if (window_) {
-    SetClassLongPtrW(window_.get(), GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(pointer.get()));
+  // The class's pointer: every popup of the window has it.
+  if (!windows_.empty()) {
+    SetClassLongPtrW(Primary(), GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(pointer.get()));
   }
   // The new one is shown before the old one goes.
   if (shown_) {
@@ -189,15 +234,22 @@ void Win32Window::TakeForegroundBack() {
   if (std::chrono::steady_clock::now() - retaken_ > kRetakesTogether) {
     retakes_ = 0;
   }
-  const HWND window = window_.get();
+  const HWND window = keyboard_;
   bool taken = ++retakes_ <= kMostRetakes;
   if (taken) {
+    // The other monitors' popups back on top of whatever came up over them.
+    for (const MonitorWindow& other : windows_) {
+      if (other.handle.get() != window) {
+        SetWindowPos(other.handle.get(), HWND_TOPMOST, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      }
+    }
     // Shown anew: a window manager (under Wine) gives the keyboard to a window that shows, but
     // leaves it with the other window, hidden beneath, when the foreground alone comes back.
     ShowWindow(window, SW_HIDE);
     SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
     // The system may refuse (its rules for who may take the foreground, a locked session).
-    taken = SetForegroundWindow(window) && GetForegroundWindow() == window;
+    taken = SetForegroundWindow(window) && IsOurs(GetForegroundWindow());
     retaken_ = std::chrono::steady_clock::now();
   }
   if (!taken) {
@@ -212,12 +264,16 @@ void Win32Window::TakeForegroundBack() {
   // have handed it over while the window was still on its way there (Wine's virtual desktop),
   // where it does not take.
   refocus_ = true;
-  SetTimer(window, kForegroundTimer, kForegroundSettles, nullptr);
+  SetTimer(Primary(), kForegroundTimer, kForegroundSettles, nullptr);
 }
 
-std::optional<std::intptr_t> Win32Window::HandleMessage(HWND /*window*/, unsigned message,
+std::optional<std::intptr_t> Win32Window::HandleMessage(HWND window, unsigned message,
                                                         std::uintptr_t wParam,
                                                         std::intptr_t lParam) {
+  // While the first popup is being made there is none to speak of yet: the system's defaults.
+  if (windows_.empty()) {
+    return std::nullopt;
+  }
   switch (message) {
     case WM_SETCURSOR:
       return OnSetCursor(lParam);
@@ -228,18 +284,18 @@ std::optional<std::intptr_t> Win32Window::HandleMessage(HWND /*window*/, unsigne
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
     case WM_XBUTTONDOWN:
-      return OnButtonDown(message, lParam);
+      return OnButtonDown(window, message, lParam);
     case WM_ACTIVATE:
-      return OnActivate(wParam);
+      return OnActivate(window, wParam, lParam);
     case WM_TIMER:
       return wParam == kForegroundTimer ? OnTakeForegroundBack() : std::nullopt;
     case WM_DPICHANGED:
-      return OnDpiChanged(wParam);
+      return OnDpiChanged(window, wParam);
     case WM_ERASEBKGND:
       // Every pixel is painted from the frame.
       return 1;
     case WM_PAINT:
-      return OnPaint();
+      return OnPaint(window);
     case WM_CLOSE:
       return OnClose();
     case WM_DESTROY:
@@ -268,40 +324,53 @@ std::optional<std::intptr_t> Win32Window::OnKeyDown(unsigned message, std::uintp
   return 0;
 }
 
-std::optional<std::intptr_t> Win32Window::OnButtonDown(unsigned message, std::intptr_t lParam) {
-  events_.push_back(MouseDownEvent(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), *ButtonOf(message),
-                                   CurrentModifiers()));
+std::optional<std::intptr_t> Win32Window::OnButtonDown(HWND window, unsigned message,
+                                                       std::intptr_t lParam) {
+  // A press on any monitor's popup is at its place in the one picture.
+  const Rect part = PartOf(window);
+  events_.push_back(MouseDownEvent(part.x + GET_X_LPARAM(lParam), part.y + GET_Y_LPARAM(lParam),
+                                   *ButtonOf(message), CurrentModifiers()));
   // The extra buttons are the one kind whose handler must say it handled them.
   return message == WM_XBUTTONDOWN ? TRUE : 0;
 }
 
-std::optional<std::intptr_t> Win32Window::OnActivate(std::uintptr_t wParam) {
+std::optional<std::intptr_t> Win32Window::OnActivate(HWND window, std::uintptr_t wParam,
+                                                     std::intptr_t lParam) {
+  if (LOWORD(wParam) != WA_INACTIVE) {
+    keyboard_ = window;
+    return std::nullopt;
+  }
   // Another window took the foreground (a message box, the task switch, a window manager):
-  // looked at again once the switch is over. Each change starts the wait anew.
-  if (LOWORD(wParam) == WA_INACTIVE && shown_ && !destroying_) {
-    SetTimer(window_.get(), kForegroundTimer, kForegroundSettles, nullptr);
+  // looked at again once the switch is over. Each change starts the wait anew. Another popup of
+  // ours taking it (a press on another monitor) keeps the keyboard with the picture.
+  if (shown_ && !destroying_ && !IsOurs(reinterpret_cast<HWND>(lParam))) {
+    SetTimer(Primary(), kForegroundTimer, kForegroundSettles, nullptr);
   }
   return std::nullopt;
 }
 
 std::optional<std::intptr_t> Win32Window::OnTakeForegroundBack() {
-  KillTimer(window_.get(), kForegroundTimer);
+  KillTimer(Primary(), kForegroundTimer);
   if (!shown_ || destroying_) {
     return 0;
   }
-  if (GetForegroundWindow() != window_.get()) {
+  if (!IsOurs(GetForegroundWindow())) {
     TakeForegroundBack();
   } else if (refocus_) {
     refocus_ = false;
     SetFocus(nullptr);
-    SetFocus(window_.get());
+    SetFocus(keyboard_);
   }
   return 0;
 }
 
-std::optional<std::intptr_t> Win32Window::OnDpiChanged(std::uintptr_t wParam) {
-  // The user changed the display's scale. The window stays over the virtual screen, rather than
-  // taking the rectangle the system suggests for a window that moved to a monitor.
+std::optional<std::intptr_t> Win32Window::OnDpiChanged(HWND window, std::uintptr_t wParam) {
+  // The popups stay over their monitors, rather than taking the rectangle the system suggests
+  // for a window that moved to another. The layout follows the primary monitor's scale.
+  if (window != Primary()) {
+    return 0;
+  }
+  // The user changed the display's scale.
   scale_ = ScaleOfDpi(LOWORD(wParam));
   try {
     MakePointer();
@@ -310,19 +379,22 @@ std::optional<std::intptr_t> Win32Window::OnDpiChanged(std::uintptr_t wParam) {
   }
   // Everything is laid out and drawn again.
   shownLayers_.reset();
-  InvalidateRect(window_.get(), nullptr, FALSE);
+  for (const MonitorWindow& ours : windows_) {
+    InvalidateRect(ours.handle.get(), nullptr, FALSE);
+  }
   return 0;
 }
 
-std::optional<std::intptr_t> Win32Window::OnPaint() {
+std::optional<std::intptr_t> Win32Window::OnPaint(HWND window) {
   PAINTSTRUCT paint;
-  if (HDC dc = BeginPaint(window_.get(), &paint)) {
+  if (HDC dc = BeginPaint(window, &paint)) {
     if (backDc_) {
+      const Rect part = PartOf(window);
       const RECT& lost = paint.rcPaint;
       BitBlt(dc, lost.left, lost.top, lost.right - lost.left, lost.bottom - lost.top, backDc_.get(),
-             lost.left, lost.top, SRCCOPY);
+             part.x + lost.left, part.y + lost.top, SRCCOPY);
     }
-    EndPaint(window_.get(), &paint);
+    EndPaint(window, &paint);
   }
   // What could not be copied back is drawn again by the form.
   events_.push_back(ExposedEvent());
@@ -369,13 +441,18 @@ PixelPoint Win32Window::ShownPlace(PixelPoint point) const {
 }
 
 void Win32Window::Show() {
-  // Placed over the virtual screen explicitly: a maximize covers one monitor only, and is not
-  // always carried out (Wine without a window manager keeps the created size).
-  SetWindowPos(window_.get(), HWND_TOPMOST, left_, top_, width_, height_,
-               SWP_SHOWWINDOW | SWP_FRAMECHANGED);
+  // Each placed over its monitor explicitly: a maximize is not always carried out (Wine without
+  // a window manager keeps the created size). The primary one last, so that it is the one
+  // activated, on top, with the keyboard.
+  for (auto window = windows_.rbegin(); window != windows_.rend(); ++window) {
+    const bool primary = window->handle.get() == Primary();
+    SetWindowPos(window->handle.get(), HWND_TOPMOST, left_ + window->part.x, top_ + window->part.y,
+                 window->part.width, window->part.height,
+                 SWP_SHOWWINDOW | SWP_FRAMECHANGED | (primary ? 0 : SWP_NOACTIVATE));
+  }
   // Without the focus the keyboard goes elsewhere, and Escape with it.
-  SetForegroundWindow(window_.get());
-  SetFocus(window_.get());
+  SetForegroundWindow(Primary());
+  SetFocus(Primary());
   shown_ = true;
 }
 
@@ -491,28 +568,42 @@ void Win32Window::Present(const Frame& frame) {
     }
     return;
   }
-  WindowDc target(window_.get());
-  if (!target.Get()) {
-    Fail("failed to show the window's picture", "GetDC");
-  }
   if (!backDc_) {
     // Made once, the bitmap selected for the window's life: a shot makes no device context.
-    back_ = NewBitmap(target.Get());
-    backDc_.reset(CreateCompatibleDC(target.Get()));
+    WindowDc like(Primary());
+    if (!like.Get()) {
+      Fail("failed to show the window's picture", "GetDC");
+    }
+    back_ = NewBitmap(like.Get());
+    backDc_.reset(CreateCompatibleDC(like.Get()));
     if (!backDc_) {
       Fail("failed to show the window's picture", "CreateCompatibleDC");
     }
     SelectObject(backDc_.get(), back_.get());
   }
   HDC dc = backDc_.get();
-  // Drawn off screen first, then copied at once, so no frame ever shows half drawn.
+  // Drawn off screen first, then copied at once, so no frame ever shows half drawn: each
+  // monitor's popup gets what changed in its part.
   for (const Rect& rect : visible) {
     Draw(dc, frame, rect);
   }
-  for (const Rect& rect : visible) {
-    if (!BitBlt(target.Get(), rect.x, rect.y, rect.width, rect.height, dc, rect.x, rect.y,
-                SRCCOPY)) {
-      Fail("failed to show the window's picture", "BitBlt");
+  for (const MonitorWindow& window : windows_) {
+    std::optional<WindowDc> target;
+    for (const Rect& rect : visible) {
+      const Rect shown = Intersection(rect, window.part);
+      if (shown.Empty()) {
+        continue;
+      }
+      if (!target) {
+        target.emplace(window.handle.get());
+        if (!target->Get()) {
+          Fail("failed to show the window's picture", "GetDC");
+        }
+      }
+      if (!BitBlt(target->Get(), shown.x - window.part.x, shown.y - window.part.y, shown.width,
+                  shown.height, dc, shown.x, shown.y, SRCCOPY)) {
+        Fail("failed to show the window's picture", "BitBlt");
+      }
     }
   }
   GdiFlush();

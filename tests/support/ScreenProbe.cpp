@@ -193,6 +193,15 @@ PointerImage ScreenProbe::Pointer() const {
 }
 
 std::optional<XWindowId> ScreenProbe::ViewableWindowOf(pid_t pid) const {
+  const std::vector<XWindowId> windows = ViewableWindowsOf(pid);
+  if (windows.empty()) {
+    return std::nullopt;
+  }
+  return windows.front();
+}
+
+std::vector<XWindowId> ScreenProbe::ViewableWindowsOf(pid_t pid) const {
+  std::vector<XWindowId> found;
   // Top-level windows are the root's children, or with a window manager its frames' children.
   std::vector<::Window> look = {DefaultRootWindow(display_)};
   for (int depth = 0; depth < 3 && !look.empty(); ++depth) {
@@ -213,14 +222,15 @@ std::optional<XWindowId> ScreenProbe::ViewableWindowOf(pid_t pid) const {
         if (!owner.empty() && owner[0] == static_cast<unsigned long>(pid) &&
             XGetWindowAttributes(display_, children[i], &attributes) &&
             attributes.map_state == IsViewable) {
-          return children[i];
+          found.push_back(children[i]);
+          continue;
         }
         next.push_back(children[i]);
       }
     }
     look = std::move(next);
   }
-  return std::nullopt;
+  return found;
 }
 
 PixelRect ScreenProbe::RectOnScreen(XWindowId window) const {

@@ -54,6 +54,8 @@ class ScreenProbe {
   // The mapped top-level window whose _NET_WM_PID is pid: the client window itself, which a
   // window manager may have put in a frame.
   std::optional<XWindowId> ViewableWindowOf(pid_t pid) const;
+  // Every such window (a program may show one on each monitor); ViewableWindowOf gives the first.
+  std::vector<XWindowId> ViewableWindowsOf(pid_t pid) const;
   // Where a window is on the screen.
   PixelRect RectOnScreen(XWindowId window) const;
   // Whether no window manager can touch the window: override-redirect, and not put in a frame.

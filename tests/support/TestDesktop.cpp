@@ -2,6 +2,10 @@
 // before the program starts, with the steps every test takes against the running program.
 #include "tests/support/TestDesktop.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "tests/support/DesktopScene.h"
 #include "tests/support/Polling.h"
 #include "tests/support/ScreenExpectations.h"
@@ -54,16 +58,31 @@ RiddledOptions TestDesktop::Riddled() const {
       state = "riddled ended with status " + (status ? std::to_string(*status) : "?");
       return true;
     }
-    const std::optional<XWindowId> window = probe_.ViewableWindowOf(riddled.Pid());
-    if (!window) {
+    // One window over the whole screen, or one on each monitor, side by side.
+    const std::vector<XWindowId> windows = probe_.ViewableWindowsOf(riddled.Pid());
+    if (windows.empty()) {
       return false;
     }
-    const PixelRect rect = probe_.RectOnScreen(*window);
-    if (rect.x != whole.x || rect.y != whole.y || rect.width != whole.width ||
-        rect.height != whole.height) {
-      state = "riddled's window is at (" + std::to_string(rect.x) + "," + std::to_string(rect.y) +
-              ") " + std::to_string(rect.width) + "x" + std::to_string(rect.height) +
-              ", not over the whole screen";
+    int left = whole.width;
+    int top = whole.height;
+    int right = 0;
+    int bottom = 0;
+    long long area = 0;
+    std::string places;
+    for (XWindowId window : windows) {
+      const PixelRect rect = probe_.RectOnScreen(window);
+      left = std::min(left, rect.x);
+      top = std::min(top, rect.y);
+      right = std::max(right, rect.x + rect.width);
+      bottom = std::max(bottom, rect.y + rect.height);
+      area += static_cast<long long>(rect.width) * rect.height;
+      places += (places.empty() ? "" : ", ") + std::to_string(rect.width) + "x" +
+                std::to_string(rect.height) + " at (" + std::to_string(rect.x) + "," +
+                std::to_string(rect.y) + ")";
+    }
+    if (left != whole.x || top != whole.y || right != whole.width || bottom != whole.height ||
+        area < static_cast<long long>(whole.width) * whole.height) {
+      state = "riddled's windows are " + places + ", not over the whole screen";
       return false;
     }
     screen = probe_.Screen();

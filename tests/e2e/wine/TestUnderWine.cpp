@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -419,21 +418,7 @@ INSTANTIATE_TEST_SUITE_P(UnderWine, AtTheDisplaysDpi,
                                            DpiCase{"dpi144", 144, 1.5f}, DpiCase{"dpi192", 192, 2}),
                          test::kCaseName);
 
-// The major version of the Wine the tests run, from `wine --version` ("wine-10.0 ..."); 0 when it
-// cannot be read.
-int WineMajorVersion() {
-  std::FILE* pipe = popen("wine --version 2>/dev/null", "r");
-  if (pipe == nullptr) return 0;
-  int major = 0;
-  if (std::fscanf(pipe, "wine-%d", &major) != 1) major = 0;
-  pclose(pipe);
-  return major;
-}
-
 TEST(UnderWine, CoversBothMonitorsWithTheDesktopsPictureAndShootsOnEither) {
-  if (WineMajorVersion() >= 10) {
-    GTEST_SKIP() << "Wine 10 maps a window that spans monitors onto the primary monitor alone";
-  }
   // Side by side, the primary one on the right, so that the desktop's coordinates start left of
   // zero; each an output of its own, as Wine reads monitors.
   WineDesktop wine({.width = 2560,
@@ -445,13 +430,16 @@ TEST(UnderWine, CoversBothMonitorsWithTheDesktopsPictureAndShootsOnEither) {
   wine.CaptureTheBoom();
   RiddledProcess riddled(wine.Riddled());
   RgbImage shown;
-  // The window over the whole X screen, both monitors: the frozen picture all of it, exactly.
+  // A window on each monitor, together over the whole X screen: the frozen picture all of it,
+  // exactly.
   ASSERT_TRUE(desktop.WaitUntilFrozen(riddled, &shown));
   EXPECT_TRUE(SameOutside(shown, desktop.Before()));
   // On the left monitor, the primary one on the right, and across the seam between them.
   ASSERT_TRUE(desktop.Shoot(300, 300)) << Describe(riddled);
   ASSERT_TRUE(desktop.Shoot(1900, 400, 3)) << Describe(riddled);
   ASSERT_TRUE(desktop.Shoot(1280, 600)) << Describe(riddled);
+  // A press on the left monitor last: Escape ends it wherever the last press was.
+  ASSERT_TRUE(desktop.Shoot(640, 100)) << Describe(riddled);
   EXPECT_EQ(desktop.PressAndWaitForExit(riddled), 0) << Describe(riddled);
   EXPECT_TRUE(desktop.WaitForScreen(desktop.Before()));
   EXPECT_TRUE(ProgramLines(riddled).empty()) << Describe(riddled);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/PlatformError.h"
@@ -27,6 +28,51 @@ constexpr COLORREF kGrey = RGB(0x80, 0x80, 0x80);
 constexpr LPARAM kAltHeld = LPARAM{1} << 29;
 constexpr std::uint32_t kGreyPixel = 0x808080;
 
+constexpr COLORREF kRed = RGB(0xff, 0, 0);
+
+struct CaptionSearch {
+  std::wstring caption;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK AddIfNamed(HWND window, LPARAM data) {
+  auto& search = *reinterpret_cast<CaptionSearch*>(data);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  wchar_t text[128] = {};
+  GetWindowTextW(window, text, 128);
+  if (process == GetCurrentProcessId() && search.caption == text) {
+    search.found.push_back(window);
+  }
+  return TRUE;
+}
+
+// The window's popups: this process's top-level windows with its caption, one on each monitor.
+std::vector<HWND> WindowsNamed(const std::string& caption) {
+  CaptionSearch search{WideFromUtf8(caption), {}};
+  EnumWindows(AddIfNamed, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The one of them on the primary monitor.
+HWND OnThePrimaryMonitor(const std::vector<HWND>& windows) {
+  for (HWND window : windows) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONULL), &info) &&
+        (info.dwFlags & MONITORINFOF_PRIMARY)) {
+      return window;
+    }
+  }
+  return nullptr;
+}
+
+Rect PlaceOf(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
+
 WindowSettings TestSettings(const char* caption) {
   WindowSettings settings;
   settings.caption = caption;
@@ -38,10 +84,13 @@ WindowSettings TestSettings(const char* caption) {
 class Win32WindowTest : public ::testing::Test {
  protected:
   Win32WindowTest()
-      : window_(TestSettings(caption_)), hwnd_(FindWindowW(nullptr, L"riddled window test")) {}
+      : window_(TestSettings(caption_)),
+        windows_(WindowsNamed(caption_)),
+        hwnd_(OnThePrimaryMonitor(windows_)) {}
 
-  // A plain grey bitmap as large as the window, to draw the other pictures over.
-  std::unique_ptr<BitmapPicture> Grey() {
+  // A plain grey bitmap as large as the window, to draw the other pictures over, with a red
+  // square where asked.
+  std::unique_ptr<BitmapPicture> Grey(std::optional<RECT> red = std::nullopt) {
     WindowDc screen(nullptr);
     BitmapHandle bitmap(
         CreateCompatibleBitmap(screen.Get(), window_.WidthPixels(), window_.HeightPixels()));
@@ -51,6 +100,11 @@ class Win32WindowTest : public ::testing::Test {
     HBRUSH brush = CreateSolidBrush(kGrey);
     FillRect(dc.get(), &all, brush);
     DeleteObject(brush);
+    if (red) {
+      HBRUSH redBrush = CreateSolidBrush(kRed);
+      FillRect(dc.get(), &*red, redBrush);
+      DeleteObject(redBrush);
+    }
     return std::make_unique<BitmapPicture>(std::move(bitmap), window_.WidthPixels(),
                                            window_.HeightPixels(), 0);
   }
@@ -91,6 +145,8 @@ class Win32WindowTest : public ::testing::Test {
 
   const char* caption_ = "riddled window test";
   Win32Window window_;
+  // Its popups, and the one on the primary monitor.
+  std::vector<HWND> windows_;
   HWND hwnd_;
 };
 
@@ -159,42 +215,91 @@ TEST_F(Win32WindowTest, PlacesWhatNoMonitorWouldShowOnTheNearestMonitor) {
   EXPECT_EQ(window_.ShownPlace({1300, 5}), (PixelPoint{1300, 5}));
 }
 
-TEST_F(Win32WindowTest, IsAHiddenBorderlessTopmostOwnedWindowThatCoversEveryMonitorWhenShown) {
-  ASSERT_NE(hwnd_, nullptr);
+// One popup on each monitor, each covering exactly its monitor: Wine 10 shows a window that
+// contains a whole monitor on that monitor alone, however far past it the window reaches.
+TEST_F(Win32WindowTest, IsAHiddenBorderlessTopmostOwnedPopupOnEachMonitorThatCoversItWhenShown) {
   const std::optional<Rect> screen = VirtualScreen();
   ASSERT_TRUE(screen);
   EXPECT_EQ(window_.WidthPixels(), screen->width);
   EXPECT_EQ(window_.HeightPixels(), screen->height);
+  std::vector<Rect> monitors = MonitorRects();
+  ASSERT_EQ(windows_.size(), monitors.size());
+  ASSERT_NE(hwnd_, nullptr) << "no popup on the primary monitor";
 
-  const LONG style = GetWindowLongW(hwnd_, GWL_STYLE);
-  const LONG extended = GetWindowLongW(hwnd_, GWL_EXSTYLE);
-  EXPECT_TRUE(style & WS_POPUP);
-  EXPECT_FALSE(style & (WS_CAPTION | WS_THICKFRAME | WS_BORDER | WS_SYSMENU));
-  // An owned window gets no task-bar button; a topmost one stays above every other. Not a tool
-  // window: window managers do not give those the keyboard.
   const HWND owner = GetWindow(hwnd_, GW_OWNER);
   ASSERT_NE(owner, nullptr);
   EXPECT_FALSE(IsWindowVisible(owner));
-  EXPECT_FALSE(extended & WS_EX_TOOLWINDOW);
-  EXPECT_TRUE(extended & WS_EX_TOPMOST);
-  EXPECT_FALSE(extended & WS_EX_APPWINDOW);
-  // Without CS_DBLCLKS a quick second press arrives as a press, not as a double-click.
-  EXPECT_FALSE(GetClassLongW(hwnd_, GCL_STYLE) & CS_DBLCLKS);
-  EXPECT_FALSE(IsWindowVisible(hwnd_));
+  for (HWND window : windows_) {
+    const LONG style = GetWindowLongW(window, GWL_STYLE);
+    const LONG extended = GetWindowLongW(window, GWL_EXSTYLE);
+    EXPECT_TRUE(style & WS_POPUP);
+    EXPECT_FALSE(style & (WS_CAPTION | WS_THICKFRAME | WS_BORDER | WS_SYSMENU));
+    // An owned window gets no task-bar button; a topmost one stays above every other. Not a
+    // tool window: window managers do not give those the keyboard.
+    EXPECT_EQ(GetWindow(window, GW_OWNER), owner);
+    EXPECT_FALSE(extended & WS_EX_TOOLWINDOW);
+    EXPECT_TRUE(extended & WS_EX_TOPMOST);
+    EXPECT_FALSE(extended & WS_EX_APPWINDOW);
+    // Without CS_DBLCLKS a quick second press arrives as a press, not as a double-click.
+    EXPECT_FALSE(GetClassLongW(window, GCL_STYLE) & CS_DBLCLKS);
+    EXPECT_FALSE(IsWindowVisible(window));
+  }
 
   window_.Show();
-  EXPECT_TRUE(IsWindowVisible(hwnd_));
+  std::vector<Rect> placed;
+  for (HWND window : windows_) {
+    EXPECT_TRUE(IsWindowVisible(window));
+    placed.push_back(PlaceOf(window));
+  }
+  // The keyboard with the primary monitor's.
   EXPECT_EQ(GetForegroundWindow(), hwnd_);
-  RECT placed{};
-  GetWindowRect(hwnd_, &placed);
-  EXPECT_EQ(placed.left, screen->x);
-  EXPECT_EQ(placed.top, screen->y);
-  EXPECT_EQ(placed.right, screen->x + screen->width);
-  EXPECT_EQ(placed.bottom, screen->y + screen->height);
+  const auto order = [](const Rect& a, const Rect& b) {
+    return std::tie(a.x, a.y, a.width, a.height) < std::tie(b.x, b.y, b.width, b.height);
+  };
+  std::sort(placed.begin(), placed.end(), order);
+  std::sort(monitors.begin(), monitors.end(), order);
+  EXPECT_EQ(placed, monitors);
   // The whole virtual screen in one picture.
   const PicturePtr captured = window_.CaptureScreen();
   EXPECT_EQ(captured->WidthPixels(), screen->width);
   EXPECT_EQ(captured->HeightPixels(), screen->height);
+}
+
+// A press on any monitor's popup is at its place in the one picture, whose top-left corner is the
+// virtual screen's; every popup's keys are the window's.
+TEST_F(Win32WindowTest, PressesAndKeysOnEveryMonitorArriveInThePicturesPixels) {
+  const std::optional<Rect> screen = VirtualScreen();
+  ASSERT_TRUE(screen);
+  for (HWND window : windows_) {
+    const Rect place = PlaceOf(window);
+    SCOPED_TRACE("the popup at " + std::to_string(place.x) + "," + std::to_string(place.y));
+    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 0));
+    PostMessageW(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(place.width - 1, place.height - 1));
+    PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
+    const std::vector<Event> events = DrainEvents();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].kind, Event::Kind::MouseDown);
+    EXPECT_EQ(events[0].x, place.x - screen->x);
+    EXPECT_EQ(events[0].y, place.y - screen->y);
+    EXPECT_EQ(events[1].kind, Event::Kind::MouseDown);
+    EXPECT_EQ(events[1].x, place.x - screen->x + place.width - 1);
+    EXPECT_EQ(events[1].y, place.y - screen->y + place.height - 1);
+    EXPECT_EQ(events[2].kind, Event::Kind::KeyDown);
+    EXPECT_EQ(events[2].keyCode, kKeyEscape);
+  }
+  // scripts/test-win32's two monitors: the left, shorter one starts 120 pixels down the picture,
+  // the primary one half way across it.
+  if (windows_.size() == 2 && screen->x == -1280) {
+    for (HWND window : windows_) {
+      PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 4));
+    }
+    const std::vector<Event> events = DrainEvents();
+    ASSERT_EQ(events.size(), 2u);
+    std::vector<PixelPoint> at = {{events[0].x, events[0].y}, {events[1].x, events[1].y}};
+    std::sort(at.begin(), at.end(), [](PixelPoint a, PixelPoint b) { return a.x < b.x; });
+    EXPECT_EQ(at[0], (PixelPoint{3, 124}));
+    EXPECT_EQ(at[1], (PixelPoint{1283, 4}));
+  }
 }
 
 TEST_F(Win32WindowTest, TranslatesKeysPressesAndCloseInOrder) {
@@ -240,6 +345,10 @@ TEST_F(Win32WindowTest, TranslatesKeysPressesAndCloseInOrder) {
   for (const Case& test : cases) {
     PostMessageW(hwnd_, test.message, test.wParam, test.lParam);
   }
+  // Presses are in the whole picture's pixels: the primary monitor's popup starts this far in.
+  const std::optional<Rect> screen = VirtualScreen();
+  ASSERT_TRUE(screen);
+  const Rect primary = PlaceOf(hwnd_);
   const std::vector<Event> events = DrainEvents();
   ASSERT_EQ(events.size(), std::size(cases));
   for (std::size_t i = 0; i < events.size(); ++i) {
@@ -249,8 +358,8 @@ TEST_F(Win32WindowTest, TranslatesKeysPressesAndCloseInOrder) {
     EXPECT_EQ(got.keyCode, expected.keyCode) << cases[i].name;
     if (expected.kind == Event::Kind::MouseDown) {
       EXPECT_EQ(got.button, expected.button) << cases[i].name;
-      EXPECT_EQ(got.x, expected.x) << cases[i].name;
-      EXPECT_EQ(got.y, expected.y) << cases[i].name;
+      EXPECT_EQ(got.x, primary.x - screen->x + expected.x) << cases[i].name;
+      EXPECT_EQ(got.y, primary.y - screen->y + expected.y) << cases[i].name;
     }
   }
   // Closing is the form's decision: the window is still there.
@@ -289,21 +398,53 @@ TEST_F(Win32WindowTest, AWindowDestroyedFromOutsideEndsTheWaitInsteadOfHanging) 
   EXPECT_EQ(window_.NextEvent(true), std::nullopt);
 }
 
-TEST_F(Win32WindowTest, RepaintsTheLastFrameAndReportsTheExposure) {
-  const PicturePtr grey = Grey();
+// Every monitor's popup shows its own part of the frame, and repaints it from the last frame.
+TEST_F(Win32WindowTest, ShowsEachMonitorsPartOfTheFrameAndRepaintsIt) {
+  const std::optional<Rect> screen = VirtualScreen();
+  ASSERT_TRUE(screen);
+  // A red square 10 pixels into a monitor other than the primary one, where there is one.
+  std::optional<Rect> other;
+  for (const Rect& monitor : MonitorRects()) {
+    if (!monitor.Contains(0, 0)) {
+      other = monitor;
+    }
+  }
+  std::optional<RECT> red;
+  if (other) {
+    const int x = other->x - screen->x + 10;
+    const int y = other->y - screen->y + 10;
+    red = RECT{x, y, x + 20, y + 20};
+  }
+  const PicturePtr picture = Grey(red);
   window_.Show();
-  window_.Present({{grey.get(), 0, 0, window_.WidthPixels(), window_.HeightPixels()}});
+  window_.Present({{picture.get(), 0, 0, window_.WidthPixels(), window_.HeightPixels()}});
   DrainEvents();
-  InvalidateRect(hwnd_, nullptr, FALSE);
+  auto pixelsShown = [&] {
+    WindowDc desktop(nullptr);
+    // Pixels the monitors show: what no monitor shows (the corner of scripts/test-win32's
+    // desktop) Wine 10 reads as black.
+    std::vector<COLORREF> pixels = {GetPixel(desktop.Get(), 7, 9)};
+    if (other) {
+      pixels.push_back(GetPixel(desktop.Get(), other->x + 15, other->y + 15));
+      pixels.push_back(GetPixel(desktop.Get(), other->x + 35, other->y + 15));
+    }
+    return pixels;
+  };
+  const std::vector<COLORREF> expected =
+      other ? std::vector<COLORREF>{kGrey, kRed, kGrey} : std::vector<COLORREF>{kGrey};
+  EXPECT_EQ(pixelsShown(), expected);
+
+  for (HWND window : windows_) {
+    InvalidateRect(window, nullptr, FALSE);
+  }
   const std::vector<Event> events = DrainEvents();
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].kind, Event::Kind::Exposed);
+  ASSERT_EQ(events.size(), windows_.size());
+  for (const Event& event : events) {
+    EXPECT_EQ(event.kind, Event::Kind::Exposed);
+  }
   // Nothing is left to repaint, so no second exposure follows.
   EXPECT_TRUE(DrainEvents().empty());
-  // A pixel the primary monitor shows: what no monitor shows (the corner of scripts/test-win32's
-  // desktop) Wine 10 reads as black.
-  WindowDc screen(nullptr);
-  EXPECT_EQ(GetPixel(screen.Get(), 7, 9), kGrey);
+  EXPECT_EQ(pixelsShown(), expected);
 }
 
 TEST_F(Win32WindowTest, ComposesIconsThroughTheirMasksClippedToTheirBoxes) {
@@ -385,15 +526,21 @@ TEST_F(Win32WindowTest, DrawsWrappedBlueTextWithATransparentBackgroundInsideItsB
 TEST_F(Win32WindowTest, FollowsAChangeOfTheDisplaysScale) {
   const PicturePtr hole = window_.LoadPicture(resources::HolePicture());
   window_.Show();
-  RECT before{};
-  GetWindowRect(hwnd_, &before);
-  // The rectangle the system suggests is for a window that moved; this one covers every monitor.
+  std::vector<Rect> before;
+  for (HWND window : windows_) {
+    before.push_back(PlaceOf(window));
+  }
+  // The rectangle the system suggests is for a window that moved; these cover their monitors.
   RECT suggested{0, 0, 200, 100};
-  SendMessageW(hwnd_, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
+  for (HWND window : windows_) {
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
+  }
   EXPECT_EQ(window_.Scale(), 2.0f);
-  RECT after{};
-  GetWindowRect(hwnd_, &after);
-  EXPECT_TRUE(EqualRect(&before, &after));
+  std::vector<Rect> after;
+  for (HWND window : windows_) {
+    after.push_back(PlaceOf(window));
+  }
+  EXPECT_EQ(after, before);
 
   // The gun sight is 64 pixels now.
   ICONINFO pointer{};
@@ -435,24 +582,35 @@ TEST_F(Win32WindowTest, FollowsAChangeOfTheDisplaysScale) {
 
 // Whoever takes the foreground (another program's window, the task switch after Alt+Tab), the
 // window takes it back; a window that keeps taking it wins, and the window then asks to close,
-// so that the picture never stays over a window that gets the keys.
+// so that the picture never stays over a window that gets the keys. Its own popup on another
+// monitor taking it (a press there) is no other window.
 TEST(Win32Window, TakesTheForegroundBackOrClosesButNeverStaysBehindTheKeyboard) {
   struct Case {
     const char* name;
     bool altFirst;  // the user pressed Alt just before, as Alt+Tab does
+    bool ours;      // the window's own popup on another monitor takes the foreground
     int steals;
     bool keepsIt;  // whether the window has the foreground after the last steal
   };
   const Case cases[] = {
-      {"a window that pops up", false, 1, true},
-      {"after Alt, the system's task switch", true, 1, true},
-      {"a window that insists", false, 6, false},
+      {"a window that pops up", false, false, 1, true},
+      {"after Alt, the system's task switch", true, false, 1, true},
+      {"a window that insists", false, false, 6, false},
+      {"its own popup on another monitor, again and again", false, true, 6, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Win32Window window(TestSettings(c.name));
-    const HWND hwnd = FindWindowW(nullptr, WideFromUtf8(c.name).c_str());
+    const std::vector<HWND> popups = WindowsNamed(c.name);
+    const HWND hwnd = OnThePrimaryMonitor(popups);
     ASSERT_NE(hwnd, nullptr);
+    HWND ourOther = nullptr;
+    for (HWND popup : popups) {
+      ourOther = popup != hwnd ? popup : ourOther;
+    }
+    if (c.ours && !ourOther) {
+      continue;  // one monitor: no other popup
+    }
     window.Show();
     std::vector<Event> events;
     // Everything that comes within a while: the window looks at the foreground again once it
@@ -473,14 +631,20 @@ TEST(Win32Window, TakesTheForegroundBackOrClosesButNeverStaysBehindTheKeyboard) 
     }
     WindowHandle other(CreateWindowExW(0, L"STATIC", L"another program", WS_POPUP | WS_VISIBLE, 0,
                                        0, 200, 100, nullptr, nullptr, nullptr, nullptr));
+    const HWND taker = c.ours ? ourOther : other.get();
     for (int steal = 0; steal < c.steals; ++steal) {
-      SetForegroundWindow(other.get());
+      SetForegroundWindow(taker);
       drain();
     }
     const bool closes = std::any_of(events.begin(), events.end(), [](const Event& event) {
       return event.kind == Event::Kind::Closed;
     });
-    EXPECT_EQ(GetForegroundWindow() == hwnd, c.keepsIt);
+    const HWND foreground = GetForegroundWindow();
+    EXPECT_EQ(std::find(popups.begin(), popups.end(), foreground) != popups.end(), c.keepsIt);
+    if (c.ours) {
+      // Left where the user pressed, not taken back to the primary monitor.
+      EXPECT_EQ(foreground, ourOther);
+    }
     EXPECT_EQ(closes, !c.keepsIt);
   }
 }
