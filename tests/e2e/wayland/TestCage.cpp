@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -27,16 +26,7 @@ fs::path Work() {
 }
 
 // The output as grim takes it, in its own pixels, without the pointer.
-RgbImage Screen() {
-  const fs::path file = Work() / "screen.png";
-  Process grim({"/usr/bin/grim", file.string()});
-  if (grim.WaitFor(20s) != 0) {
-    throw std::runtime_error("grim failed: " + grim.Errors());
-  }
-  RgbImage image = ReadPng(file);
-  fs::remove(file);
-  return image;
-}
+RgbImage Screen() { return GrimScreen(Work()); }
 
 RgbImage Pattern(int width, int height) {
   const platform::formats::PixelBuffer pattern = PatternImage(width, height);
@@ -48,10 +38,6 @@ RgbImage Pattern(int width, int height) {
   }
   return image;
 }
-
-// Where a press's hole lands: its 32x32 picture's top-left corner is 16 pixels left of and 17
-// above the pixel pressed.
-PixelRect HoleAt(int x, int y) { return {x - 16, y - 17, 32, 32}; }
 
 // cage's pointer and keyboard for the test, where cage offers virtual ones (cage 0.1 has neither
 // protocol): a pointer over the whole output, and wtype's keys.
