@@ -97,6 +97,21 @@ void ExpectGunSight(const RgbImage& withPointer, int x, int y) {
   EXPECT_GT(drawn, 100);
 }
 
+RgbImage GrimScreen(const std::filesystem::path& work, const std::vector<std::string>& options) {
+  using namespace std::chrono_literals;
+  const std::filesystem::path file = work / "screen.png";
+  std::vector<std::string> argv{"/usr/bin/grim"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back(file.string());
+  Process grim(argv);
+  if (grim.WaitFor(20s) != 0) {
+    throw std::runtime_error("grim failed: " + grim.Errors());
+  }
+  RgbImage image = ReadPng(file);
+  std::filesystem::remove(file);
+  return image;
+}
+
 RemoteControl::RemoteControl(const std::string& binary, std::filesystem::path work)
     : remote_({binary}, {}, true), work_(std::move(work)) {}
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "tests/support/IconPicture.h"
 #include "tests/support/RgbImage.h"
@@ -18,6 +19,10 @@ inline constexpr PixelRect kCreditBox{16, 16, 434, 82};
 
 // The 32x32 square the pointer's picture covers when its centre is at (x, y).
 inline PixelRect Around(int x, int y) { return {x - 16, y - 16, 32, 32}; }
+
+// Where a press's hole lands at scale 1: its 32x32 picture's top-left corner is 16 pixels left
+// of and 17 above the pixel pressed.
+inline PixelRect HoleAt(int x, int y) { return {x - 16, y - 17, 32, 32}; }
 
 // Every pixel outside the `skip` boxes the same in both pictures; describes the first that is
 // not, or gives "" when there is none.
@@ -39,6 +44,11 @@ void ExpectGunSight(const RgbImage& withPointer, int x, int y);
 // (left, top): the pixels of `screen` inside it that differ from it, its clear pixels aside.
 long PictureDifferences(const RgbImage& screen, const ShownPixels& picture, int left, int top,
                         int side);
+
+// The screen of a wlroots compositor as grim takes it with `options` (a PNG in `work` on its
+// way); throws std::runtime_error when grim fails.
+RgbImage GrimScreen(const std::filesystem::path& work,
+                    const std::vector<std::string>& options = {});
 
 // A desktop's remote helper (riddled_gnome_remote, riddled_kwin_remote): lines in, "ok" out.
 class RemoteControl {

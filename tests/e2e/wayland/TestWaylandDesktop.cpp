@@ -71,21 +71,13 @@ class Sway {
   // The screen as grim takes it, the whole layout or one output in its own pixels; with the
   // pointer drawn in when asked.
   static RgbImage Screen(bool withPointer = false, const std::string& output = "") {
-    const fs::path file = Work() / "screen.png";
-    std::vector<std::string> argv{"/usr/bin/grim"};
-    if (withPointer) argv.push_back("-c");
+    std::vector<std::string> options;
+    if (withPointer) options.push_back("-c");
     if (!output.empty()) {
-      argv.push_back("-o");
-      argv.push_back(output);
+      options.push_back("-o");
+      options.push_back(output);
     }
-    argv.push_back(file.string());
-    Process grim(argv);
-    if (grim.WaitFor(20s) != 0) {
-      throw std::runtime_error("grim failed: " + grim.Errors());
-    }
-    RgbImage image = ReadPng(file);
-    fs::remove(file);
-    return image;
+    return GrimScreen(Work(), options);
   }
   static void Run(const std::vector<std::string>& argv) {
     Process process(argv);
@@ -284,10 +276,6 @@ platform::formats::PixelBuffer Part(const platform::formats::PixelBuffer& image,
   }
   return part;
 }
-
-// Where a press's hole lands: its 32x32 picture's top-left corner is 16 pixels left of and 17
-// above the pixel pressed.
-PixelRect HoleAt(int x, int y) { return {x - 16, y - 17, 32, 32}; }
 
 // Two outputs side by side: each window shows its own output's part of the desktop, a press on
 // either shoots there, in the desktop's coordinates, and Escape, or the compositor closing either
