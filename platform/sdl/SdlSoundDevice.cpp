@@ -126,7 +126,7 @@ std::unique_ptr<Sound> SdlSoundDevice::Load(const std::filesystem::path& file) {
 
 void SdlSoundDevice::Play(const Sound& sound) {
   const std::shared_ptr<Loading>& loading = static_cast<const Handle&>(sound).loading;
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   pending_.reset();
   if (!loading->samples) {
     if (!loading->refusal && !noDevice_) {
@@ -135,7 +135,13 @@ void SdlSoundDevice::Play(const Sound& sound) {
     return;
   }
   request_ = loading->samples;
-  Wake();
+  // The word goes once the lock is free, so that the thread it wakes does not wait for the lock
+  // at once and sleep again. A thread that is not sleeping looks at the request before it does.
+  const bool sleeping = sleeping_;
+  lock.unlock();
+  if (sleeping) {
+    SendWake();
+  }
 }
 
 void SdlSoundDevice::Stop() {
@@ -156,9 +162,12 @@ void SdlSoundDevice::Warn(const std::string& why) { warn_(why + kCarryingOn); }
 void SdlSoundDevice::Wake() {
   // A thread at work looks at everything again before it sleeps: only a sleeping one needs the
   // system call.
-  if (!sleeping_) {
-    return;
+  if (sleeping_) {
+    SendWake();
   }
+}
+
+void SdlSoundDevice::SendWake() {
   const std::uint64_t one = 1;
   // Only a counter that is full could refuse, and a full one wakes the thread anyway.
   [[maybe_unused]] const ssize_t written = write(wake_->Get(), &one, sizeof one);

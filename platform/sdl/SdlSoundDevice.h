@@ -73,6 +73,8 @@ class SdlSoundDevice : public SoundDevice {
   void Warn(const std::string& why);
   // Wakes the device's thread; under mutex_.
   void Wake();
+  // Ends the device's thread's wait for work, under mutex_ or not.
+  void SendWake();
 
   // On the device's thread.
   void Run();
