@@ -5,9 +5,12 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string>
 #include <thread>
 
 #include "tests/support/ProcessStats.h"
@@ -21,22 +24,74 @@ std::string DisplayName() {
   return name ? name : "";
 }
 
-// Time on a CPU of every thread of a process, and of its main thread.
-struct CpuTime {
-  double ms = 0;
-  double mainMs = 0;
-};
-
-CpuTime CpuTimeOf(pid_t pid) {
-  CpuTime time;
-  for (const auto& [id, thread] : test::ThreadsOf(pid)) {
-    time.ms += thread.cpuMs;
-    if (id == pid) {
-      time.mainMs = thread.cpuMs;
+// Time on a CPU and wake-ups (voluntary switches) of every thread of a process, from a first look
+// to the latest: a thread that starts in between counts from nothing, and one that ends keeps what
+// the last look before its end saw, so that SDL's audio thread, which ends a moment after the
+// last bang, is counted too. The looks are cheap (a few files under /proc) and are taken by the
+// harness, not by the program.
+class ThreadWatch {
+ public:
+  explicit ThreadWatch(pid_t pid) : pid_(pid) {
+    for (const auto& [id, thread] : test::ThreadsOf(pid_)) {
+      seen_[id] = {NameOf(id, thread), thread.cpuMs, thread.cpuMs, thread.switches,
+                   thread.switches};
     }
   }
-  return time;
-}
+
+  void Look() {
+    for (const auto& [id, thread] : test::ThreadsOf(pid_)) {
+      Seen& seen = seen_.try_emplace(id, Seen{NameOf(id, thread), 0, 0, 0, 0}).first->second;
+      seen.cpuMs = std::max(seen.cpuMs, thread.cpuMs);
+      seen.switches = std::max(seen.switches, thread.switches);
+    }
+  }
+
+  double Ms() const {
+    double ms = 0;
+    for (const auto& [id, seen] : seen_) ms += seen.cpuMs - seen.firstCpuMs;
+    return ms;
+  }
+  double MainMs() const {
+    const auto main = seen_.find(pid_);
+    return main == seen_.end() ? 0 : main->second.cpuMs - main->second.firstCpuMs;
+  }
+
+  // Each thread's share of a shot, by name (threads of one name summed).
+  void Report(const std::string& prefix, double shots) const {
+    std::map<std::string, std::pair<double, long>> byName;
+    for (const auto& [id, seen] : seen_) {
+      byName[seen.name].first += seen.cpuMs - seen.firstCpuMs;
+      byName[seen.name].second += seen.switches - seen.firstSwitches;
+    }
+    for (const auto& [name, used] : byName) {
+      bench::Report(prefix + "shot_cpu_ms_thread_" + name, used.first / shots);
+      bench::Report(prefix + "shot_wakeups_thread_" + name,
+                    static_cast<double>(used.second) / shots);
+    }
+  }
+
+ private:
+  struct Seen {
+    std::string name;
+    double firstCpuMs;
+    double cpuMs;
+    long firstSwitches;
+    long switches;
+  };
+
+  std::string NameOf(pid_t id, const test::ThreadStats& thread) const {
+    std::string name = id == pid_ ? "main" : thread.name;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    // SDL numbers its audio threads by device ("SDLAudioP2"): one name for them all.
+    while (name.size() > 1 && std::isdigit(static_cast<unsigned char>(name.back()))) {
+      name.pop_back();
+    }
+    return name;
+  }
+
+  pid_t pid_;
+  std::map<pid_t, Seen> seen_;
+};
 
 }  // namespace
 
@@ -153,23 +208,28 @@ void RunShots(const Screen& screen, const test::ChildProcess& child, int shots,
   std::vector<double> holes;
   const int columns = 20;
   const int rows = (shots + columns - 1) / columns;
-  const CpuTime before = CpuTimeOf(child.Pid());
+  ThreadWatch threads(child.Pid());
   for (int shot = 0; shot < shots; ++shot) {
     const int x = screen.Width() / 8 + (shot % columns) * (screen.Width() * 3 / 4) / columns;
     const int y = screen.Height() / 4 + (shot / columns) * (screen.Height() * 2 / 3) / rows;
     holes.push_back(TimeShot(screen, x, y));
     SleepMs(40);
+    threads.Look();
   }
-  SleepMs(600);
-  const CpuTime after = CpuTimeOf(child.Pid());
+  // The last bang and the silence after it, until SDL's audio ends.
+  for (int look = 0; look < 20; ++look) {
+    SleepMs(50);
+    threads.Look();
+  }
   const double count = std::max(1.0, static_cast<double>(shots));
   Report(prefix + "hole_shots", static_cast<double>(holes.size()));
   Report(prefix + "hole_first_ms", holes.empty() ? -1 : holes.front());
   Report(prefix + "hole_median_ms", Median(holes));
   Report(prefix + "hole_p95_ms", Percentile(holes, 0.95));
   Report(prefix + "hole_max_ms", Percentile(holes, 1.0));
-  Report(prefix + "shot_cpu_ms", (after.ms - before.ms) / count);
-  Report(prefix + "shot_main_cpu_ms", (after.mainMs - before.mainMs) / count);
+  Report(prefix + "shot_cpu_ms", threads.Ms() / count);
+  Report(prefix + "shot_main_cpu_ms", threads.MainMs() / count);
+  threads.Report(prefix, count);
 }
 
 }  // namespace riddled::bench

@@ -29,8 +29,9 @@ AudioOutput::AudioSubsystem::AudioSubsystem() {
 
 AudioOutput::AudioSubsystem::~AudioSubsystem() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
 
-AudioOutput::AudioOutput(std::optional<DeviceFormat> format, std::function<void()> playedOut)
-    : playedOut_(std::move(playedOut)) {
+AudioOutput::AudioOutput(std::optional<DeviceFormat> format, std::function<void()> playedOut,
+                         const std::atomic<std::uint64_t>& stops)
+    : playedOut_(std::move(playedOut)), stops_(stops) {
   SDL_AudioSpec wanted{};
   wanted.freq = format ? format->frequency : 44100;
   wanted.format = AUDIO_S16SYS;
@@ -60,10 +61,11 @@ bool AudioOutput::TakesLayouts() const {
   return name == "pulseaudio";
 }
 
-void AudioOutput::Play(std::shared_ptr<const Samples> samples) {
+void AudioOutput::Play(std::shared_ptr<const Samples> samples, std::uint64_t stopsSeen) {
   SDL_LockAudioDevice(device_);
   samples_ = std::move(samples);
   position_ = 0;
+  stopsSeen_ = stopsSeen;
   silenceSinceEnd_ = 0;
   told_ = false;
   SDL_UnlockAudioDevice(device_);
@@ -86,6 +88,10 @@ void SDLCALL AudioOutput::Fill(void* self, Uint8* stream, int bytes) {
 void AudioOutput::Fill(Uint8* stream, std::size_t bytes) {
   const std::size_t wanted = bytes / sizeof(std::int16_t);
   std::size_t given = 0;
+  if (samples_ && stops_.load(std::memory_order_acquire) != stopsSeen_) {
+    // Stopped since it began: what is left of it is not heard, and the silence after it starts.
+    position_ = samples_->data.size();
+  }
   if (samples_ && position_ < samples_->data.size()) {
     given = std::min(wanted, samples_->data.size() - position_);
     std::memcpy(stream, samples_->data.data() + position_, given * sizeof(std::int16_t));

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,9 +18,12 @@ class AudioOutput {
  public:
   // Starts SDL's audio and opens the default device, paused, in `format` exactly or, without
   // one, as near 44.1 kHz stereo as the device plays. `playedOut` is called on SDL's audio thread
-  // once the sound has played to its end and a moment of silence has followed it. Throws
+  // once the sound has played to its end and a moment of silence has followed it. `stops` counts
+  // the owner's stops: a sound plays only while it stays what it was when the sound was given, so
+  // that a stop silences the device from its next buffer on without a call here. Throws
   // PlatformError.
-  AudioOutput(std::optional<DeviceFormat> format, std::function<void()> playedOut);
+  AudioOutput(std::optional<DeviceFormat> format, std::function<void()> playedOut,
+              const std::atomic<std::uint64_t>& stops);
   ~AudioOutput();
   AudioOutput(const AudioOutput&) = delete;
   AudioOutput& operator=(const AudioOutput&) = delete;
@@ -29,9 +33,9 @@ class AudioOutput {
   // speakers: PulseAudio does (and PipeWire through it), in the layouts of MaskOrderLayout.
   bool TakesLayouts() const;
 
-  // Plays the samples from their first one, cutting off what plays; null plays silence. The
-  // device plays from the first call on.
-  void Play(std::shared_ptr<const Samples> samples);
+  // Plays the samples from their first one, cutting off what plays, until `stops` moves on from
+  // `stopsSeen`; null plays silence. The device plays from the first call on.
+  void Play(std::shared_ptr<const Samples> samples, std::uint64_t stopsSeen);
   // Whether the sound has ended and the silence after it has gone out.
   bool PlayedOut();
 
@@ -51,10 +55,12 @@ class AudioOutput {
   SDL_AudioDeviceID device_ = 0;
   DeviceFormat format_;
   std::function<void()> playedOut_;
+  const std::atomic<std::uint64_t>& stops_;
   std::size_t silenceBeforeClosing_ = 0;
   // Under SDL's lock of the device: what plays, how far it has gone, the silence since its end.
   std::shared_ptr<const Samples> samples_;
   std::size_t position_ = 0;
+  std::uint64_t stopsSeen_ = 0;
   std::size_t silenceSinceEnd_ = 0;
   bool told_ = false;
 };

@@ -90,6 +90,7 @@ std::unique_ptr<Sound> SdlSoundDevice::Load(const std::filesystem::path& file) {
   // A stat, a few microseconds: the only file work on the caller's thread.
   const FileIdentity identity = IdentityOf(file);
   std::unique_lock lock(mutex_);
+  const std::shared_ptr<Loading> before = latest_;
   const std::shared_ptr<Loading> loading = VersionOf(file, identity);
   loading->asked = true;
   auto handle = std::make_unique<Handle>(loading);
@@ -116,13 +117,16 @@ std::unique_ptr<Sound> SdlSoundDevice::Load(const std::filesystem::path& file) {
     SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
     thread_ = std::thread(&SdlSoundDevice::Run, this);
   }
-  Wake();
+  // A version loaded before is decoded or being decoded: only a new one is news to the thread.
+  if (loading != before) {
+    Wake();
+  }
   return handle;
 }
 
 void SdlSoundDevice::Play(const Sound& sound) {
   const std::shared_ptr<Loading>& loading = static_cast<const Handle&>(sound).loading;
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   pending_.reset();
   if (!loading->samples) {
     if (!loading->refusal && !noDevice_) {
@@ -131,17 +135,21 @@ void SdlSoundDevice::Play(const Sound& sound) {
     return;
   }
   request_ = loading->samples;
-  Wake();
+  // The word goes once the lock is free, so that the thread it wakes does not wait for the lock
+  // at once and sleep again. A thread that is not sleeping looks at the request before it does.
+  const bool sleeping = sleeping_;
+  lock.unlock();
+  if (sleeping) {
+    SendWake();
+  }
 }
 
 void SdlSoundDevice::Stop() {
   std::lock_guard lock(mutex_);
   pending_.reset();
-  if (!thread_.joinable()) {
-    return;
-  }
-  request_ = std::shared_ptr<const Samples>();
-  Wake();
+  request_.reset();
+  // SDL's audio thread plays silence from its next buffer on; the device's thread is not woken.
+  stops_.fetch_add(1, std::memory_order_release);
 }
 
 bool SdlSoundDevice::Ready(const Sound& sound) {
@@ -154,9 +162,12 @@ void SdlSoundDevice::Warn(const std::string& why) { warn_(why + kCarryingOn); }
 void SdlSoundDevice::Wake() {
   // A thread at work looks at everything again before it sleeps: only a sleeping one needs the
   // system call.
-  if (!sleeping_) {
-    return;
+  if (sleeping_) {
+    SendWake();
   }
+}
+
+void SdlSoundDevice::SendWake() {
   const std::uint64_t one = 1;
   // Only a counter that is full could refuse, and a full one wakes the thread anyway.
   [[maybe_unused]] const ssize_t written = write(wake_->Get(), &one, sizeof one);
@@ -177,10 +188,12 @@ void SdlSoundDevice::Run() {
     // What the user hears comes first; decoding goes on between requests, a step at a time;
     // the device closes once it has played out and nothing is left to decode for it.
     if (request_) {
-      std::shared_ptr<const Samples> samples = std::move(*request_);
+      std::shared_ptr<const Samples> samples = std::move(request_);
       request_.reset();
+      // A stop since the request took it away; one from now on silences it.
+      const std::uint64_t stopsSeen = stops_.load(std::memory_order_relaxed);
       lock.unlock();
-      PlayNow(std::move(samples));
+      PlayNow(std::move(samples), stopsSeen);
     } else if (decoding_) {
       std::shared_ptr<Loading> loading = decoding_;
       lock.unlock();
@@ -237,27 +250,24 @@ std::optional<std::string> SdlSoundDevice::OpenOutput(std::optional<DeviceFormat
     alsaSilenced_ = std::make_unique<AlsaMessagesSilenced>();
   }
   try {
-    output_ = std::make_unique<AudioOutput>(format, [this] {
-      std::lock_guard lock(mutex_);
-      playedOut_ = true;
-      Wake();
-    });
+    output_ = std::make_unique<AudioOutput>(
+        format,
+        [this] {
+          std::lock_guard lock(mutex_);
+          playedOut_ = true;
+          Wake();
+        },
+        stops_);
     return std::nullopt;
   } catch (const PlatformError& error) {
     return error.what();
   }
 }
 
-void SdlSoundDevice::PlayNow(std::shared_ptr<const Samples> samples) {
-  // Silence needs no device; a bang opens it if it was closed, in the bang's own channels. If it
-  // does not open now (the sound server went away), the bang is lost quietly: the program said
-  // what it had to at the start.
-  if (!samples) {
-    if (output_) {
-      output_->Play(nullptr);
-    }
-    return;
-  }
+void SdlSoundDevice::PlayNow(std::shared_ptr<const Samples> samples, std::uint64_t stopsSeen) {
+  // A bang opens the device if it was closed, in the bang's own channels. If it does not open now
+  // (the sound server went away), the bang is lost quietly: the program said what it had to at
+  // the start.
   const DeviceFormat wanted{format_->frequency, samples->channels};
   if (output_ && output_->Format() != wanted) {
     output_.reset();
@@ -265,7 +275,7 @@ void SdlSoundDevice::PlayNow(std::shared_ptr<const Samples> samples) {
   if (!output_ && OpenOutput(wanted)) {
     return;
   }
-  output_->Play(std::move(samples));
+  output_->Play(std::move(samples), stopsSeen);
 }
 
 void SdlSoundDevice::DecodeStep(const std::shared_ptr<Loading>& loading) {
@@ -284,7 +294,7 @@ void SdlSoundDevice::DecodeStep(const std::shared_ptr<Loading>& loading) {
     }
     format_ = output_->Format();
     takesLayouts_ = output_->TakesLayouts();
-    output_->Play(nullptr);
+    output_->Play(nullptr, stops_.load(std::memory_order_relaxed));
   }
   if (current_ != loading) {
     // A newer version of the file came while an older one was decoding: that one is dropped.

@@ -3,7 +3,9 @@
 // there is something to play, so between bangs the program sleeps.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -71,12 +73,14 @@ class SdlSoundDevice : public SoundDevice {
   void Warn(const std::string& why);
   // Wakes the device's thread; under mutex_.
   void Wake();
+  // Ends the device's thread's wait for work, under mutex_ or not.
+  void SendWake();
 
   // On the device's thread.
   void Run();
   // Waits for a request, or for the watched file to change.
   void WaitForWork();
-  void PlayNow(std::shared_ptr<const Samples> samples);
+  void PlayNow(std::shared_ptr<const Samples> samples, std::uint64_t stopsSeen);
   // Empty when the device is open, else why it does not open.
   std::optional<std::string> OpenOutput(std::optional<DeviceFormat> format);
   void DecodeStep(const std::shared_ptr<Loading>& loading);
@@ -93,13 +97,17 @@ class SdlSoundDevice : public SoundDevice {
   // Guarded by mutex_.
   std::shared_ptr<Loading> latest_;
   std::shared_ptr<Loading> decoding_;
-  std::optional<std::shared_ptr<const Samples>> request_;  // null samples: silence
-  std::shared_ptr<Loading> pending_;                       // played once decoded
+  std::shared_ptr<const Samples> request_;  // to be played
+  std::shared_ptr<Loading> pending_;        // played once decoded
   bool playedOut_ = false;
   bool noDevice_ = false;
   bool quit_ = false;
   bool threadEnded_ = false;
   bool sleeping_ = false;  // the device's thread waits in WaitForWork
+  // How many times the device was stopped: changed under mutex_, read by SDL's audio thread too,
+  // which silences a sound given before the latest stop. A stop needs no wake of the device's
+  // thread, so a shot's stop, load and play wake it once.
+  std::atomic<std::uint64_t> stops_{0};
 
   std::unique_ptr<SdlLogSilenced> logSilenced_;
   // The device's thread's alone.

@@ -393,6 +393,49 @@ TEST(SdlSoundDevice, ASoundPlayedBeforeItIsDecodedPlaysOnceReadyUnlessStopped) {
   }
 }
 
+// A stop silences what plays, without a word to the device's thread, and what a shot sends next
+// (stop, load, play) starts the bang from its first frame, whole.
+TEST(SdlSoundDevice, AStopCutsOffWhatPlaysAndTheNextBangStartsFromItsBeginning) {
+  TempDir dir("riddled-sound");
+  const std::filesystem::path drone = dir / "drone.wav";
+  const std::filesystem::path boom = dir / "Boom.wav";
+  MakeTone(drone, 441, "30");
+  const std::vector<StereoFrame> bang = MakeTone(boom, 882, "0.3");
+  DeviceOnPipe pipe(dir);
+  // Paced as a sound card would be, so that the drone is still playing when it is stopped.
+  setenv("SDL_DISKAUDIODELAY", "5", 1);
+  SdlSoundDevice& device = pipe.Device();
+  const std::unique_ptr<Sound> first = device.Load(drone);
+  ASSERT_TRUE(test::WaitUntil([&] { return device.Ready(*first); }, std::chrono::seconds(10)));
+  device.Play(*first);
+  auto heard = [&] { return SoundLength(pipe.Recorder().Frames(), 16); };
+  ASSERT_TRUE(test::WaitUntil([&] { return heard() > 44100 / 4; }, std::chrono::seconds(10)));
+  device.Stop();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const std::size_t cut = heard();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(heard(), cut) << "the drone played on after the stop";
+  EXPECT_LT(cut, std::size_t{5 * 44100});
+
+  const std::unique_ptr<Sound> loaded = device.Load(boom);
+  ASSERT_TRUE(test::WaitUntil([&] { return device.Ready(*loaded); }, std::chrono::seconds(10)));
+  device.Stop();
+  const std::unique_ptr<Sound> second = device.Load(boom);
+  device.Play(*second);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  const std::vector<std::vector<StereoFrame>> sessions = pipe.End();
+  ASSERT_FALSE(sessions.empty());
+  std::vector<StereoFrame> all;
+  for (const auto& session : sessions) all.insert(all.end(), session.begin(), session.end());
+  ASSERT_GT(all.size(), cut);
+  const std::vector<StereoFrame> after =
+      FromItsStart({all.begin() + static_cast<std::ptrdiff_t>(cut), all.end()});
+  EXPECT_NEAR(static_cast<double>(SoundLength(after, 16)),
+              static_cast<double>(SoundLength(bang, 16)), 2);
+  EXPECT_GT(test::Likeness(test::LeftChannel(after), test::LeftChannel(bang)), 0.999);
+  EXPECT_TRUE(pipe.Warnings().empty());
+}
+
 // However Boom.wav is changed, its new sound is decoded as soon as it is there, so that it is
 // ready at the very next shot; each time, the new sound is the one that plays.
 TEST(SdlSoundDevice, ANewVersionOfTheFileIsReadyBeforeItIsAskedFor) {
