@@ -107,15 +107,17 @@ void OutputWindow::Settle() {
     logicalWidth = std::max(1, modeWidth / output_.scale);
     logicalHeight = std::max(1, modeHeight / output_.scale);
   }
-  if (viewport_ && preferredScale120_ > 0) {
-    const double scale = preferredScale120_ / 120.0;
-    pixelWidth_ = rounded(logicalWidth * scale);
-    pixelHeight_ = rounded(logicalHeight * scale);
-  } else if (viewport_ && modeWidth >= logicalWidth && modeHeight >= logicalHeight) {
+  // The output's own pixels come first: a preferred scale sent before the window is on its
+  // output can be a stand-in (mutter 48 says 1 until then, whatever the output's scale).
+  if (viewport_ && modeWidth >= logicalWidth && modeHeight >= logicalHeight) {
     // The output's own pixels, as many as it shows: exact at any scale where the layout's
     // size in logical pixels is whole.
     pixelWidth_ = modeWidth;
     pixelHeight_ = modeHeight;
+  } else if (viewport_ && preferredScale120_ > 0) {
+    const double scale = preferredScale120_ / 120.0;
+    pixelWidth_ = rounded(logicalWidth * scale);
+    pixelHeight_ = rounded(logicalHeight * scale);
   } else {
     pixelWidth_ = logicalWidth * output_.scale;
     pixelHeight_ = logicalHeight * output_.scale;
@@ -123,16 +125,14 @@ void OutputWindow::Settle() {
   outputScale_ = static_cast<float>(pixelWidth_) / static_cast<float>(logicalWidth);
   surfaceWidth_ = logicalWidth;
   surfaceHeight_ = logicalHeight;
-  if (viewport_ && fullscreenWidth_ > 0 && fullscreenHeight_ > 0) {
-    surfaceWidth_ = fullscreenWidth_;
-    surfaceHeight_ = fullscreenHeight_;
-  }
-  if (viewport_) {
-    wp_viewport_set_destination(viewport_.get(), surfaceWidth_, surfaceHeight_);
-  } else {
-    wl_surface_set_buffer_scale(surface_.get(), output_.scale);
-  }
   sized_ = true;
+  if (!Resize()) {
+    if (viewport_) {
+      wp_viewport_set_destination(viewport_.get(), surfaceWidth_, surfaceHeight_);
+    } else {
+      wl_surface_set_buffer_scale(surface_.get(), output_.scale);
+    }
+  }
   // The first frame's buffer, made and touched now, while the desktop's picture is on its way,
   // rather than on the way to the first frame.
   buffers_.push_back(std::make_unique<ShmBuffer>(connection_.Shm(), pixelWidth_, pixelHeight_));
@@ -147,16 +147,42 @@ void OutputWindow::FullscreenSize(int width, int height) {
   }
 }
 
+bool OutputWindow::Resize() {
+  if (!sized_ || !viewport_ || fullscreenWidth_ <= 0 || fullscreenHeight_ <= 0) {
+    return false;
+  }
+  // The window takes the size the compositor asks of it, the same pixels filling it; but never
+  // more than its output holds at the scale the compositor draws it at: mutter 48 in its
+  // physical layout asks for the output's size in pixels while it draws the window at the
+  // output's scale, which would show a quarter of the window, enlarged.
+  int width = fullscreenWidth_;
+  int height = fullscreenHeight_;
+  if (preferredScale120_ > 0) {
+    const double scale = preferredScale120_ / 120.0;
+    width = std::min(width, std::max(1, static_cast<int>(std::lround(pixelWidth_ / scale))));
+    height = std::min(height, std::max(1, static_cast<int>(std::lround(pixelHeight_ / scale))));
+  }
+  if (width == surfaceWidth_ && height == surfaceHeight_) {
+    return false;
+  }
+  surfaceWidth_ = width;
+  surfaceHeight_ = height;
+  wp_viewport_set_destination(viewport_.get(), surfaceWidth_, surfaceHeight_);
+  return true;
+}
+
+void OutputWindow::PreferredScale(std::uint32_t scale120) {
+  preferredScale120_ = scale120;
+  // Mutter 48 tells a window its output's scale only once it shows there.
+  if (Resize() && committed_) {
+    wl_surface_commit(surface_.get());
+  }
+}
+
 void OutputWindow::Configure(std::uint32_t serial) {
   xdg_surface_ack_configure(xdgSurface_.get(), serial);
   configured_ = true;
-  // The window takes the size the compositor asks of it, the same pixels filling it.
-  if (sized_ && viewport_ && fullscreenWidth_ > 0 &&
-      (fullscreenWidth_ != surfaceWidth_ || fullscreenHeight_ != surfaceHeight_)) {
-    surfaceWidth_ = fullscreenWidth_;
-    surfaceHeight_ = fullscreenHeight_;
-    wp_viewport_set_destination(viewport_.get(), surfaceWidth_, surfaceHeight_);
-  }
+  Resize();
   // Some compositors (sway) send their fullscreen configure only once the window has a buffer,
   // and hold the frame until the window commits after it.
   if (committed_) {

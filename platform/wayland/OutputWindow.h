@@ -70,10 +70,13 @@ class OutputWindow {
   void FullscreenSize(int width, int height);
   void FrameDone() { settled_ = true; }
   void RequestClose() { closeRequested_ = true; }
-  void PreferredScale(std::uint32_t scale120) { preferredScale120_ = scale120; }
+  void PreferredScale(std::uint32_t scale120);
 
  private:
   ShmBuffer& FreeBuffer();
+  // Takes the surface size from the last fullscreen configure and the preferred scale, where a
+  // viewport lets the window take any; true when it changed.
+  bool Resize();
 
   WaylandConnection& connection_;
   const OutputInfo& output_;
