@@ -123,6 +123,8 @@ void OutputWindow::Settle() {
     pixelHeight_ = logicalHeight * output_.scale;
   }
   outputScale_ = static_cast<float>(pixelWidth_) / static_cast<float>(logicalWidth);
+  outputWidth_ = logicalWidth;
+  outputHeight_ = logicalHeight;
   surfaceWidth_ = logicalWidth;
   surfaceHeight_ = logicalHeight;
   sized_ = true;
@@ -151,16 +153,16 @@ bool OutputWindow::Resize() {
   if (!sized_ || !viewport_ || fullscreenWidth_ <= 0 || fullscreenHeight_ <= 0) {
     return false;
   }
-  // The window takes the size the compositor asks of it, the same pixels filling it; but never
-  // more than its output holds at the scale the compositor draws it at: mutter 48 in its
-  // physical layout asks for the output's size in pixels while it draws the window at the
-  // output's scale, which would show a quarter of the window, enlarged.
+  // The window takes the size the compositor asks of it, the same pixels filling it; but once
+  // the compositor draws it at more than one pixel a unit, never more than its output's logical
+  // size: mutter 48 in its physical layout asks a window on a scale-2 output for the output's
+  // size in pixels, while it draws the window at the output's scale, which would show a quarter
+  // of the window, enlarged. (Shrunk before mutter 48 says so, the window loses its output.)
   int width = fullscreenWidth_;
   int height = fullscreenHeight_;
-  if (preferredScale120_ > 0) {
-    const double scale = preferredScale120_ / 120.0;
-    width = std::min(width, std::max(1, static_cast<int>(std::lround(pixelWidth_ / scale))));
-    height = std::min(height, std::max(1, static_cast<int>(std::lround(pixelHeight_ / scale))));
+  if (preferredScale120_ > 120) {
+    width = std::min(width, outputWidth_);
+    height = std::min(height, outputHeight_);
   }
   if (width == surfaceWidth_ && height == surfaceHeight_) {
     return false;
@@ -173,7 +175,7 @@ bool OutputWindow::Resize() {
 
 void OutputWindow::PreferredScale(std::uint32_t scale120) {
   preferredScale120_ = scale120;
-  // Mutter 48 tells a window its output's scale only once it shows there.
+  // Mutter 48 tells a window its output's scale only once the window shows there.
   if (Resize() && committed_) {
     wl_surface_commit(surface_.get());
   }

@@ -83,6 +83,9 @@ class OutputWindow {
   Rect logical_;
   int surfaceWidth_ = 0;
   int surfaceHeight_ = 0;
+  // The output's logical size, in surface units.
+  int outputWidth_ = 0;
+  int outputHeight_ = 0;
   // The size of the last fullscreen configure, none yet where 0.
   int fullscreenWidth_ = 0;
   int fullscreenHeight_ = 0;
