@@ -107,32 +107,34 @@ void OutputWindow::Settle() {
     logicalWidth = std::max(1, modeWidth / output_.scale);
     logicalHeight = std::max(1, modeHeight / output_.scale);
   }
-  if (viewport_ && preferredScale120_ > 0) {
-    const double scale = preferredScale120_ / 120.0;
-    pixelWidth_ = rounded(logicalWidth * scale);
-    pixelHeight_ = rounded(logicalHeight * scale);
-  } else if (viewport_ && modeWidth >= logicalWidth && modeHeight >= logicalHeight) {
+  // The output's own pixels come first: a preferred scale sent before the window is on its
+  // output can be a stand-in (mutter 48 says 1 until then, whatever the output's scale).
+  if (viewport_ && modeWidth >= logicalWidth && modeHeight >= logicalHeight) {
     // The output's own pixels, as many as it shows: exact at any scale where the layout's
     // size in logical pixels is whole.
     pixelWidth_ = modeWidth;
     pixelHeight_ = modeHeight;
+  } else if (viewport_ && preferredScale120_ > 0) {
+    const double scale = preferredScale120_ / 120.0;
+    pixelWidth_ = rounded(logicalWidth * scale);
+    pixelHeight_ = rounded(logicalHeight * scale);
   } else {
     pixelWidth_ = logicalWidth * output_.scale;
     pixelHeight_ = logicalHeight * output_.scale;
   }
   outputScale_ = static_cast<float>(pixelWidth_) / static_cast<float>(logicalWidth);
+  outputWidth_ = logicalWidth;
+  outputHeight_ = logicalHeight;
   surfaceWidth_ = logicalWidth;
   surfaceHeight_ = logicalHeight;
-  if (viewport_ && fullscreenWidth_ > 0 && fullscreenHeight_ > 0) {
-    surfaceWidth_ = fullscreenWidth_;
-    surfaceHeight_ = fullscreenHeight_;
-  }
-  if (viewport_) {
-    wp_viewport_set_destination(viewport_.get(), surfaceWidth_, surfaceHeight_);
-  } else {
-    wl_surface_set_buffer_scale(surface_.get(), output_.scale);
-  }
   sized_ = true;
+  if (!Resize()) {
+    if (viewport_) {
+      wp_viewport_set_destination(viewport_.get(), surfaceWidth_, surfaceHeight_);
+    } else {
+      wl_surface_set_buffer_scale(surface_.get(), output_.scale);
+    }
+  }
   // The first frame's buffer, made and touched now, while the desktop's picture is on its way,
   // rather than on the way to the first frame.
   buffers_.push_back(std::make_unique<ShmBuffer>(connection_.Shm(), pixelWidth_, pixelHeight_));
@@ -147,16 +149,42 @@ void OutputWindow::FullscreenSize(int width, int height) {
   }
 }
 
+bool OutputWindow::Resize() {
+  if (!sized_ || !viewport_ || fullscreenWidth_ <= 0 || fullscreenHeight_ <= 0) {
+    return false;
+  }
+  // The window takes the size the compositor asks of it, the same pixels filling it; but once
+  // the compositor draws it at more than one pixel a unit, never more than its output's logical
+  // size: mutter 48 in its physical layout asks a window on a scale-2 output for the output's
+  // size in pixels, while it draws the window at the output's scale, which would show a quarter
+  // of the window, enlarged. (Shrunk before mutter 48 says so, the window loses its output.)
+  int width = fullscreenWidth_;
+  int height = fullscreenHeight_;
+  if (preferredScale120_ > 120) {
+    width = std::min(width, outputWidth_);
+    height = std::min(height, outputHeight_);
+  }
+  if (width == surfaceWidth_ && height == surfaceHeight_) {
+    return false;
+  }
+  surfaceWidth_ = width;
+  surfaceHeight_ = height;
+  wp_viewport_set_destination(viewport_.get(), surfaceWidth_, surfaceHeight_);
+  return true;
+}
+
+void OutputWindow::PreferredScale(std::uint32_t scale120) {
+  preferredScale120_ = scale120;
+  // Mutter 48 tells a window its output's scale only once the window shows there.
+  if (Resize() && committed_) {
+    wl_surface_commit(surface_.get());
+  }
+}
+
 void OutputWindow::Configure(std::uint32_t serial) {
   xdg_surface_ack_configure(xdgSurface_.get(), serial);
   configured_ = true;
-  // The window takes the size the compositor asks of it, the same pixels filling it.
-  if (sized_ && viewport_ && fullscreenWidth_ > 0 &&
-      (fullscreenWidth_ != surfaceWidth_ || fullscreenHeight_ != surfaceHeight_)) {
-    surfaceWidth_ = fullscreenWidth_;
-    surfaceHeight_ = fullscreenHeight_;
-    wp_viewport_set_destination(viewport_.get(), surfaceWidth_, surfaceHeight_);
-  }
+  Resize();
   // Some compositors (sway) send their fullscreen configure only once the window has a buffer,
   // and hold the frame until the window commits after it.
   if (committed_) {

@@ -70,16 +70,22 @@ class OutputWindow {
   void FullscreenSize(int width, int height);
   void FrameDone() { settled_ = true; }
   void RequestClose() { closeRequested_ = true; }
-  void PreferredScale(std::uint32_t scale120) { preferredScale120_ = scale120; }
+  void PreferredScale(std::uint32_t scale120);
 
  private:
   ShmBuffer& FreeBuffer();
+  // Takes the surface size from the last fullscreen configure and the preferred scale, where a
+  // viewport lets the window take any; true when it changed.
+  bool Resize();
 
   WaylandConnection& connection_;
   const OutputInfo& output_;
   Rect logical_;
   int surfaceWidth_ = 0;
   int surfaceHeight_ = 0;
+  // The output's logical size, in surface units.
+  int outputWidth_ = 0;
+  int outputHeight_ = 0;
   // The size of the last fullscreen configure, none yet where 0.
   int fullscreenWidth_ = 0;
   int fullscreenHeight_ = 0;

@@ -348,7 +348,7 @@ TEST_F(GnomeDesktopTest, GivesUpWithOneLineWhenNobodyAnswersGnome) {
 }
 
 // Two virtual monitors side by side (run-in-gnome with RIDDLED_GNOME_MONITORS set to
-// kMixedMonitors), the second set here to scale 2 in GNOME's usual layout, where the desktop's
+// kMixedMonitors), the second set here to scale 2 in GNOME's physical layout, where the desktop's
 // coordinates are the monitors' own pixels and GNOME Shell's picture of the stage has each in
 // its own pixels. Each monitor must show the desktop exactly, and a shot on each must leave a
 // hole of that monitor's scale right where it was pressed.
@@ -367,10 +367,15 @@ void SetMonitorsAtScales1And2() {
   const std::string logicalMonitors =
       std::string("[(0, 0, 1.0, uint32 0, true, [('Meta-0', '1280x720@60.000', @a{sv} {})]), ") +
       "(1280, 0, 2.0, uint32 0, false, [('Meta-1', '2560x1440@60.000', @a{sv} {})])]";
+  // The physical layout (2) is mutter's own default; Debian 13 turns on fractional scaling for
+  // GNOME (mutter-common's "scale-monitor-framebuffer"), whose default is the logical layout
+  // (1), and then lets the layout be chosen. Mutter 43 without that feature offers no choice
+  // and refuses a layout asked for.
+  const bool chosen = answer.find("'supports-changing-layout-mode': <true>") != std::string::npos;
   RunTool({"/usr/bin/gdbus", "call", "--session", "-d", "org.gnome.Mutter.DisplayConfig", "-o",
            "/org/gnome/Mutter/DisplayConfig", "-m",
            "org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig", serial, "1", logicalMonitors,
-           "@a{sv} {}"});
+           chosen ? "{'layout-mode': <uint32 2>}" : "@a{sv} {}"});
 }
 
 TEST(GnomeMixedScales, EveryMonitorIsExactAndAShotLandsWherePressed) {
