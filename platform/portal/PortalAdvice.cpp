@@ -145,6 +145,13 @@ std::string NoAnswerWhy(Desktop desktop, std::chrono::milliseconds limit) {
                "later is not kept: start riddled again and choose Allow, or allow it in "
                "advance: ") +
            kAllowCommand + ")";
+  } else if (desktop == Desktop::Other) {
+    // The portal picks its back end by this name; with none it knows, it may take another
+    // desktop's (GNOME's, say), which never answers there.
+    why +=
+        ", or its back end is another desktop's: XDG_CURRENT_DESKTOP names no desktop the portal "
+        "knows (set it to yours, as XDG_CURRENT_DESKTOP=wlroots on a compositor built on wlroots "
+        "such as cage)";
   }
   return why;
 }
