@@ -146,12 +146,13 @@ std::string NoAnswerWhy(Desktop desktop, std::chrono::milliseconds limit) {
                "advance: ") +
            kAllowCommand + ")";
   } else if (desktop == Desktop::Other) {
-    // The portal picks its back end by this name; with none it knows, it may take another
-    // desktop's (GNOME's, say), which never answers there.
+    // The portal picks its back end by the desktop's name in its own environment; with no name
+    // it knows, it may take another desktop's (GNOME's, say), which never answers there.
     why +=
-        ", or its back end is another desktop's: XDG_CURRENT_DESKTOP names no desktop the portal "
-        "knows (set it to yours, as XDG_CURRENT_DESKTOP=wlroots on a compositor built on wlroots "
-        "such as cage)";
+        ", or the portal took another desktop's back end, which never answers here: "
+        "XDG_CURRENT_DESKTOP names no desktop it knows (name yours to the session bus before the "
+        "portal starts, as: dbus-update-activation-environment XDG_CURRENT_DESKTOP=wlroots, on a "
+        "compositor built on wlroots such as cage)";
   }
   return why;
 }

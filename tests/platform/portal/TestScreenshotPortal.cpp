@@ -93,9 +93,10 @@ TEST_F(ScreenshotPortalTest, EachFailingAnswerGivesOneReasonAndLeavesNoFile) {
        "permission to take screenshots"},
       {"silent where no desktop is named", "silent", "", "",
        "the screenshot portal did not answer within 400 ms; the desktop may be asking for "
-       "permission to take screenshots, or its back end is another desktop's: "
-       "XDG_CURRENT_DESKTOP names no desktop the portal knows (set it to yours, as "
-       "XDG_CURRENT_DESKTOP=wlroots on a compositor built on wlroots such as cage)"},
+       "permission to take screenshots, or the portal took another desktop's back end, which "
+       "never answers here: XDG_CURRENT_DESKTOP names no desktop it knows (name yours to the "
+       "session bus before the portal starts, as: dbus-update-activation-environment "
+       "XDG_CURRENT_DESKTOP=wlroots, on a compositor built on wlroots such as cage)"},
       {"silent on GNOME", "silent", "GNOME", "",
        "the screenshot portal did not answer within 400 ms; the desktop may be asking for "
        "permission to take screenshots (GNOME's portal stops waiting for its dialog after 25 s, "
