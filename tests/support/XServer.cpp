@@ -133,9 +133,12 @@ XServer::XServer(const XServerOptions& options) : options_(options) {
                    logs_.Path().string(), screen};
     for (std::size_t index = 0; index < options.monitors.size(); ++index) {
       const PixelRect& monitor = options.monitors[index];
-      server.argv.push_back((options.primaryMonitor == index ? "*" : "") +
-                            std::to_string(monitor.width) + "x" + std::to_string(monitor.height) +
-                            "+" + std::to_string(monitor.x) + "+" + std::to_string(monitor.y));
+      // Built from a string, not a literal: GCC 12 warns falsely (-Wrestrict) at -O2 and above of
+      // a literal put before a temporary string.
+      std::string output = options.primaryMonitor == index ? "*" : "";
+      output += std::to_string(monitor.width) + "x" + std::to_string(monitor.height) + "+" +
+                std::to_string(monitor.x) + "+" + std::to_string(monitor.y);
+      server.argv.push_back(output);
     }
   } else {
     server.argv = {"Xvfb", "-displayfd", std::to_string(ready.writeEnd.Get()), "-screen", "0",
