@@ -52,6 +52,11 @@ void fractional_scale_handle_preferred_scale(void* data, wp_fractional_scale_v1*
 const wp_fractional_scale_v1_listener kFractionalScaleListener{
     fractional_scale_handle_preferred_scale};
 
+void surface_handle_enter(void* data, wl_surface* /*surface*/, wl_output* output) {
+  static_cast<OutputWindow*>(data)->EnteredOutput(output);
+}
+void surface_handle_leave(void* /*data*/, wl_surface* /*surface*/, wl_output* /*output*/) {}
+
 void frame_handle_done(void* data, wl_callback* /*callback*/, std::uint32_t /*time*/) {
   static_cast<OutputWindow*>(data)->FrameDone();
 }
@@ -63,6 +68,10 @@ OutputWindow::OutputWindow(WaylandConnection& connection, const OutputInfo& outp
                            const std::string& caption)
     : connection_(connection), output_(output), logical_(output.Logical()) {
   surface_.reset(wl_compositor_create_surface(connection.Compositor()));
+  // Newer headers add events to the listener that the bound version (4) never sends.
+  surfaceListener_.enter = surface_handle_enter;
+  surfaceListener_.leave = surface_handle_leave;
+  wl_surface_add_listener(surface_.get(), &surfaceListener_, this);
   if (connection.Viewporter()) {
     viewport_.reset(wp_viewporter_get_viewport(connection.Viewporter(), surface_.get()));
     if (connection.FractionalScale()) {
@@ -154,13 +163,14 @@ bool OutputWindow::Resize() {
     return false;
   }
   // The window takes the size the compositor asks of it, the same pixels filling it; but once
-  // the compositor draws it at more than one pixel a unit, never more than its output's logical
-  // size: mutter 48 in its physical layout asks a window on a scale-2 output for the output's
-  // size in pixels, while it draws the window at the output's scale, which would show a quarter
-  // of the window, enlarged. (Shrunk before mutter 48 says so, the window loses its output.)
+  // the compositor draws it at more than one pixel a unit on its output, never more than that
+  // output's logical size: mutter 48 in its physical layout asks a window on a scale-2 output for
+  // the output's size in pixels, while it draws the window at the output's scale, which would
+  // show a quarter of the window, enlarged. (Shrunk before mutter 48 says that scale and has put
+  // the window on its output, the window loses its output.)
   int width = fullscreenWidth_;
   int height = fullscreenHeight_;
-  if (preferredScale120_ > 120) {
+  if (preferredScale120_ > 120 && onOutput_) {
     width = std::min(width, outputWidth_);
     height = std::min(height, outputHeight_);
   }
@@ -176,6 +186,16 @@ bool OutputWindow::Resize() {
 void OutputWindow::PreferredScale(std::uint32_t scale120) {
   preferredScale120_ = scale120;
   // Mutter 48 tells a window its output's scale only once the window shows there.
+  if (Resize() && committed_) {
+    wl_surface_commit(surface_.get());
+  }
+}
+
+void OutputWindow::EnteredOutput(wl_output* output) {
+  if (output != output_.output.get() || onOutput_) {
+    return;
+  }
+  onOutput_ = true;
   if (Resize() && committed_) {
     wl_surface_commit(surface_.get());
   }

@@ -2,6 +2,8 @@
 // at that output's own scale.
 #pragma once
 
+#include <wayland-client.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -71,6 +73,7 @@ class OutputWindow {
   void FrameDone() { settled_ = true; }
   void RequestClose() { closeRequested_ = true; }
   void PreferredScale(std::uint32_t scale120);
+  void EnteredOutput(wl_output* output);
 
  private:
   ShmBuffer& FreeBuffer();
@@ -94,10 +97,13 @@ class OutputWindow {
   int pixelWidth_ = 0;
   int pixelHeight_ = 0;
   std::uint32_t preferredScale120_ = 0;
+  // Set once the compositor says the window shows on its own output.
+  bool onOutput_ = false;
   bool closeRequested_ = false;
   bool configured_ = false;
   bool committed_ = false;
   bool settled_ = false;
+  wl_surface_listener surfaceListener_{};
   WaylandHandle<wl_callback> firstFrame_;
   WaylandHandle<wl_surface> surface_;
   WaylandHandle<wp_viewport> viewport_;
