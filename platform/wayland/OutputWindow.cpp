@@ -56,6 +56,15 @@ void surface_handle_enter(void* data, wl_surface* /*surface*/, wl_output* output
   static_cast<OutputWindow*>(data)->EnteredOutput(output);
 }
 void surface_handle_leave(void* /*data*/, wl_surface* /*surface*/, wl_output* /*output*/) {}
+// Member by member: newer libwayland adds events for later versions of the surface than the one
+// bound (4), which the compositor never sends and are left empty.
+wl_surface_listener SurfaceListener() {
+  wl_surface_listener listener{};
+  listener.enter = surface_handle_enter;
+  listener.leave = surface_handle_leave;
+  return listener;
+}
+const wl_surface_listener kSurfaceListener = SurfaceListener();
 
 void frame_handle_done(void* data, wl_callback* /*callback*/, std::uint32_t /*time*/) {
   static_cast<OutputWindow*>(data)->FrameDone();
@@ -68,10 +77,7 @@ OutputWindow::OutputWindow(WaylandConnection& connection, const OutputInfo& outp
                            const std::string& caption)
     : connection_(connection), output_(output), logical_(output.Logical()) {
   surface_.reset(wl_compositor_create_surface(connection.Compositor()));
-  // Newer headers add events to the listener that the bound version (4) never sends.
-  surfaceListener_.enter = surface_handle_enter;
-  surfaceListener_.leave = surface_handle_leave;
-  wl_surface_add_listener(surface_.get(), &surfaceListener_, this);
+  wl_surface_add_listener(surface_.get(), &kSurfaceListener, this);
   if (connection.Viewporter()) {
     viewport_.reset(wp_viewporter_get_viewport(connection.Viewporter(), surface_.get()));
     if (connection.FractionalScale()) {

@@ -2,8 +2,6 @@
 // at that output's own scale.
 #pragma once
 
-#include <wayland-client.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -103,7 +101,6 @@ class OutputWindow {
   bool configured_ = false;
   bool committed_ = false;
   bool settled_ = false;
-  wl_surface_listener surfaceListener_{};
   WaylandHandle<wl_callback> firstFrame_;
   WaylandHandle<wl_surface> surface_;
   WaylandHandle<wp_viewport> viewport_;
